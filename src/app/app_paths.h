@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+namespace brevik {
+
+inline constexpr char kSettingsSection[] = "APPL_PATHS";
+
+// Brevik's working folders. All are empty until MakeWorkingFolders fills them.
+struct AppPaths {
+    std::string AppFolder;       // Documents/Talvero/Brevik
+    std::string SettingsFile;    // AppFolder/Brevik.ini
+    std::string InstrumentsDir;  // folder of the last sound chosen for a slot
+    std::string ProjectsDir;     // folder of the last project saved or opened
+    std::string OutputDir;       // folder of the last image written or converted
+};
+
+// Builds the working folders under the user's Documents folder, creating each missing level
+// (Documents itself too, on accounts without one). A failed creation is not reported: the path
+// is used all the same. An empty documentsDir (none available) leaves every folder empty and
+// the settings file at the bare "/Brevik.ini".
+AppPaths MakeWorkingFolders(const std::string& documentsDir);
+
+// Which keys the settings file supplied (a non-empty value replaced the default).
+struct SettingsRead {
+    bool InstrumentsDir = false;
+    bool ProjectsDir = false;
+    bool OutputDir = false;
+};
+
+// Reads InstrumentsDir, ProjectsDir and OutputDir from the settings file, if it exists. The
+// folders are taken as they are, neither tested nor created.
+SettingsRead ReadSettings(AppPaths& paths);
+
+// Writes OutputDir, ProjectsDir and InstrumentsDir, in that order, to the settings file.
+// Throws IniWriteError when it cannot be written.
+void WriteSettings(const AppPaths& paths);
+
+}  // namespace brevik

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brevik {
+
+enum class Buttons { Ok, OkCancel };
+enum class Icon { None, Warning, Question, Information, Critical };
+enum class Answer { Ok, Cancel };
+
+// The file dialogs of the program; each keeps its own initial folder.
+enum class FileDialog {
+    OpenInstr,          // "Select WAV File"
+    SaveProject,        // "Save WAV Titles to Project File"
+    OpenProject,        // "Load WAV Titles from Project File"
+    SaveBINFile,        // "Choose name for 27C400 BIN file"
+    OpenBIN,            // "Choose 27C400 BIN File to convert to WAV"
+    Open27C400BinFile,  // a bank of the 27C160 dialog
+    Save27C160BinFile,  // the 27C160 output
+};
+
+struct FileDialogRequest {
+    FileDialog id;
+    bool save = false;          // a save dialog (proposes a name) rather than an open dialog
+    std::string title;
+    std::string filter;         // "Description (*.x)|*.x|..." pairs
+    std::string initialDir;
+    std::string proposedName;   // save dialogs only
+};
+
+// Every way a command reaches the user. The desktop program implements it with Qt widgets;
+// tests implement it with a script of answers and a log of everything shown.
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // A modal message box. A question (OkCancel) answers Cancel however it is closed but by
+    // OK; a notice (Ok) always answers Ok.
+    virtual Answer ShowMessage(const std::string& text, const std::string& caption,
+                               Buttons buttons, Icon icon) = 0;
+    // The application's error report: an error that ended a command.
+    virtual void ReportError(const std::string& text) = 0;
+    // A modal file dialog; nullopt when cancelled. The chosen file need not exist.
+    virtual std::optional<std::string> RunFileDialog(const FileDialogRequest& request) = 0;
+    // The sample rate dialog; the rate on OK, nullopt on Cancel. The dialog keeps the rate
+    // between showings.
+    virtual std::optional<std::uint32_t> RunSampleRateDialog() = 0;
+
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void BeginBusy() = 0;  // hourglass cursor
+    virtual void EndBusy() = 0;    // the cursor from before BeginBusy
+    // Paints pending changes (the status text) at once, without taking user input.
+    virtual void PaintNow() = 0;
+
+    // The slot rows, by index into SlotTable (screen order).
+    virtual std::string SlotText(int slot) const = 0;
+    virtual void SetSlotText(int slot, const std::string& text) = 0;
+    virtual void SetSlotGauge(int slot, int percent) = 0;
+
+    // Starts playing a WAV file and returns at once; a new sound replaces one still playing.
+    virtual void PlaySound(const std::string& path) = 0;
+    // Opens a document with the desktop's viewer; false when that failed.
+    virtual bool OpenDocument(const std::string& path) = 0;
+
+    virtual void ShowAboutBox() = 0;
+    virtual void CloseMainWindow() = 0;
+
+    // The 27C160 dialog: shown modally; its buttons call the bank commands; its four bank
+    // paths (1..4) live in it for the whole run.
+    virtual void ShowVastbankDialog() = 0;
+    virtual void CloseVastbankDialog() = 0;
+    virtual std::string BankText(int bank) const = 0;
+    virtual void SetBankText(int bank, const std::string& text) = 0;
+};
+
+// Shows the hourglass for as long as it lives, on every way out of a command.
+class BusyCursor {
+public:
+    explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.BeginBusy(); }
+    ~BusyCursor() { ui_.EndBusy(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Ui& ui_;
+};
+
+}  // namespace brevik

@@ -1,0 +1,103 @@
+#include "cli/cli_args.h"
+
+#include <charconv>
+#include <map>
+
+namespace brevik {
+
+namespace {
+
+struct Shape {
+    std::size_t inputs;  // exact number of positional arguments
+    bool output;         // accepts -o
+    bool outputRequired;
+    bool rate;
+    bool slot;
+};
+
+const std::map<std::string, std::pair<CliArgs::Command, Shape>>& Commands() {
+    static const std::map<std::string, std::pair<CliArgs::Command, Shape>> commands = {
+        {"build", {CliArgs::Command::Build, {1, true, true, false, false}}},
+        {"to-wav", {CliArgs::Command::ToWav, {1, true, false, false, false}}},
+        {"vastbank", {CliArgs::Command::Vastbank, {4, true, true, false, false}}},
+        {"import-ulaw", {CliArgs::Command::ImportUlaw, {1, true, false, true, false}}},
+        {"check", {CliArgs::Command::Check, {1, false, false, false, true}}},
+        {"slots", {CliArgs::Command::Slots, {0, false, false, false, false}}},
+    };
+    return commands;
+}
+
+CliArgs Fail(std::string message) {
+    CliArgs args;
+    args.usageError = std::move(message);
+    return args;
+}
+
+}  // namespace
+
+CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
+    if (argv.empty()) return Fail("no command given");
+    const std::string& name = argv[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        CliArgs args;
+        args.command = CliArgs::Command::Help;
+        return args;
+    }
+    if (name == "--version") {
+        CliArgs args;
+        args.command = CliArgs::Command::Version;
+        return args;
+    }
+    auto found = Commands().find(name);
+    if (found == Commands().end()) return Fail("unknown command '" + name + "'");
+    const Shape& shape = found->second.second;
+
+    CliArgs args;
+    args.command = found->second.first;
+    bool positionalOnly = false;
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& a = argv[i];
+        auto value = [&]() -> const std::string* {
+            return i + 1 < argv.size() ? &argv[++i] : nullptr;
+        };
+        if (!positionalOnly && a == "--") {
+            positionalOnly = true;
+        } else if (!positionalOnly && (a == "-h" || a == "--help")) {
+            CliArgs help;
+            help.command = CliArgs::Command::Help;
+            return help;
+        } else if (!positionalOnly && shape.output && (a == "-o" || a == "--output")) {
+            const std::string* v = value();
+            if (!v || v->empty()) return Fail(a + " needs a file name");
+            if (!args.output.empty()) return Fail("the output is given twice");
+            args.output = *v;
+        } else if (!positionalOnly && shape.rate && a == "--rate") {
+            const std::string* v = value();
+            unsigned long rate = 0;
+            if (!v) return Fail("--rate needs a number of hertz");
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), rate);
+            if (ec != std::errc() || end != v->data() + v->size() || rate < 10000 ||
+                rate > 99999) {
+                return Fail("--rate must be a whole number from 10000 to 99999");
+            }
+            args.rate = static_cast<std::uint32_t>(rate);
+        } else if (!positionalOnly && shape.slot && a == "--slot") {
+            const std::string* v = value();
+            if (!v) return Fail("--slot needs a slot key (see 'brevik-cli slots')");
+            args.slot = *v;
+        } else if (!positionalOnly && a.size() > 1 && a[0] == '-') {
+            return Fail("unknown option '" + a + "' for " + name);
+        } else {
+            args.inputs.push_back(a);
+        }
+    }
+    if (args.inputs.size() != shape.inputs) {
+        return Fail(name + " takes " + std::to_string(shape.inputs) + " file name" +
+                    (shape.inputs == 1 ? "" : "s") + ", not " + std::to_string(args.inputs.size()));
+    }
+    if (shape.outputRequired && args.output.empty()) return Fail(name + " needs -o OUTPUT");
+    if (shape.slot && args.slot.empty()) return Fail(name + " needs --slot KEY");
+    return args;
+}
+
+}  // namespace brevik

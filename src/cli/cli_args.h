@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brevik {
+
+// One parsed brevik-cli command line. Parsing never touches a file.
+struct CliArgs {
+    enum class Command { None, Help, Version, Build, ToWav, Vastbank, ImportUlaw, Check, Slots };
+    Command command = Command::None;
+    std::vector<std::string> inputs;  // positional arguments after the command name
+    std::string output;               // -o / --output
+    std::uint32_t rate = 0;           // --rate, 0 when not given
+    std::string slot;                 // --slot
+    std::string usageError;           // non-empty: the command line is wrong (exit status 2)
+};
+
+CliArgs ParseCliArgs(const std::vector<std::string>& args);
+
+}  // namespace brevik

@@ -1,0 +1,175 @@
+#include "cli/cli_run.h"
+
+#include <filesystem>
+#include <iomanip>
+
+#include "cli/cli_args.h"
+#include "cli/version.h"
+#include "codec/ulaw.h"
+#include "common/path_text.h"
+#include "eprom/image_builder.h"
+#include "eprom/image_to_wav.h"
+#include "eprom/vastbank.h"
+#include "project/project_file.h"
+#include "slots/slot_table.h"
+#include "slots/sound_check.h"
+
+namespace brevik {
+
+namespace {
+
+constexpr char kHelp[] = R"(brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.
+
+Usage:
+  brevik-cli build PROJECT.ini -o IMAGE.bin
+      Build a 27C400 image (524,288 bytes) from the 24 sounds named in a project file
+      (section WAV_FILES, as the desktop program saves it). Sounds are 16-bit mono PCM WAV
+      files, ideally at 31250 Hz; a slot whose file cannot be opened stays silent, the image
+      is still written, and the exit status is 1.
+  brevik-cli to-wav IMAGE.bin [-o OUT.wav]
+      Decode an image into one 31250 Hz mono 16-bit WAV file to hear all 24 sounds in turn.
+      Without -o the WAV file goes beside the image with the extension .wav.
+  brevik-cli vastbank B1 B2 B3 B4 -o OUT.bin
+      Join four 27C400 images (the same one may fill several banks) into one 27C160 image
+      (2,097,152 bytes) for the four-bank expander board.
+  brevik-cli import-ulaw RAW [--rate HZ] [-o OUT.wav]
+      Turn a raw 8-bit u-law sound (.bin, .obj) into a 16-bit mono WAV file at HZ
+      (10000 to 99999, default 24000). Without -o the WAV file goes beside the input.
+  brevik-cli check SOUND.wav --slot KEY
+      Report what the desktop program would say about this sound for slot KEY.
+  brevik-cli slots
+      List the 24 slots: key, caption, capacity and place in the image.
+  brevik-cli --help | --version
+
+Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.
+Output files are replaced only once they are complete; a failure leaves the old file as it was.
+)";
+
+int Usage(std::ostream& err, const std::string& message) {
+    err << "brevik-cli: " << message << "\nTry 'brevik-cli --help'.\n";
+    return 2;
+}
+
+int Failed(std::ostream& err, const std::string& message) {
+    err << "brevik-cli: " << message << "\n";
+    return 1;
+}
+
+// True when both names lead to the same existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
+          const std::string& programFolder) {
+    const std::string& project = args.inputs[0];
+    SlotTexts texts;
+    std::string readError;
+    if (LoadProjectFile(project, texts, &readError) != 0) {
+        return Failed(err, readError.empty() ? "no project file " + project
+                                             : "cannot read project file " + project + ": " +
+                                                   readError);
+    }
+    int missing = 0;
+    auto onFailed = [&](const SoundSlot& slot, const std::string& text) {
+        ++missing;
+        err << "brevik-cli: " << slot.Key << ": could not open " << text
+            << "; its range stays silent\n";
+    };
+    std::string error;
+    if (BuildEpromImage(args.output, texts, programFolder, onFailed, &error) != 0) {
+        return Failed(err, error);
+    }
+    out << "wrote " << args.output << "\n";
+    if (missing > 0) {
+        return Failed(err, std::to_string(missing) + " slot file" + (missing == 1 ? "" : "s") +
+                               " missing: " + args.output + " will be faulty");
+    }
+    return 0;
+}
+
+int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    const std::string& image = args.inputs[0];
+    std::string error;
+    if (args.output.empty()) {
+        if (ImageNameEndsInWav(image)) {
+            return Failed(err, image + " ends in .wav: give the output with -o");
+        }
+        if (ConvertImageToWav(image, &error) != 0) return Failed(err, error);
+        out << "wrote " << WavPathForImage(image) << "\n";
+        return 0;
+    }
+    if (SameFile(image, args.output)) return Failed(err, "the output would replace " + image);
+    if (ConvertImageToWavFile(image, args.output, &error) != 0) return Failed(err, error);
+    out << "wrote " << args.output << "\n";
+    return 0;
+}
+
+int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    BankPaths banks;
+    for (int i = 0; i < kVastbankBanks; ++i) banks[i] = args.inputs[i];
+    std::string error;
+    if (BuildVastbankImage(args.output, banks, nullptr, &error) != 0) return Failed(err, error);
+    out << "wrote " << args.output << "\n";
+    return 0;
+}
+
+int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    const std::string& raw = args.inputs[0];
+    std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
+    if (wav == raw || SameFile(raw, wav)) return Failed(err, "the output would replace " + raw);
+    std::string error;
+    std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
+    if (ConvertUlawFile(raw, wav, rate, &error) != 0) return Failed(err, error);
+    out << "wrote " << wav << " (" << rate << " Hz)\n";
+    return 0;
+}
+
+int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    int index = FindSlot(args.slot);
+    if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
+    const std::string& sound = args.inputs[0];
+    const SoundSlot& slot = SlotTable[index];
+    SoundHeaderCheck check = CheckSoundHeader(sound, slot.CapacityBytes);
+    if (!check.opened) return Failed(err, "cannot open " + sound);
+    for (SoundNote note : check.notes) out << sound << ": " << SoundNoteText(note) << "\n";
+    if (check.notes.empty()) out << sound << ": fits slot " << slot.Key << "\n";
+    out << sound << ": fills " << GaugePercent(FileSizeOf(sound), slot.CapacityBytes)
+        << "% of slot " << slot.Key << " " << slot.CapacityLabel << "\n";
+    return 0;
+}
+
+int Slots(std::ostream& out) {
+    out << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
+        << std::setw(9) << "BYTES" << std::setw(7) << "IMAGE" << std::setw(11) << "FIRST WORD"
+        << std::setw(10) << "END WORD" << "\n";
+    for (const SoundSlot& s : SlotTable) {
+        out << std::left << std::setw(6) << s.Key << std::setw(15) << s.Caption << std::right
+            << std::setw(9) << s.CapacityBytes << std::setw(7) << s.ImageOrder << std::setw(11)
+            << s.FirstWord << std::setw(10) << s.EndWord << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
+           const std::string& programFolder) {
+    CliArgs args = ParseCliArgs(argv);
+    if (!args.usageError.empty()) return Usage(err, args.usageError);
+    switch (args.command) {
+        case CliArgs::Command::Help: out << kHelp; return 0;
+        case CliArgs::Command::Version: out << "brevik-cli " << kBrevikVersion << "\n"; return 0;
+        case CliArgs::Command::Build: return Build(args, out, err, programFolder);
+        case CliArgs::Command::ToWav: return ToWav(args, out, err);
+        case CliArgs::Command::Vastbank: return Vastbank(args, out, err);
+        case CliArgs::Command::ImportUlaw: return ImportUlaw(args, out, err);
+        case CliArgs::Command::Check: return Check(args, out, err);
+        case CliArgs::Command::Slots: return Slots(out);
+        case CliArgs::Command::None: break;
+    }
+    return Usage(err, "no command given");
+}
+
+}  // namespace brevik

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brevik {
+
+// One byte of a raw u-law sound to 16-bit PCM. The machine's own variant: bit 7 set means
+// positive, nothing is inverted, and no byte decodes to 0 (magnitudes 66..32190). This is not
+// G.711, which complements the byte and removes a bias of 132.
+std::int16_t UlawToPcm(std::uint8_t byte);
+
+// The default rate of an imported u-law sound.
+inline constexpr std::uint32_t kDefaultUlawRate = 24000;
+
+// Turns a raw u-law file (one byte per sample) into a 16-bit mono WAV file at sampleRate.
+// 0 when every byte of the WAV file was written, 1 otherwise: the input cannot be opened,
+// the output cannot be written, or the input is too large for a WAV header's size fields
+// (2 GiB or more). The output is replaced only when complete; `error` names the file.
+int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
+                    std::uint32_t sampleRate, std::string* error = nullptr);
+
+}  // namespace brevik

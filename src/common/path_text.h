@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Path text as the program handles it: UTF-8, split at the platform's separators.
+// On Windows "\" and "/" both separate folders and ":" ends a drive name; here only "/".
+namespace brevik {
+
+bool IsFolderSeparator(char c);
+
+// The extension of the file name, from its last "." on (dot included), or "" when the name
+// has no dot. Dots in folder names never count.
+std::string FileNameExtension(std::string_view path);
+
+// The path with its file name extension replaced by `extension` (appended when there is none).
+std::string ReplaceExtension(std::string_view path, std::string_view extension);
+
+// Everything before the last separator; a file in the root folder gives the root with its
+// separator, a bare file name gives "".
+std::string FolderPart(std::string_view path);
+
+// Folder joined with a name by the native separator.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+std::string ToLowerAscii(std::string_view text);
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+// Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
+std::string CutUtf8(std::string_view text, std::size_t maxBytes);
+
+}  // namespace brevik

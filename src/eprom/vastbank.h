@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace brevik {
+
+inline constexpr int kVastbankBanks = 4;
+inline constexpr std::uint32_t kVastbankBytes = 2097152;  // a 27C160: four 27C400 images
+
+using BankPaths = std::array<std::string, kVastbankBanks>;
+
+// Called as each bank starts (bank 1..4), before its file is opened.
+using BankStarted = std::function<void(int bank, const std::string& path)>;
+
+// The progress text of a bank: "File 2: " followed by its path.
+std::string VastbankProgressText(int bank, const std::string& path);
+
+// Joins the first 524,288 bytes of each of the four bank files into one 27C160 image. 0 when
+// all 2,097,152 bytes were written; 1 when a bank file is missing or short, or the output
+// cannot be written. No partial file is ever left: the output is replaced only when complete,
+// so an output named like one of the bank files never destroys that bank.
+int BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
+                       const BankStarted& onBankStarted, std::string* error = nullptr);
+
+}  // namespace brevik

@@ -1,0 +1,1 @@
+# The Qt desktop program (filled in by the GUI work).

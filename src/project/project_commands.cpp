@@ -1,0 +1,84 @@
+#include "project/project_commands.h"
+
+#include <sys/stat.h>
+
+#include "app/startup_commands.h"
+#include "common/path_text.h"
+#include "project/project_file.h"
+#include "slots/sound_check.h"
+
+namespace brevik {
+
+namespace {
+
+SlotTexts ReadSlots(Ui& ui) {
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.SlotText(i);
+    return texts;
+}
+
+void ClearSlots(Ui& ui) {
+    for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, "");
+    for (int i = 0; i < SlotCount; ++i) ui.SetSlotGauge(i, 0);
+}
+
+}  // namespace
+
+void SaveProject(AppState& state) {
+    Ui& ui = state.ui;
+    std::optional<std::string> chosen =
+        ui.RunFileDialog(DialogRequest(state, FileDialog::SaveProject));
+    if (!chosen) return;
+    struct stat st {};
+    if (::stat(chosen->c_str(), &st) == 0 &&
+        ui.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
+                       Icon::Warning) != Answer::Ok) {
+        return;
+    }
+    SlotTexts texts = ReadSlots(ui);
+    const SlotTexts typed = texts;
+    // The boxes show the shortened paths from now on, even when the file cannot be written.
+    auto showShortened = [&] {
+        for (int i = 0; i < SlotCount; ++i) {
+            if (texts[i] != typed[i]) ui.SetSlotText(i, texts[i]);
+        }
+    };
+    try {
+        SaveProjectFile(*chosen, texts, state.programFolder);
+    } catch (...) {
+        showShortened();
+        throw;
+    }
+    showShortened();
+    state.paths.ProjectsDir = FolderPart(*chosen);
+    state.folders.OpenProject = state.paths.ProjectsDir;
+    ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
+    WriteSettings(state);
+}
+
+void OpenProject(AppState& state) {
+    Ui& ui = state.ui;
+    std::optional<std::string> chosen =
+        ui.RunFileDialog(DialogRequest(state, FileDialog::OpenProject));
+    if (!chosen) return;
+    SlotTexts texts = ReadSlots(ui);
+    std::string readError;
+    if (LoadProjectFile(*chosen, texts, &readError) == 0) {
+        ClearSlots(ui);
+        for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, texts[i]);
+        for (int i = 0; i < SlotCount; ++i) {
+            ui.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
+        }
+    } else if (!readError.empty()) {
+        ui.ShowMessage("Unable to read project file:\n" + *chosen, "Error", Buttons::Ok,
+                       Icon::None);
+    }
+    state.paths.ProjectsDir = FolderPart(*chosen);
+    state.folders.SaveProject = state.paths.ProjectsDir;
+    ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
+    WriteSettings(state);
+}
+
+void NewProject(AppState& state) { ClearSlots(state.ui); }
+
+}  // namespace brevik

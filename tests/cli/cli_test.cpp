@@ -1,0 +1,166 @@
+#include "cli/cli_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "cli/cli_args.h"
+#include "codec/ulaw.h"
+#include "codec/wav_header.h"
+#include "eprom/image_builder.h"
+#include "eprom/image_to_wav.h"
+#include "project/project_file.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace brevik {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CliRun Cli(std::vector<std::string> args, const std::string& programFolder = "/nonexistent/") {
+    std::ostringstream out, err;
+    int status = RunCli(args, out, err, programFolder);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliArgs, UsageErrorsExitWith2) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"frobnicate"},
+        {"build", "p.ini"},                          // no -o
+        {"build", "p.ini", "-o"},                    // -o without a name
+        {"build", "a.ini", "b.ini", "-o", "x.bin"},  // two projects
+        {"vastbank", "1", "2", "3", "-o", "x"},      // three banks
+        {"import-ulaw", "a.bin", "--rate", "9999"},
+        {"import-ulaw", "a.bin", "--rate", "100000"},
+        {"import-ulaw", "a.bin", "--rate", "24k"},
+        {"check", "a.wav"},                          // no --slot
+        {"to-wav", "a.bin", "--bogus"},
+        {"slots", "extra"},
+    };
+    for (const auto& args : bad) {
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+        EXPECT_NE(r.err.find("--help"), std::string::npos);
+    }
+    EXPECT_EQ(ParseCliArgs({"import-ulaw", "a.bin", "--rate", "31250"}).rate, 31250u);
+    EXPECT_EQ(ParseCliArgs({"to-wav", "--", "-odd.bin"}).inputs, std::vector<std::string>{"-odd.bin"});
+}
+
+TEST(Cli, HelpAndVersion) {
+    CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* cmd : {"build", "to-wav", "vastbank", "import-ulaw", "check", "slots"}) {
+        EXPECT_NE(help.out.find(std::string("brevik-cli ") + cmd), std::string::npos) << cmd;
+    }
+    EXPECT_EQ(Cli({"--version"}).out, "brevik-cli 1.10\n");
+}
+
+TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
+    TempDir dir;
+    test::WriteRampWav(dir / "kick drum ä.wav", 300);
+    SlotTexts texts;
+    texts[0] = dir / "kick drum ä.wav";
+    texts[5] = dir / "missing.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+
+    CliRun r = Cli({"build", dir / "kit.ini", "-o", dir / "kit.bin"});
+    EXPECT_EQ(r.status, 1);  // written, but incomplete
+    EXPECT_NE(r.err.find("SD3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir / "missing.wav"), std::string::npos) << r.err;
+
+    ASSERT_EQ(BuildEpromImage(dir / "expected.bin", texts, "", nullptr), 0);
+    EXPECT_EQ(ReadBytes(dir / "kit.bin"), ReadBytes(dir / "expected.bin"));
+
+    texts[5].clear();
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    EXPECT_EQ(Cli({"build", dir / "kit.ini", "-o", dir / "kit.bin"}).status, 0);
+
+    CliRun missing = Cli({"build", dir / "nope.ini", "-o", dir / "x.bin"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("nope.ini"), std::string::npos);
+    CliRun full = Cli({"build", dir / "kit.ini", "-o", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("/dev/full"), std::string::npos);
+}
+
+TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
+    TempDir dir;
+    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
+    EXPECT_EQ(Cli({"to-wav", dir / "a.bin"}).status, 0);
+    EXPECT_EQ(Cli({"to-wav", dir / "a.bin", "-o", dir / "other.wav"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir / "a.wav"), ReadBytes(dir / "other.wav"));
+    EXPECT_EQ(ReadBytes(dir / "a.wav").size(), 524288u);
+    EXPECT_EQ(Cli({"to-wav", dir / "a.bin", "-o", dir / "a.bin"}).status, 1);  // its own input
+    EXPECT_EQ(ReadBytes(dir / "a.bin"), test::PatternImage(1));
+    EXPECT_EQ(Cli({"to-wav", dir / "a.wav"}).status, 1);  // named .wav
+
+    CliRun v = Cli({"vastbank", dir / "a.bin", dir / "a.bin", dir / "a.bin", dir / "a.bin", "-o",
+                 dir / "v.bin"});
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(ReadBytes(dir / "v.bin").size(), 2097152u);
+    CliRun vbad = Cli({"vastbank", dir / "a.bin", dir / "a.bin", dir / "gone.bin", dir / "a.bin",
+                    "-o", dir / "v2.bin"});
+    EXPECT_EQ(vbad.status, 1);
+    EXPECT_NE(vbad.err.find("gone.bin"), std::string::npos);
+    EXPECT_FALSE(test::Exists(dir / "v2.bin"));
+
+    test::WriteBytes(dir / "snare.OBJ", {0x80, 0x00, 0xA5});
+    CliRun u = Cli({"import-ulaw", dir / "snare.OBJ", "--rate", "31250"});
+    EXPECT_EQ(u.status, 0) << u.err;
+    ASSERT_EQ(ConvertUlawFile(dir / "snare.OBJ", dir / "expected.wav", 31250), 0);
+    EXPECT_EQ(ReadBytes(dir / "snare.wav"), ReadBytes(dir / "expected.wav"));
+    EXPECT_EQ(Cli({"import-ulaw", dir / "snare.OBJ", "-o", dir / "d.wav"}).status, 0);
+    EXPECT_EQ(test::Le32(ReadBytes(dir / "d.wav"), 24), 24000u);
+}
+
+TEST(Cli, CheckReportsWhatBrowseWouldSay) {
+    TempDir dir;
+    test::WavSpec spec;
+    spec.rate = 22050;
+    spec.channels = 2;
+    spec.samples.assign(5000, 1);
+    test::WriteWav(dir / "s.wav", spec);
+    CliRun r = Cli({"check", dir / "s.wav", "--slot", "BD1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("File does not report MONO or PCM"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sample rate should ideally be 31250Hz"), std::string::npos);
+    EXPECT_NE(r.out.find("File is too long"), std::string::npos);
+    EXPECT_NE(r.out.find("fills 100% of slot BD1"), std::string::npos);
+    EXPECT_EQ(Cli({"check", dir / "s.wav", "--slot", "XX"}).status, 2);
+    EXPECT_EQ(Cli({"check", dir / "none.wav", "--slot", "BD1"}).status, 1);
+}
+
+TEST(Cli, SlotsListsAll24InScreenOrder) {
+    CliRun r = Cli({"slots"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.out.find("BD1"), r.out.find("Chna"));
+    std::size_t row = r.out.find("\nCrs1 ");
+    ASSERT_NE(row, std::string::npos) << r.out;
+    std::string line = r.out.substr(row + 1, r.out.find('\n', row + 1) - row - 1);
+    for (const char* field : {"Crash 1", "71680", " 15 ", "131072", "166912"}) {
+        EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
+    }
+}
+
+TEST(Cli, RealExecutableExitStatusAndStreams) {
+    TempDir dir;
+    std::string cli = BREVIK_CLI_PATH;
+    EXPECT_EQ(std::system((cli + " --version > '" + dir / "v.txt" + "'").c_str()), 0);
+    EXPECT_EQ(test::ReadText(dir / "v.txt"), "brevik-cli 1.10\n");
+    int status = std::system((cli + " bogus 2> '" + dir / "e.txt" + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(test::ReadText(dir / "e.txt").find("unknown command"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brevik

@@ -1,0 +1,1 @@
+# Widget tests of the Qt desktop program (filled in by the GUI work).

@@ -1,0 +1,76 @@
+#include "support/fixtures.h"
+
+#include "support/temp_dir.h"
+
+namespace brevik::test {
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+void PutTag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+}  // namespace
+
+std::vector<std::uint8_t> WavBytes(const WavSpec& spec) {
+    std::uint32_t dataSize = static_cast<std::uint32_t>(spec.samples.size() * 2);
+    std::uint32_t data = spec.dataSizeOverride >= 0 ? static_cast<std::uint32_t>(spec.dataSizeOverride) : dataSize;
+    std::uint32_t riff = spec.riffSizeOverride >= 0
+                             ? static_cast<std::uint32_t>(spec.riffSizeOverride)
+                             : static_cast<std::uint32_t>(36 + dataSize + spec.trailing.size());
+    std::vector<std::uint8_t> b;
+    PutTag(b, "RIFF");
+    Put32(b, riff);
+    PutTag(b, "WAVE");
+    PutTag(b, "fmt ");
+    Put32(b, 16);
+    Put16(b, spec.formatTag);
+    Put16(b, spec.channels);
+    Put32(b, spec.rate);
+    Put32(b, spec.rate * spec.channels * spec.bitsPerSample / 8);
+    Put16(b, spec.channels * spec.bitsPerSample / 8);
+    Put16(b, spec.bitsPerSample);
+    PutTag(b, "data");
+    Put32(b, data);
+    for (std::int16_t s : spec.samples) Put16(b, static_cast<std::uint16_t>(s));
+    b.insert(b.end(), spec.trailing.begin(), spec.trailing.end());
+    return b;
+}
+
+void WriteWav(const std::string& path, const WavSpec& spec) { WriteBytes(path, WavBytes(spec)); }
+
+std::int16_t RampSample(std::size_t k) {
+    return static_cast<std::int16_t>(static_cast<int>((k * 37) % 30000) - 15000);
+}
+
+void WriteRampWav(const std::string& path, std::size_t samples) {
+    WavSpec spec;
+    for (std::size_t k = 0; k < samples; ++k) spec.samples.push_back(RampSample(k));
+    WriteWav(path, spec);
+}
+
+std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return Le16(b, at) | (static_cast<std::uint32_t>(Le16(b, at + 2)) << 16);
+}
+
+std::vector<std::uint8_t> PatternImage(std::uint8_t seed, std::size_t size) {
+    std::vector<std::uint8_t> b(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        b[i] = static_cast<std::uint8_t>((i * 131 + (i >> 9) * 7 + seed * 29) & 0xFF);
+    }
+    return b;
+}
+
+}  // namespace brevik::test

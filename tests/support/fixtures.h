@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brevik::test {
+
+// A WAV file: a canonical 44-byte header for the given format, then the samples, then any
+// trailing bytes (extra chunks after the data). Sizes in the header can be overridden.
+struct WavSpec {
+    std::uint32_t rate = 31250;
+    std::uint16_t channels = 1;
+    std::uint16_t formatTag = 1;
+    std::uint16_t bitsPerSample = 16;
+    std::vector<std::int16_t> samples;
+    std::vector<std::uint8_t> trailing;
+    long long riffSizeOverride = -1;
+    long long dataSizeOverride = -1;
+};
+std::vector<std::uint8_t> WavBytes(const WavSpec& spec);
+void WriteWav(const std::string& path, const WavSpec& spec);
+// A mono 31250 Hz WAV file holding n samples of a simple ramp (sample k = (k * 37) % 30000 - 15000).
+void WriteRampWav(const std::string& path, std::size_t samples);
+std::int16_t RampSample(std::size_t k);
+
+std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at);
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at);
+
+// A 524,288-byte image whose every byte is a function of its position and `seed`.
+std::vector<std::uint8_t> PatternImage(std::uint8_t seed, std::size_t size = 524288);
+
+}  // namespace brevik::test

@@ -1,0 +1,100 @@
+#include "support/scripted_ui.h"
+
+namespace brevik::test {
+
+namespace {
+
+const char* Name(Buttons b) { return b == Buttons::Ok ? "Ok" : "OkCancel"; }
+
+const char* Name(Icon i) {
+    switch (i) {
+        case Icon::None: return "None";
+        case Icon::Warning: return "Warning";
+        case Icon::Question: return "Question";
+        case Icon::Information: return "Information";
+        case Icon::Critical: return "Critical";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void PrintTo(const Message& m, std::ostream* os) {
+    *os << "{\"" << m.text << "\", \"" << m.caption << "\", " << Name(m.buttons) << ", "
+        << Name(m.icon) << "}";
+}
+
+ScriptedUi& ScriptedUi::Answer(brevik::Answer answer) {
+    answers_.push_back(answer);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::ChooseFile(const std::string& path) {
+    files_.push_back(path);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::CancelFileDialog() {
+    files_.push_back(std::nullopt);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::EnterRate(std::uint32_t rate) {
+    rates_.push_back(rate);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::CancelRate() {
+    rates_.push_back(std::nullopt);
+    return *this;
+}
+
+brevik::Answer ScriptedUi::ShowMessage(const std::string& text, const std::string& caption,
+                                       Buttons buttons, Icon icon) {
+    messages.push_back({text, caption, buttons, icon});
+    // A notice has only OK: it needs no scripted answer.
+    if (buttons == Buttons::Ok) return brevik::Answer::Ok;
+    if (answers_.empty()) {
+        ADD_FAILURE() << "unscripted question: " << text;
+        return brevik::Answer::Cancel;
+    }
+    brevik::Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+std::optional<std::string> ScriptedUi::RunFileDialog(const FileDialogRequest& request) {
+    fileDialogs.push_back(request);
+    if (files_.empty()) {
+        ADD_FAILURE() << "unscripted file dialog: " << request.title;
+        return std::nullopt;
+    }
+    auto f = files_.front();
+    files_.pop_front();
+    return f;
+}
+
+std::optional<std::uint32_t> ScriptedUi::RunSampleRateDialog() {
+    ++sampleRateDialogs;
+    if (rates_.empty()) {
+        ADD_FAILURE() << "unscripted sample rate dialog";
+        return std::nullopt;
+    }
+    auto r = rates_.front();
+    rates_.pop_front();
+    return r;
+}
+
+bool ScriptedUi::OpenDocument(const std::string& path) {
+    documents.push_back(path);
+    return documentsOpen;
+}
+
+void ScriptedUi::ShowVastbankDialog() {
+    ++vastbankShown;
+    vastbankOpen = true;
+    if (onVastbankShown) onVastbankShown();
+    vastbankOpen = false;
+}
+
+}  // namespace brevik::test

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/ui.h"
+#include "slots/slot_table.h"
+
+namespace brevik::test {
+
+// One message box as the user saw it.
+struct Message {
+    std::string text;
+    std::string caption;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+    bool operator==(const Message&) const = default;
+};
+void PrintTo(const Message& m, std::ostream* os);
+
+// The one test double of the user interface: answers, file names and sample rates are queued
+// in the order the flow asks for them; everything shown is logged. A flow that asks for
+// something the test did not script fails the test.
+class ScriptedUi : public Ui {
+public:
+    // The script.
+    ScriptedUi& Answer(brevik::Answer answer);
+    ScriptedUi& ChooseFile(const std::string& path);
+    ScriptedUi& CancelFileDialog();
+    ScriptedUi& EnterRate(std::uint32_t rate);
+    ScriptedUi& CancelRate();
+    bool documentsOpen = true;                 // what OpenDocument reports
+    std::function<void()> onVastbankShown;     // runs while the 27C160 dialog is "open"
+    // Slots and banks are plain data here.
+    SlotTexts slots;
+    std::array<int, SlotCount> gauges{};
+    std::array<std::string, 4> banks;
+
+    // The log.
+    std::vector<Message> messages;
+    std::vector<std::string> errors;
+    std::vector<std::string> statusTexts;
+    std::vector<FileDialogRequest> fileDialogs;
+    std::vector<std::string> played;
+    std::vector<std::string> documents;
+    int sampleRateDialogs = 0;
+    int busyNow = 0;      // BeginBusy minus EndBusy
+    int busyCount = 0;    // BeginBusy calls
+    int paints = 0;
+    int aboutShown = 0;
+    int vastbankShown = 0;
+    bool vastbankOpen = false;
+    bool mainWindowClosed = false;
+    std::vector<std::string> statusAtPaint;  // the status text each PaintNow showed
+
+    std::string StatusText() const { return statusTexts.empty() ? "" : statusTexts.back(); }
+    // True when every scripted answer, file and rate was used.
+    bool ScriptUsedUp() const { return answers_.empty() && files_.empty() && rates_.empty(); }
+
+    // Ui
+    brevik::Answer ShowMessage(const std::string& text, const std::string& caption,
+                               Buttons buttons, Icon icon) override;
+    void ReportError(const std::string& text) override { errors.push_back(text); }
+    std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
+    std::optional<std::uint32_t> RunSampleRateDialog() override;
+    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void BeginBusy() override { ++busyNow; ++busyCount; }
+    void EndBusy() override { --busyNow; }
+    void PaintNow() override { ++paints; statusAtPaint.push_back(StatusText()); }
+    std::string SlotText(int slot) const override { return slots.at(slot); }
+    void SetSlotText(int slot, const std::string& text) override { slots.at(slot) = text; }
+    void SetSlotGauge(int slot, int percent) override { gauges.at(slot) = percent; }
+    void PlaySound(const std::string& path) override { played.push_back(path); }
+    bool OpenDocument(const std::string& path) override;
+    void ShowAboutBox() override { ++aboutShown; }
+    void CloseMainWindow() override { mainWindowClosed = true; }
+    void ShowVastbankDialog() override;
+    void CloseVastbankDialog() override { vastbankOpen = false; }
+    std::string BankText(int bank) const override { return banks.at(bank - 1); }
+    void SetBankText(int bank, const std::string& text) override { banks.at(bank - 1) = text; }
+
+private:
+    std::deque<brevik::Answer> answers_;
+    std::deque<std::optional<std::string>> files_;
+    std::deque<std::optional<std::uint32_t>> rates_;
+};
+
+}  // namespace brevik::test
