@@ -1,0 +1,71 @@
+// Timings of the work an image build does: the encoder over a whole image's worth of
+// samples, and one complete build of 24 full slots from WAV files on disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "codec/sample_code.h"
+#include "codec/wav_header.h"
+#include "eprom/image_builder.h"
+#include "slots/slot_table.h"
+
+namespace {
+
+using namespace brevik;
+
+void EncodeImageOfSamples(benchmark::State& state) {
+    std::vector<std::int16_t> pcm(ImageWords);
+    for (std::size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = static_cast<std::int16_t>((i * 7919) & 0xFFFF);
+    }
+    std::vector<std::uint16_t> codes(pcm.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < pcm.size(); ++i) codes[i] = OffsetToCode(PcmToOffset(pcm[i]));
+        benchmark::DoNotOptimize(codes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pcm.size()));
+}
+BENCHMARK(EncodeImageOfSamples);
+
+// 24 WAV files, each exactly filling its slot.
+struct FullKit {
+    std::filesystem::path dir;
+    SlotTexts texts;
+    FullKit() {
+        dir = std::filesystem::temp_directory_path() / "brevik-bench-kit";
+        std::filesystem::create_directories(dir);
+        for (int i = 0; i < SlotCount; ++i) {
+            const SoundSlot& s = SlotTable[i];
+            std::string path = (dir / (std::string(s.Key) + ".wav")).string();
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            auto header = WavHeader44(kSlotSampleRate, s.CapacityBytes);
+            std::fwrite(header.data(), 1, header.size(), f);
+            for (std::uint32_t k = 0; k < s.CapacityBytes / 2; ++k) {
+                std::int16_t v = static_cast<std::int16_t>((k * 131) & 0x7FFF) - 16384;
+                std::fputc(v & 0xFF, f);
+                std::fputc((v >> 8) & 0xFF, f);
+            }
+            std::fclose(f);
+            texts[i] = path;
+        }
+    }
+    ~FullKit() { std::filesystem::remove_all(dir); }
+};
+
+void BuildFullImage(benchmark::State& state) {
+    FullKit kit;
+    std::string out = (kit.dir / "image.bin").string();
+    for (auto _ : state) {
+        if (BuildEpromImage(out, kit.texts, "", nullptr) != 0) state.SkipWithError("build failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ImageBytes));
+}
+BENCHMARK(BuildFullImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
