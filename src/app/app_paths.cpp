@@ -1,7 +1,6 @@
 #include "app/app_paths.h"
 
-#include <sys/stat.h>
-
+#include "common/file_system.h"
 #include "common/ini_file.h"
 #include "common/path_text.h"
 
@@ -11,8 +10,7 @@ namespace {
 
 // One level only, like the folders below it; a failure shows later, where the folder is used.
 void CreateFolderIfMissing(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) ::mkdir(path.c_str(), 0777);
+    if (!PathExists(path)) CreateFolder(path);
 }
 
 }  // namespace

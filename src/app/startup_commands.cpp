@@ -1,8 +1,6 @@
 #include "app/startup_commands.h"
 
-#include <sys/stat.h>
-
-#include "common/path_text.h"
+#include "common/file_system.h"
 
 namespace brevik {
 
@@ -26,10 +24,8 @@ void WriteSettings(AppState& state) { WriteSettings(state.paths); }
 
 void OpenHelpDocument(AppState& state, const std::string& documentName) {
     std::string path = state.programFolder + documentName;
-    struct stat st {};
     // A launcher reports success as soon as it starts, so a missing document is caught here.
-    bool opened = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                  state.ui.OpenDocument(path);
+    bool opened = KindOf(path) == FileKind::Regular && state.ui.OpenDocument(path);
     if (!opened) {
         state.ui.ShowMessage("ERROR: Could not find the file \"" + documentName + "\".",
                              "Brevik Help", Buttons::Ok, Icon::None);

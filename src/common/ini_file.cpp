@@ -11,9 +11,9 @@
 #include <cstring>
 #include <tuple>
 #include <vector>
-#include <sys/stat.h>
 
 #include "common/atomic_file.h"
+#include "common/file_system.h"
 #include "common/path_text.h"
 
 namespace brevik {
@@ -40,19 +40,15 @@ bool NeedsQuotes(const std::string& v) {
 
 // Reads the whole file as a stream, so a FIFO or a file that grows works like a plain file.
 IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, std::string* error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return IniFile::LoadResult::Missing;
-        if (error) *error = std::strerror(errno);
-        return IniFile::LoadResult::Unreadable;
-    }
-    if (S_ISDIR(st.st_mode)) {
+    FileKind kind = KindOf(path);
+    if (kind == FileKind::Missing) return IniFile::LoadResult::Missing;
+    if (kind == FileKind::Folder) {
         if (error) *error = "it is a folder";
         return IniFile::LoadResult::Unreadable;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) {
-        if (error) *error = std::strerror(errno);
+        if (error) *error = ErrorText(errno);
         return IniFile::LoadResult::Unreadable;
     }
     char buffer[1 << 14];
@@ -62,7 +58,7 @@ IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, st
     int err = errno;
     std::fclose(f);
     if (failed) {
-        if (error) *error = std::strerror(err);
+        if (error) *error = ErrorText(err);
         return IniFile::LoadResult::Unreadable;
     }
     return IniFile::LoadResult::Loaded;

@@ -1,5 +1,7 @@
 #include "common/input_file.h"
 
+#include "common/file_system.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -11,9 +13,9 @@ InputFile::~InputFile() { Close(); }
 
 bool InputFile::Open(const std::string& path, std::string* error) {
     Close();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) {
-        if (error) *error = "Could not open " + path + ": " + std::strerror(errno);
+        if (error) *error = "Could not open " + path + ": " + ErrorText(errno);
         return false;
     }
     struct stat st {};

@@ -1,20 +1,14 @@
 #include "eprom/image_builder.h"
 
-#include <sys/stat.h>
-
 #include "codec/sample_code.h"
 #include "codec/wav_header.h"
 #include "codec/word_io.h"
 #include "common/atomic_file.h"
+#include "common/file_system.h"
 
 namespace brevik {
 
 namespace {
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 void WriteSilence(std::FILE* out, std::uint32_t words) {
     for (std::uint32_t i = 0; i < words; ++i) WriteWord(out, 0, true);

@@ -1,8 +1,7 @@
 #include "eprom/image_commands.h"
 
-#include <sys/stat.h>
-
 #include "app/startup_commands.h"
+#include "common/file_system.h"
 #include "common/path_text.h"
 #include "eprom/image_builder.h"
 #include "eprom/image_to_wav.h"
@@ -17,13 +16,8 @@ namespace {
 constexpr char kCancelled[] = "Operation cancelled by user.";
 constexpr char kCouldNotCreate[] = "Operation failed. Could not open or create file.";
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 bool ConfirmOverwrite(Ui& ui, const std::string& path) {
-    return !FileExists(path) ||
+    return !PathExists(path) ||
            ui.ShowMessage("BIN file with this name already exists. Overwrite?",
                           "Confirm Overwrite", Buttons::OkCancel, Icon::Warning) == Answer::Ok;
 }

@@ -1,8 +1,7 @@
 #include "project/project_commands.h"
 
-#include <sys/stat.h>
-
 #include "app/startup_commands.h"
+#include "common/file_system.h"
 #include "common/path_text.h"
 #include "project/project_file.h"
 #include "slots/sound_check.h"
@@ -29,8 +28,7 @@ void SaveProject(AppState& state) {
     std::optional<std::string> chosen =
         ui.RunFileDialog(DialogRequest(state, FileDialog::SaveProject));
     if (!chosen) return;
-    struct stat st {};
-    if (::stat(chosen->c_str(), &st) == 0 &&
+    if (PathExists(*chosen) &&
         ui.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
                        Icon::Warning) != Answer::Ok) {
         return;

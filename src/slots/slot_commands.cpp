@@ -1,9 +1,8 @@
 #include "slots/slot_commands.h"
 
-#include <sys/stat.h>
-
 #include "app/startup_commands.h"
 #include "codec/ulaw.h"
+#include "common/file_system.h"
 #include "common/path_text.h"
 #include "slots/slot_table.h"
 #include "slots/sound_check.h"
@@ -11,11 +10,6 @@
 namespace brevik {
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 // The questions stop the check on anything but OK; the notes only inform.
 struct NoteBox {
@@ -41,7 +35,7 @@ int ImportUlaw(AppState& state, const std::string& path) {
     std::optional<std::uint32_t> rate = ui.RunSampleRateDialog();
     if (!rate) return 1;
     std::string target = ReplaceExtension(path, ".wav");
-    if (FileExists(target) &&
+    if (PathExists(target) &&
         ui.ShowMessage("WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
                        Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
         return 1;

@@ -1,16 +1,13 @@
 #include "slots/sound_check.h"
 
-#include <sys/stat.h>
-
 #include "codec/word_io.h"
+#include "common/file_system.h"
 #include "common/input_file.h"
 
 namespace brevik {
 
 std::uint64_t FileSizeOf(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    return SizeOfFile(path);
 }
 
 int GaugePercent(std::uint64_t fileSize, std::uint32_t capacityBytes) {
