@@ -4,7 +4,13 @@ TEST_DIR := build-test
 APP_DIR  := build
 BENCH_DIR := build-bench
 
-.PHONY: deps test build run bench install clean
+FUZZ_DIR := build-fuzz
+FUZZ_SECONDS ?= 300
+WIN_DIR := build-windows
+# A Linux brevik-cli, built beside the Windows one, whose files the Windows build must match.
+WIN_LINUX_CLI_DIR := $(WIN_DIR)/linux-cli
+
+.PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows
 
 deps:
 	@scripts/install-deps
@@ -30,5 +36,36 @@ bench: deps
 install: build
 	cmake --install $(APP_DIR)
 
+# Every reader of outside input under libFuzzer, ASan and UBSan: FUZZ_SECONDS per target,
+# two targets at a time. fuzz-smoke is the short run CI makes.
+fuzz-build:
+	@scripts/install-deps fuzz
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DBREVIK_FUZZ=ON -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	scripts/run-fuzzers $(FUZZ_DIR) 10
+
+# The core, brevik-cli.exe and the core's tests cross-built for 64-bit Windows (mingw-w64,
+# linked statically: no DLL beside the .exe). No Qt program there.
+windows:
+	@scripts/install-deps windows
+	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBREVIK_BUILD_GUI=OFF \
+	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(WIN_LINUX_CLI_DIR)/src/brevik-cli
+	cmake --build $(WIN_DIR) -j $(JOBS)
+
+# Those tests and brevik-cli.exe under Wine (its prefix is $(WIN_DIR)/wine), and the files
+# brevik-cli.exe writes compared byte for byte with the Linux brevik-cli's.
+test-windows: windows
+	cmake -S . -B $(WIN_LINUX_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
+	cmake --build $(WIN_LINUX_CLI_DIR) -j $(JOBS) --target brevik-cli
+	cd $(WIN_DIR) && ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(TEST_DIR) $(APP_DIR) $(BENCH_DIR)
+	rm -rf $(TEST_DIR) $(APP_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(WIN_DIR)

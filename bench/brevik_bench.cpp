@@ -2,6 +2,7 @@
 // samples, and one complete build of 24 full slots from WAV files on disk.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "codec/sample_code.h"
+#ifdef BREVIK_HAS_PREPARE
+#include "codec/sound_prepare.h"
+#endif
 #include "codec/wav_header.h"
 #include "eprom/image_builder.h"
 #include "slots/slot_table.h"
@@ -65,6 +69,33 @@ void BuildFullImage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ImageBytes));
 }
 BENCHMARK(BuildFullImage)->Unit(benchmark::kMillisecond);
+
+#ifdef BREVIK_HAS_PREPARE
+// Ten seconds of a 48 kHz stereo 24-bit sound, the kind sample packs hold, prepared for a slot.
+void PrepareTenSecondsStereo48k24(benchmark::State& state) {
+    auto dir = std::filesystem::temp_directory_path() / "brevik-bench-prepare";
+    std::filesystem::create_directories(dir);
+    std::string in = (dir / "in.wav").string();
+    const std::uint32_t frames = 480000, dataBytes = frames * 2 * 3;
+    std::FILE* f = std::fopen(in.c_str(), "wb");
+    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) std::fputc((v >> (8 * i)) & 0xFF, f); };
+    auto put16 = [&](std::uint32_t v) { for (int i = 0; i < 2; ++i) std::fputc((v >> (8 * i)) & 0xFF, f); };
+    std::fputs("RIFF", f); put32(36 + dataBytes); std::fputs("WAVEfmt ", f); put32(16);
+    put16(1); put16(2); put32(48000); put32(48000 * 6); put16(6); put16(24);
+    std::fputs("data", f); put32(dataBytes);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        auto v = static_cast<std::int32_t>(4000000 * std::sin(2 * 3.14159265 * 1000 * i / 48000.0));
+        for (int c = 0; c < 2; ++c) for (int b = 0; b < 3; ++b) std::fputc((v >> (8 * b)) & 0xFF, f);
+    }
+    std::fclose(f);
+    std::string out = (dir / "out.wav").string();
+    for (auto _ : state) {
+        if (PrepareSound(in, out, {}) != 0) state.SkipWithError("prepare failed");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(PrepareTenSecondsStereo48k24)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

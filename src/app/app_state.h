@@ -17,6 +17,7 @@ struct DialogFolders {
     std::string OpenBIN;
     std::string Open27C400BinFile;
     std::string Save27C160BinFile;
+    std::string OpenAnySound;
 };
 
 // What the main window holds for the life of the program, apart from its widgets.
@@ -31,6 +32,8 @@ struct AppState {
     std::string lastInstrFile;     // the name the sound file dialog returned last
     std::string last27C160File;    // the name the 27C160 save dialog returned last
     bool imageCreated = false;     // the 27C160 dialog made its file
+    std::string previewFolder;     // where "Play as Encoded" writes what it plays (this run's
+                                   // temporary folder; the system's when empty)
 };
 
 // The request for one of the program's file dialogs, with its title, filter, proposed name

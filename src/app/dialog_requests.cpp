@@ -28,6 +28,13 @@ FileDialogRequest DialogRequest(const AppState& state, FileDialog id) {
         case FileDialog::Save27C160BinFile:
             return {id, true, "Choose name for 27C160 \"Vastbank\" BIN file",
                     "EPROM BIN Files (*.BIN)|*.BIN", f.Save27C160BinFile, "MyR100Vastbank.BIN"};
+        case FileDialog::OpenAnySound:
+            return {id, false, "Choose a Sound to Prepare for the Slot",
+                    "Sound Files (*.wav *.wave *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus "
+                    "*.caf *.au *.snd *.w64 *.rf64 *.voc *.mp3)|*.wav;*.wave;*.aif;*.aiff;*.aifc;"
+                    "*.flac;*.ogg;*.oga;*.opus;*.caf;*.au;*.snd;*.w64;*.rf64;*.voc;*.mp3|"
+                    "All Files (*)|*",
+                    f.OpenAnySound.empty() ? state.paths.InstrumentsDir : f.OpenAnySound, ""};
     }
     return {};
 }

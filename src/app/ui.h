@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brevik {
 
@@ -19,6 +20,14 @@ enum class FileDialog {
     OpenBIN,            // "Choose 27C400 BIN File to convert to WAV"
     Open27C400BinFile,  // a bank of the 27C160 dialog
     Save27C160BinFile,  // the 27C160 output
+    OpenAnySound,       // a sound of any format, to prepare for a slot
+};
+
+// What the user chose in the preparation dialog.
+struct PrepareChoice {
+    bool normalize = false;
+    double normalizeDbfs = -1.0;  // the peak level when normalising
+    bool fitToSlot = true;        // cut to the slot's capacity with a short fade-out
 };
 
 struct FileDialogRequest {
@@ -47,6 +56,10 @@ public:
     // The sample rate dialog; the rate on OK, nullopt on Cancel. The dialog keeps the rate
     // between showings.
     virtual std::optional<std::uint32_t> RunSampleRateDialog() = 0;
+    // The preparation options for a sound going into a slot; nullopt on Cancel. The dialog
+    // keeps the last choice between showings.
+    virtual std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
+                                                          int slot) = 0;
 
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void BeginBusy() = 0;  // hourglass cursor

@@ -13,16 +13,20 @@ struct Shape {
     bool outputRequired;
     bool rate;
     bool slot;
+    bool slotRequired;
+    bool normalize;
 };
 
 const std::map<std::string, std::pair<CliArgs::Command, Shape>>& Commands() {
     static const std::map<std::string, std::pair<CliArgs::Command, Shape>> commands = {
-        {"build", {CliArgs::Command::Build, {1, true, true, false, false}}},
-        {"to-wav", {CliArgs::Command::ToWav, {1, true, false, false, false}}},
-        {"vastbank", {CliArgs::Command::Vastbank, {4, true, true, false, false}}},
-        {"import-ulaw", {CliArgs::Command::ImportUlaw, {1, true, false, true, false}}},
-        {"check", {CliArgs::Command::Check, {1, false, false, false, true}}},
-        {"slots", {CliArgs::Command::Slots, {0, false, false, false, false}}},
+        {"build", {CliArgs::Command::Build, {1, true, true, false, false, false, false}}},
+        {"to-wav", {CliArgs::Command::ToWav, {1, true, false, false, false, false, false}}},
+        {"vastbank", {CliArgs::Command::Vastbank, {4, true, true, false, false, false, false}}},
+        {"import-ulaw", {CliArgs::Command::ImportUlaw, {1, true, false, true, false, false, false}}},
+        {"check", {CliArgs::Command::Check, {1, false, false, false, true, true, false}}},
+        {"slots", {CliArgs::Command::Slots, {0, false, false, false, false, false, false}}},
+        {"prepare", {CliArgs::Command::Prepare, {1, true, true, false, true, false, true}}},
+        {"levels", {CliArgs::Command::Levels, {1, false, false, false, false, false, false}}},
     };
     return commands;
 }
@@ -85,6 +89,17 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
             const std::string* v = value();
             if (!v) return Fail("--slot needs a slot key (see 'brevik-cli slots')");
             args.slot = *v;
+        } else if (!positionalOnly && shape.normalize && a == "--normalize") {
+            const std::string* v = value();
+            double level = 1;
+            if (v) {
+                auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), level);
+                if (ec != std::errc() || end != v->data() + v->size()) level = 1;
+            }
+            if (!(level <= 0 && level >= -60)) {
+                return Fail("--normalize needs a peak level in dBFS from -60 to 0, such as -1");
+            }
+            args.normalizeDbfs = level;
         } else if (!positionalOnly && a.size() > 1 && a[0] == '-') {
             return Fail("unknown option '" + a + "' for " + name);
         } else {
@@ -96,7 +111,7 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
                     (shape.inputs == 1 ? "" : "s") + ", not " + std::to_string(args.inputs.size()));
     }
     if (shape.outputRequired && args.output.empty()) return Fail(name + " needs -o OUTPUT");
-    if (shape.slot && args.slot.empty()) return Fail(name + " needs --slot KEY");
+    if (shape.slotRequired && args.slot.empty()) return Fail(name + " needs --slot KEY");
     return args;
 }
 

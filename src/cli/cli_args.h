@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,15 @@ namespace brevik {
 
 // One parsed brevik-cli command line. Parsing never touches a file.
 struct CliArgs {
-    enum class Command { None, Help, Version, Build, ToWav, Vastbank, ImportUlaw, Check, Slots };
+    enum class Command {
+        None, Help, Version, Build, ToWav, Vastbank, ImportUlaw, Check, Slots, Prepare, Levels
+    };
     Command command = Command::None;
     std::vector<std::string> inputs;  // positional arguments after the command name
     std::string output;               // -o / --output
     std::uint32_t rate = 0;           // --rate, 0 when not given
     std::string slot;                 // --slot
+    std::optional<double> normalizeDbfs;  // --normalize
     std::string usageError;           // non-empty: the command line is wrong (exit status 2)
 };
 

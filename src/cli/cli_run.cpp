@@ -1,16 +1,21 @@
 #include "cli/cli_run.h"
 
-#include <filesystem>
 #include <iomanip>
+#include <sstream>
 
 #include "cli/cli_args.h"
 #include "cli/version.h"
 #include "codec/ulaw.h"
+#include "common/file_system.h"
 #include "common/path_text.h"
 #include "eprom/image_builder.h"
 #include "eprom/image_to_wav.h"
 #include "eprom/vastbank.h"
 #include "project/project_file.h"
+#ifdef BREVIK_HAS_PREPARE
+#include "codec/sound_prepare.h"
+#endif
+#include "slots/slot_overview.h"
 #include "slots/slot_table.h"
 #include "slots/sound_check.h"
 
@@ -39,6 +44,15 @@ Usage:
       Report what the desktop program would say about this sound for slot KEY.
   brevik-cli slots
       List the 24 slots: key, caption, capacity and place in the image.
+  brevik-cli prepare IN -o OUT.wav [--normalize DBFS] [--slot KEY]
+      Make a correct slot sound from any sound file (WAV of any depth, AIFF, FLAC, Ogg, ...):
+      mixed to mono, resampled to 31250 Hz, 16-bit, with a plain 44-byte header.
+      --normalize -1 raises or lowers the loudest sample to -1 dBFS; --slot KEY cuts the
+      sound to that slot's size with a short fade-out, so the end does not click.
+  brevik-cli levels PROJECT.ini
+      One row per slot: how much of the slot the sound fills, its peak level as the machine
+      plays it, and what will sound wrong (missing file, wrong format or rate, too long,
+      metadata before the samples, clipping).
   brevik-cli --help | --version
 
 Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.
@@ -53,12 +67,6 @@ int Usage(std::ostream& err, const std::string& message) {
 int Failed(std::ostream& err, const std::string& message) {
     err << "brevik-cli: " << message << "\n";
     return 1;
-}
-
-// True when both names lead to the same existing file.
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
@@ -152,6 +160,57 @@ int Slots(std::ostream& out) {
     return 0;
 }
 
+int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    PrepareOptions options;
+    options.normalizeDbfs = args.normalizeDbfs;
+    if (!args.slot.empty()) {
+        int index = FindSlot(args.slot);
+        if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
+        options.fitBytes = SlotTable[index].CapacityBytes;
+    }
+#ifdef BREVIK_HAS_PREPARE
+    std::string error;
+    if (PrepareSound(args.inputs[0], args.output, options, &error) != 0) return Failed(err, error);
+    out << "wrote " << args.output << "\n";
+    return 0;
+#else
+    (void)out;
+    return Failed(err, "preparing sounds is not part of this build (it needs libsndfile and libsoxr)");
+#endif
+}
+
+int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
+           const std::string& programFolder) {
+    const std::string& project = args.inputs[0];
+    SlotTexts texts;
+    std::string readError;
+    if (LoadProjectFile(project, texts, &readError) != 0) {
+        return Failed(err, readError.empty() ? "no project file " + project
+                                             : "cannot read project file " + project + ": " + readError);
+    }
+    out << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
+        << std::setw(6) << "USED" << std::setw(10) << "PEAK" << "  MARKS\n";
+    int problems = 0;
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& slot = SlotTable[i];
+        SlotReport r = AnalyzeSlot(slot, texts[i], programFolder);
+        std::ostringstream peak;
+        if (r.heard.empty() || r.peakDbfs <= -200) {
+            peak << "-";
+        } else {
+            peak << std::fixed << std::setprecision(1) << r.peakDbfs << " dB";
+        }
+        std::string marks;
+        for (const auto& m : ReportMarks(r)) marks += (marks.empty() ? "" : ", ") + m;
+        if (r.empty) marks = "(empty)";
+        problems += r.missing;
+        out << std::left << std::setw(6) << slot.Key << std::setw(15) << slot.Caption << std::right
+            << std::setw(5) << r.usedPercent << "%" << std::setw(10) << peak.str() << "  " << marks
+            << "\n";
+    }
+    return problems ? 1 : 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
@@ -167,6 +226,8 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         case CliArgs::Command::ImportUlaw: return ImportUlaw(args, out, err);
         case CliArgs::Command::Check: return Check(args, out, err);
         case CliArgs::Command::Slots: return Slots(out);
+        case CliArgs::Command::Prepare: return Prepare(args, out, err);
+        case CliArgs::Command::Levels: return Levels(args, out, err, programFolder);
         case CliArgs::Command::None: break;
     }
     return Usage(err, "no command given");

@@ -1,28 +1,85 @@
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "common/file_system.h"
 #include "common/path_text.h"
+#include "common/temp_file_registry.h"
 
 namespace {
 
 // The folder of the running executable, with a trailing separator.
 std::string ProgramFolder() {
+#ifdef _WIN32
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    while (n == buffer.size() && buffer.size() < 32768) {  // cut short: a longer path
+        buffer.resize(buffer.size() * 2);
+        n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    }
+    if (n == 0 || n >= buffer.size()) return "";
+    buffer.resize(n);
+    std::string folder = brevik::FolderPart(brevik::Utf8Text(buffer));
+#else
     char buffer[4096];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return "";
     std::string folder = brevik::FolderPart(std::string(buffer, static_cast<std::size_t>(n)));
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
+#endif
+    return brevik::JoinPath(folder, "");
 }
+
+#ifdef _WIN32
+// The console shows what the program writes as UTF-8 while it runs; its own code page comes
+// back afterwards. Output sent to a file or a pipe is UTF-8 in any case.
+class Utf8Console {
+public:
+    Utf8Console() : previous_(::GetConsoleOutputCP()) {
+        if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console() {
+        std::cout.flush();
+        std::cerr.flush();
+        if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    UINT previous_;
+};
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+// The command line arrives as UTF-16, so every file name survives whatever the code page.
+int wmain(int argc, wchar_t** argv) {
+    std::ios::sync_with_stdio(false);
+    brevik::RemoveTempFilesOnSignals();
+    Utf8Console console;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(brevik::Utf8Text(argv[i]));
+    return brevik::RunCli(args, std::cout, std::cerr, ProgramFolder());
+}
+#else
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    brevik::RemoveTempFilesOnSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     return brevik::RunCli(args, std::cout, std::cerr, ProgramFolder());
 }
+#endif

@@ -40,13 +40,9 @@ int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
     std::vector<std::uint8_t> streamed;
     std::uint64_t count = input.Size();
     if (!input.IsRegular()) {
-        std::uint8_t byte = 0;
-        while (ReadByte(input.Stream(), byte) == 0) {
-            if (streamed.size() == kMaxUlawBytes) {
-                if (error) *error = TooLarge(inputPath);
-                return 1;
-            }
-            streamed.push_back(byte);
+        if (!input.ReadRest(streamed)) {
+            if (error) *error = inputPath + " is too large: it does not end within 64 MiB";
+            return 1;
         }
         count = streamed.size();
     }

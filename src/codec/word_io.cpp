@@ -2,8 +2,21 @@
 
 namespace brevik {
 
+namespace {
+
+// Byte access without taking the stream's lock each time: a stream is used by one thread.
+#ifdef _WIN32
+int GetByteUnlocked(std::FILE* stream) { return _getc_nolock(stream); }
+int PutByteUnlocked(int c, std::FILE* stream) { return _putc_nolock(c, stream); }
+#else
+int GetByteUnlocked(std::FILE* stream) { return getc_unlocked(stream); }
+int PutByteUnlocked(int c, std::FILE* stream) { return putc_unlocked(c, stream); }
+#endif
+
+}  // namespace
+
 int ReadByte(std::FILE* stream, std::uint8_t& byte) {
-    int c = getc_unlocked(stream);
+    int c = GetByteUnlocked(stream);
     if (c == EOF) return -1;
     byte = static_cast<std::uint8_t>(c);
     return 0;
@@ -21,7 +34,7 @@ int ReadWord(std::FILE* stream, std::uint16_t& word, bool lowByteFirst) {
 }
 
 int WriteByte(std::FILE* stream, unsigned value) {
-    return putc_unlocked(static_cast<int>(value & 0xFF), stream) == EOF ? -1 : 0;
+    return PutByteUnlocked(static_cast<int>(value & 0xFF), stream) == EOF ? -1 : 0;
 }
 
 int WriteWord(std::FILE* stream, unsigned value, bool lowByteFirst) {

@@ -1,19 +1,21 @@
 #include "common/atomic_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#endif
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "common/path_text.h"
+#include "common/temp_file_registry.h"
 
 namespace brevik {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,6 +26,9 @@ void SetError(std::string* error, std::string text) {
 }
 
 std::string Reason(int err) { return std::strerror(err); }
+
+#ifndef _WIN32
+namespace fs = std::filesystem;
 
 // Follows a chain of symbolic links to the file that should be replaced.
 std::string FollowLinks(const std::string& path) {
@@ -42,6 +47,7 @@ mode_t CurrentUmask() {
     ::umask(mask);
     return mask;
 }
+#endif
 
 }  // namespace
 
@@ -49,6 +55,13 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() { Abort(); }
 
+void AtomicFile::ForgetTemp() {
+    UnregisterTempFile(tempPath_);
+    tempPath_.clear();
+}
+
+// Open, Commit and Abort for Windows are in atomic_file_windows.cpp.
+#ifndef _WIN32
 bool AtomicFile::Open(std::string* error) {
     finalPath_ = FollowLinks(target_);
     struct stat st {};
@@ -84,12 +97,13 @@ bool AtomicFile::Open(std::string* error) {
         return false;
     }
     tempPath_ = pattern;
+    RegisterTempFile(tempPath_);
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         int err = errno;
         ::close(fd);
         ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        ForgetTemp();
         SetError(error, "Could not write " + target_ + ": " + Reason(err));
         return false;
     }
@@ -111,7 +125,7 @@ bool AtomicFile::Commit(std::string* error) {
     if (std::fclose(stream) != 0 && !err) err = errno ? errno : EIO;
     if (err) {
         if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        ForgetTemp();
         SetError(error, "Could not write " + target_ + ": " + Reason(err));
         return false;
     }
@@ -119,11 +133,11 @@ bool AtomicFile::Commit(std::string* error) {
     if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
         err = errno;
         ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        ForgetTemp();
         SetError(error, "Could not write " + target_ + ": " + Reason(err));
         return false;
     }
-    tempPath_.clear();
+    ForgetTemp();
     return true;
 }
 
@@ -134,9 +148,11 @@ void AtomicFile::Abort() {
     }
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
-        tempPath_.clear();
+        ForgetTemp();
     }
 }
+
+#endif
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
     AtomicFile file(path);

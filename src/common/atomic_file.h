@@ -28,6 +28,8 @@ public:
     void Abort();
 
 private:
+    void ForgetTemp();
+
     std::string target_;     // as the caller named it; used in messages
     std::string finalPath_;  // the file that is replaced (the target, links followed)
     std::string tempPath_;   // empty when writing a device directly

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#ifdef _WIN32
+#include <string_view>
+#endif
 
 // The few file-system questions the program asks, on UTF-8 path text. Everything that differs
 // between platforms stays behind these functions.
@@ -10,7 +13,8 @@ namespace brevik {
 
 enum class FileKind { Missing, Regular, Folder, Other };
 
-// What stands at path, links followed; Missing also when it cannot be looked at.
+// What stands at path, links followed; Missing also when it cannot be looked at. Other is a
+// device (/dev/null, NUL) or a pipe.
 FileKind KindOf(const std::string& path);
 inline bool PathExists(const std::string& path) { return KindOf(path) != FileKind::Missing; }
 
@@ -23,7 +27,19 @@ bool CreateFolder(const std::string& path);
 // std::fopen for UTF-8 path text.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// True when both names lead to the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The system's text for an errno value.
 std::string ErrorText(int error);
+
+#ifdef _WIN32
+// UTF-16 for the wide Windows API from UTF-8 text, and back.
+std::wstring WideText(std::string_view utf8);
+std::string Utf8Text(std::wstring_view wide);
+
+// The system's text for a Windows error code (GetLastError), without the closing full stop.
+std::string WindowsErrorText(unsigned long code);
+#endif
 
 }  // namespace brevik

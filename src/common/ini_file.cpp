@@ -38,6 +38,9 @@ bool NeedsQuotes(const std::string& v) {
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// No settings or project file comes near this; a device such as /dev/zero never ends.
+constexpr std::size_t kMaxIniBytes = 16u << 20;
+
 // Reads the whole file as a stream, so a FIFO or a file that grows works like a plain file.
 IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, std::string* error) {
     FileKind kind = KindOf(path);
@@ -53,7 +56,14 @@ IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, st
     }
     char buffer[1 << 14];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        text.append(buffer, n);
+        if (text.size() > kMaxIniBytes) {
+            std::fclose(f);
+            if (error) *error = "it is larger than 16 MiB";
+            return IniFile::LoadResult::Unreadable;
+        }
+    }
     bool failed = std::ferror(f) != 0;
     int err = errno;
     std::fclose(f);
@@ -62,6 +72,17 @@ IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, st
         return IniFile::LoadResult::Unreadable;
     }
     return IniFile::LoadResult::Loaded;
+}
+
+// CR LF line ends turned into LF.
+std::string UnixLineEnds(const std::string& text) {
+    std::string unix;
+    unix.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        unix += text[i];
+    }
+    return unix;
 }
 
 }  // namespace
@@ -78,12 +99,7 @@ IniFile::LoadResult IniFile::Load(const std::string& path, std::string* error) {
 
 void IniFile::LoadText(const std::string& text) {
     // Windows line ends are read like Unix ones, comments included.
-    std::string unix;
-    unix.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        unix += text[i];
-    }
+    std::string unix = UnixLineEnds(text);
     impl_->ini.Reset();
     impl_->ini.LoadData(unix.data(), unix.size());
 }
@@ -117,6 +133,11 @@ std::string IniFile::ToText() const {
     }
     std::string out;
     ini.Save(out, /*addSignature=*/false);
+#ifdef _WIN32
+    // SimpleIni ends its lines with CR LF on Windows. Brevik writes the same file on every
+    // platform, and reads either kind of line end.
+    out = UnixLineEnds(out);
+#endif
     for (const auto& [section, key, value] : quoted) {
         ini.SetValue(section.c_str(), key.c_str(), value.c_str());
     }

@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace brevik {
+
+// A pipe or device has no length to check before reading, and may never end (/dev/zero):
+// a converter reads at most this much of one before it gives up.
+inline constexpr std::uint64_t kMaxStreamedBytes = 64ull << 20;
 
 // A file opened for buffered binary reading, closed on destruction. Sizes are 64-bit.
 class InputFile {
@@ -22,6 +27,8 @@ public:
     bool IsRegular() const { return regular_; }
     std::uint64_t Size() const { return size_; }
     void Close();
+    // Reads what is left into bytes; false when more than kMaxStreamedBytes would come.
+    bool ReadRest(std::vector<std::uint8_t>& bytes);
 
 private:
     std::FILE* stream_ = nullptr;

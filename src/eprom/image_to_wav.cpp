@@ -46,9 +46,9 @@ int ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPa
     std::vector<std::uint8_t> streamed;
     std::uint64_t imageBytes = image.Size();
     if (!image.IsRegular()) {
-        std::uint8_t byte = 0;
-        while (ReadByte(image.Stream(), byte) == 0 && streamed.size() <= kMaxWavDataBytes + 44) {
-            streamed.push_back(byte);
+        if (!image.ReadRest(streamed)) {
+            if (error) *error = imagePath + " is too large: it does not end within 64 MiB";
+            return 1;
         }
         imageBytes = streamed.size();
     }

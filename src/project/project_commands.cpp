@@ -55,23 +55,26 @@ void SaveProject(AppState& state) {
 }
 
 void OpenProject(AppState& state) {
-    Ui& ui = state.ui;
     std::optional<std::string> chosen =
-        ui.RunFileDialog(DialogRequest(state, FileDialog::OpenProject));
-    if (!chosen) return;
+        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenProject));
+    if (chosen) OpenProjectFile(state, *chosen);
+}
+
+void OpenProjectFile(AppState& state, const std::string& path) {
+    Ui& ui = state.ui;
     SlotTexts texts = ReadSlots(ui);
     std::string readError;
-    if (LoadProjectFile(*chosen, texts, &readError) == 0) {
+    if (LoadProjectFile(path, texts, &readError) == 0) {
         ClearSlots(ui);
         for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, texts[i]);
         for (int i = 0; i < SlotCount; ++i) {
             ui.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
         }
     } else if (!readError.empty()) {
-        ui.ShowMessage("Unable to read project file:\n" + *chosen, "Error", Buttons::Ok,
+        ui.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
                        Icon::None);
     }
-    state.paths.ProjectsDir = FolderPart(*chosen);
+    state.paths.ProjectsDir = FolderPart(path);
     state.folders.SaveProject = state.paths.ProjectsDir;
     ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
     WriteSettings(state);

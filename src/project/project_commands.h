@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
+
 #include "app/app_state.h"
 
 namespace brevik {
 
 void OpenProject(AppState& state);
+// Loads a project file chosen already (or dropped on the window), as Open does after its dialog.
+void OpenProjectFile(AppState& state, const std::string& path);
 void SaveProject(AppState& state);
 void NewProject(AppState& state);
 

@@ -81,15 +81,19 @@ void RememberInstrumentsDir(AppState& state) {
 }
 
 void BrowseSlot(AppState& state, int slot) {
-    Ui& ui = state.ui;
-    std::optional<std::string> chosen = ui.RunFileDialog(DialogRequest(state, FileDialog::OpenInstr));
-    if (!chosen) return;
-    state.lastInstrFile = *chosen;
+    std::optional<std::string> chosen =
+        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenInstr));
+    if (chosen) FillSlotFromFile(state, slot, *chosen);
+}
+
+bool FillSlotFromFile(AppState& state, int slot, const std::string& path) {
+    state.lastInstrFile = path;
     const std::uint32_t capacity = SlotTable[slot].CapacityBytes;
-    if (CheckSoundFile(state, *chosen, capacity) != 0) return;
-    ui.SetSlotText(slot, state.checkedSoundPath);
-    ui.SetSlotGauge(slot, GaugePercent(FileSizeOf(state.checkedSoundPath), capacity));
+    if (CheckSoundFile(state, path, capacity) != 0) return false;
+    state.ui.SetSlotText(slot, state.checkedSoundPath);
+    state.ui.SetSlotGauge(slot, GaugePercent(FileSizeOf(state.checkedSoundPath), capacity));
     RememberInstrumentsDir(state);
+    return true;
 }
 
 void PlaySlot(AppState& state, int slot) {
@@ -112,6 +116,18 @@ bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate) {
     if (value < 10000) return false;
     rate = value;
     return true;
+}
+
+}  // namespace brevik
+
+namespace brevik {
+
+bool AcceptSampleRateEntry(Ui& ui, const std::string& text, std::uint32_t& rate) {
+    // Five zeros, a leading zero or an incomplete entry would make a WAV file no player takes.
+    if (ParseSampleRateEntry(text, rate)) return true;
+    ui.ShowMessage("Please enter a sample rate from 10000 to 99999 Hz.", "Choose Sample Rate",
+                   Buttons::Ok, Icon::Warning);
+    return false;
 }
 
 }  // namespace brevik

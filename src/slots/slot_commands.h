@@ -9,6 +9,10 @@ namespace brevik {
 
 // Browse on a slot (index into SlotTable): choose a sound, check it, fill the slot.
 void BrowseSlot(AppState& state, int slot);
+// Puts a chosen file into a slot as Browse does: the sound check with all its questions, then
+// the edit box, the gauge and the remembered folder. True when the slot was filled.
+bool FillSlotFromFile(AppState& state, int slot, const std::string& path);
+
 // Play the slot's WAV file in the background; anything else is silently ignored.
 void PlaySlot(AppState& state, int slot);
 // Empty the slot.
@@ -24,5 +28,9 @@ void RememberInstrumentsDir(AppState& state);
 
 // The sample rate dialog's entry check: five digits forming 10000..99999.
 bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate);
+
+// OK in the sample rate dialog: true with the rate, or false after telling the user which
+// rates are possible (the dialog then stays open with the entry).
+bool AcceptSampleRateEntry(Ui& ui, const std::string& text, std::uint32_t& rate);
 
 }  // namespace brevik

@@ -1,7 +1,10 @@
 #include "app/app_paths.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "common/ini_file.h"
 #include "support/temp_dir.h"
@@ -10,6 +13,7 @@ namespace brevik {
 namespace {
 
 using test::Exists;
+using test::Native;
 using test::ReadText;
 using test::TempDir;
 using test::WriteText;
@@ -18,11 +22,11 @@ TEST(AppPaths, FirstStartCreatesTheTreeAndNoSettingsFile) {
     TempDir home;
     std::string docs = home / "Documents";  // an account without a Documents folder yet
     AppPaths p = MakeWorkingFolders(docs);
-    EXPECT_EQ(p.AppFolder, docs + "/Talvero/Brevik");
-    EXPECT_EQ(p.SettingsFile, docs + "/Talvero/Brevik/Brevik.ini");
-    EXPECT_EQ(p.InstrumentsDir, docs + "/Talvero/Brevik/Instruments");
-    EXPECT_EQ(p.ProjectsDir, docs + "/Talvero/Brevik/Projects");
-    EXPECT_EQ(p.OutputDir, docs + "/Talvero/Brevik/Output");
+    EXPECT_EQ(p.AppFolder, docs + Native("/Talvero/Brevik"));
+    EXPECT_EQ(p.SettingsFile, docs + Native("/Talvero/Brevik/Brevik.ini"));
+    EXPECT_EQ(p.InstrumentsDir, docs + Native("/Talvero/Brevik/Instruments"));
+    EXPECT_EQ(p.ProjectsDir, docs + Native("/Talvero/Brevik/Projects"));
+    EXPECT_EQ(p.OutputDir, docs + Native("/Talvero/Brevik/Output"));
     for (const auto& d : {p.InstrumentsDir, p.ProjectsDir, p.OutputDir}) EXPECT_TRUE(Exists(d)) << d;
     EXPECT_FALSE(Exists(p.SettingsFile));
     SettingsRead read = ReadSettings(p);
@@ -32,15 +36,20 @@ TEST(AppPaths, FirstStartCreatesTheTreeAndNoSettingsFile) {
 
 TEST(AppPaths, OnlyMissingFoldersAreCreated) {
     TempDir home;
-    ::mkdir((home / "Talvero").c_str(), 0755);
-    ::mkdir((home / "Talvero/Brevik").c_str(), 0755);
-    ::mkdir((home / "Talvero/Brevik/Output").c_str(), 0700);
+    test::MakeFolder(home / "Talvero");
+    test::MakeFolder(home / "Talvero/Brevik");
+    test::MakeFolder(home / "Talvero/Brevik/Output");
+#ifndef _WIN32
+    ::chmod((home / "Talvero/Brevik/Output").c_str(), 0700);
+#endif
     WriteText(home / "Talvero/Brevik/Output/keep.bin", "x");
     AppPaths p = MakeWorkingFolders(home.path());
-    EXPECT_EQ(ReadText(p.OutputDir + "/keep.bin"), "x");
+    EXPECT_EQ(ReadText(p.OutputDir + Native("/keep.bin")), "x");
+#ifndef _WIN32
     struct stat st {};
     ::stat(p.OutputDir.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);  // the existing folder was left alone
+#endif
     EXPECT_TRUE(Exists(p.InstrumentsDir));
 }
 

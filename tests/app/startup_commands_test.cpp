@@ -1,7 +1,6 @@
 #include "app/startup_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "support/command_fixture.h"
 
@@ -9,6 +8,7 @@ namespace brevik {
 namespace {
 
 using test::Message;
+using test::Native;
 using test::ScriptedUi;
 using test::TempDir;
 
@@ -19,13 +19,13 @@ TEST(FormCreate, FirstStartMakesFoldersSetsDialogsAndStatus) {
     FormCreate(state, home / "Documents");
     std::string app = home / "Documents/Talvero/Brevik";
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"User's Document Path: " + app});
-    EXPECT_EQ(state.folders.OpenInstr, app + "/Instruments");
-    EXPECT_EQ(state.folders.OpenProject, app + "/Projects");
-    EXPECT_EQ(state.folders.SaveProject, app + "/Projects");
-    EXPECT_EQ(state.folders.SaveBINFile, app + "/Output");
-    EXPECT_EQ(state.folders.OpenBIN, app + "/Output");
-    for (const char* d : {"/Instruments", "/Projects", "/Output"}) EXPECT_TRUE(test::Exists(app + d));
-    EXPECT_FALSE(test::Exists(app + "/Brevik.ini"));
+    EXPECT_EQ(state.folders.OpenInstr, app + Native("/Instruments"));
+    EXPECT_EQ(state.folders.OpenProject, app + Native("/Projects"));
+    EXPECT_EQ(state.folders.SaveProject, app + Native("/Projects"));
+    EXPECT_EQ(state.folders.SaveBINFile, app + Native("/Output"));
+    EXPECT_EQ(state.folders.OpenBIN, app + Native("/Output"));
+    for (const char* d : {"/Instruments", "/Projects", "/Output"}) EXPECT_TRUE(test::Exists(app + Native(d)));
+    EXPECT_FALSE(test::Exists(app + Native("/Brevik.ini")));
 }
 
 TEST(FormCreate, StoredFoldersMoveOnlyTheirDialogsAndNotTheStatus) {
@@ -36,14 +36,14 @@ TEST(FormCreate, StoredFoldersMoveOnlyTheirDialogsAndNotTheStatus) {
         AppState first(ui);
         FormCreate(first, home / "Documents");
     }
-    test::WriteText(app + "/Brevik.ini", "[APPL_PATHS]\nOutputDir=\nProjectsDir=/elsewhere/proj\n");
+    test::WriteText(app + Native("/Brevik.ini"), "[APPL_PATHS]\nOutputDir=\nProjectsDir=/elsewhere/proj\n");
     ScriptedUi ui;
     AppState state(ui);
     FormCreate(state, home / "Documents");
     EXPECT_EQ(state.folders.OpenProject, "/elsewhere/proj");
     EXPECT_EQ(state.folders.SaveProject, "/elsewhere/proj");
-    EXPECT_EQ(state.folders.OpenInstr, app + "/Instruments");
-    EXPECT_EQ(state.folders.OpenBIN, app + "/Output");
+    EXPECT_EQ(state.folders.OpenInstr, app + Native("/Instruments"));
+    EXPECT_EQ(state.folders.OpenBIN, app + Native("/Output"));
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"User's Document Path: " + app});
 }
 
@@ -59,7 +59,7 @@ TEST(FormCreate, NoDocumentsFolderLeavesEverythingEmpty) {
 class HelpDocuments : public test::CommandTest {};
 
 TEST_F(HelpDocuments, MissingDocumentOrFailingViewerGivesTheMessage) {
-    ::mkdir((home / "prog").c_str(), 0755);
+    test::MakeFolder(home / "prog");
     test::WriteText(home / "prog/Brevik.pdf", "%PDF");
     OpenHelpDocument(state, "Brevik.pdf");
     EXPECT_EQ(ui.documents, std::vector<std::string>{home / "prog/Brevik.pdf"});

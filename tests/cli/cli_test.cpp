@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <tuple>
 
 #include "cli/cli_args.h"
 #include "codec/ulaw.h"
@@ -88,9 +89,11 @@ TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
     CliRun missing = Cli({"build", dir / "nope.ini", "-o", dir / "x.bin"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("nope.ini"), std::string::npos);
+#ifndef _WIN32
     CliRun full = Cli({"build", dir / "kit.ini", "-o", "/dev/full"});
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("/dev/full"), std::string::npos);
+#endif
 }
 
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
@@ -152,6 +155,8 @@ TEST(Cli, SlotsListsAll24InScreenOrder) {
     }
 }
 
+#ifndef _WIN32
+// Through the POSIX shell. On Windows, cli_smoke and cli_same_files_as_linux run the .exe.
 TEST(Cli, RealExecutableExitStatusAndStreams) {
     TempDir dir;
     std::string cli = BREVIK_CLI_PATH;
@@ -161,6 +166,56 @@ TEST(Cli, RealExecutableExitStatusAndStreams) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(test::ReadText(dir / "e.txt").find("unknown command"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace brevik
+
+#ifdef BREVIK_HAS_PREPARE
+namespace brevik {
+namespace {
+
+TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
+    test::TempDir dir;
+    test::WavSpec loud;
+    loud.rate = 44100;
+    loud.channels = 2;
+    loud.samples.assign(2 * 44100, 0);
+    for (std::size_t i = 0; i < loud.samples.size(); ++i) loud.samples[i] = (i / 2) % 40 < 20 ? 20000 : -20000;
+    test::WriteWav(dir / "stereo 44k ä.wav", loud);
+
+    auto cli = [](std::vector<std::string> args) {
+        std::ostringstream out, err;
+        int status = RunCli(args, out, err, "/nonexistent/");
+        return std::make_tuple(status, out.str(), err.str());
+    };
+    auto [status, out, err] = cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "bd1.wav", "--slot", "BD1", "--normalize", "-3"});
+    ASSERT_EQ(status, 0) << err;
+    auto wav = test::ReadBytes(dir / "bd1.wav");
+    EXPECT_EQ(wav.size(), 44u + 8192u);  // fitted to BD1
+    EXPECT_EQ(test::Le32(wav, 24), 31250u);
+    EXPECT_EQ(std::get<0>(cli({"prepare", dir / "missing.aiff", "-o", dir / "x.wav"})), 1);
+    EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--slot", "Nope"})), 2);
+    EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--normalize", "3"})), 2);
+
+    SlotTexts texts;
+    texts[FindSlot("BD1")] = dir / "bd1.wav";
+    texts[FindSlot("SD1")] = dir / "stereo 44k ä.wav";
+    texts[FindSlot("Chna")] = dir / "gone.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    auto [lstatus, lout, lerr] = cli({"levels", dir / "kit.ini"});
+    EXPECT_EQ(lstatus, 1);  // a missing file
+    auto line = [&](const std::string& key) {
+        std::size_t at = lout.find("\n" + key + " ");
+        return at == std::string::npos ? std::string() : lout.substr(at + 1, lout.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_NE(line("BD1").find("100%"), std::string::npos) << lout;
+    EXPECT_NE(line("BD1").find("-3.0 dB"), std::string::npos) << lout;
+    EXPECT_NE(line("SD1").find("not mono 16-bit PCM, not 31250 Hz, longer than the slot"), std::string::npos) << lout;
+    EXPECT_NE(line("Chna").find("missing file"), std::string::npos) << lout;
+    EXPECT_NE(line("BD2").find("(empty)"), std::string::npos) << lout;
+}
+
+}  // namespace
+}  // namespace brevik
+#endif

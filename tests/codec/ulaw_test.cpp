@@ -1,8 +1,10 @@
 #include "codec/ulaw.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <thread>
 
@@ -94,8 +96,10 @@ TEST(Ulaw, FailedWriteIsFailureAndKeepsOlderFile) {
     TempDir dir;
     WriteBytes(dir / "a.bin", std::vector<std::uint8_t>(100, 0x80));
     std::string error;
+#ifndef _WIN32
     EXPECT_EQ(ConvertUlawFile(dir / "a.bin", "/dev/full", 24000, &error), 1);
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+#endif
 
     // A target that may not be written stays exactly as it was.
     WriteBytes(dir / "a.wav", {1, 2, 3});
@@ -110,13 +114,14 @@ TEST(Ulaw, InputOfTwoGibibytesIsRefusedRatherThanGivenALyingHeader) {
     // Sparse: costs no disk. 2,147,483,630 bytes would need a RIFF size of 2^32 + 20.
     std::string big = dir / "huge.bin";
     WriteBytes(big, {});
-    ASSERT_EQ(::truncate(big.c_str(), 2147483630LL), 0);
+    test::SetFileSize(big, 2147483630LL);
     std::string error;
     EXPECT_EQ(ConvertUlawFile(big, dir / "huge.wav", 24000, &error), 1);
     EXPECT_FALSE(test::Exists(dir / "huge.wav"));
     EXPECT_NE(error.find("huge.bin"), std::string::npos);
 }
 
+#ifndef _WIN32
 TEST(Ulaw, PipeInputIsReadAsAStream) {
     TempDir dir;
     std::string fifo = dir / "pipe.bin";
@@ -131,6 +136,21 @@ TEST(Ulaw, PipeInputIsReadAsAStream) {
     EXPECT_EQ(Le16(wav, 44), 0x0042);
     EXPECT_EQ(Le16(wav, 46), 0xFFBE);
     EXPECT_EQ(Le16(wav, 48), 0x7DBE);
+}
+#endif
+
+}  // namespace
+}  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(Ulaw, EndlessDeviceIsRefusedNotReadForever) {
+    test::TempDir dir;
+    std::string error;
+    EXPECT_EQ(ConvertUlawFile("/dev/zero", dir / "z.wav", 24000, &error), 1);
+    EXPECT_NE(error.find("/dev/zero"), std::string::npos) << error;
+    EXPECT_FALSE(test::Exists(dir / "z.wav"));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace brevik {
 namespace {
@@ -52,12 +55,23 @@ TEST(WordIo, ByteOrderFlag) {
 }
 
 TEST(WordIo, WriteFailureIsReported) {
-    std::FILE* f = std::fopen("/dev/full", "wb");
-    ASSERT_NE(f, nullptr);
-    std::setvbuf(f, nullptr, _IONBF, 0);  // unbuffered: the failure shows at once
-    EXPECT_EQ(WriteByte(f, 1), -1);
-    EXPECT_EQ(WriteWord(f, 1, true), -1);
-    std::fclose(f);
+    // Streams that refuse every write: a full device, and a file opened for reading only.
+    test::TempDir dir;
+    test::WriteBytes(dir / "read-only.bin", {});
+    const std::pair<const char*, std::string> refusing[] = {
+#ifndef _WIN32
+        {"wb", "/dev/full"},
+#endif
+        {"rb", dir / "read-only.bin"},
+    };
+    for (const auto& [mode, path] : refusing) {
+        std::FILE* f = std::fopen(path.c_str(), mode);
+        ASSERT_NE(f, nullptr) << path;
+        std::setvbuf(f, nullptr, _IONBF, 0);  // unbuffered: the failure shows at once
+        EXPECT_EQ(WriteByte(f, 1), -1) << path;
+        EXPECT_EQ(WriteWord(f, 1, true), -1) << path;
+        std::fclose(f);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 #include "common/atomic_file.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include "common/file_system.h"
 #include "support/temp_dir.h"
 
 namespace brevik {
@@ -31,6 +40,8 @@ TEST(AtomicFile, ReplacesOnlyWhenCommitted) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
 }
 
+#ifndef _WIN32
+// Permission bits, the umask and symbolic links as Linux has them.
 TEST(AtomicFile, KeepsPermissionsAndFollowsLinks) {
     TempDir dir;
     WriteText(dir / "real.ini", "old");
@@ -65,6 +76,34 @@ TEST(AtomicFile, DeviceIsWrittenInPlaceAndItsErrorsReported) {
     EXPECT_FALSE(WriteFileAtomically("/dev/full", "data", &error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
+#else
+TEST(AtomicFile, FollowsSymbolicLinks) {
+    TempDir dir;
+    WriteText(dir / "real.ini", "old");
+    const std::wstring link = test::FsPath(dir / "link.ini").wstring();
+    auto isLink = [&] {
+        DWORD attributes = ::GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    };
+    ::CreateSymbolicLinkW(link.c_str(), L"real.ini", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    // Without developer mode or the privilege, Windows refuses; Wine says yes and makes none.
+    if (!isLink()) GTEST_SKIP() << "no symbolic link can be made here";
+    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new", nullptr));
+    EXPECT_EQ(ReadText(dir / "real.ini"), "new");
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.ini", "real.ini"}));
+}
+
+TEST(AtomicFile, NulIsWrittenInPlace) {
+    // NUL is a device in every folder; a temporary file beside it could never replace it.
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(KindOf(dir / "NUL"), FileKind::Other);
+    EXPECT_TRUE(WriteFileAtomically(dir / "NUL", "data", &error)) << error;
+    EXPECT_TRUE(WriteFileAtomically("NUL", "data", &error)) << error;
+    EXPECT_TRUE(dir.Entries().empty());
+}
+#endif
 
 TEST(AtomicFile, FailuresNameTheFileOrFolder) {
     TempDir dir;

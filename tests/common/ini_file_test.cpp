@@ -101,7 +101,22 @@ TEST(IniFile, FailedSaveThrowsWithFileName) {
     } catch (const IniWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/p.ini");
     }
-    EXPECT_THROW(ini.Save("/dev/full"), IniWriteError);
+#ifndef _WIN32
+    EXPECT_THROW(ini.Save("/dev/full"), IniWriteError);  // no device on Windows refuses writes
+#endif
+}
+
+}  // namespace
+}  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(IniFile, EndlessDeviceIsUnreadableNotAMemoryExhaustion) {
+    IniFile ini;
+    std::string error;
+    EXPECT_EQ(ini.Load("/dev/zero", &error), IniFile::LoadResult::Unreadable);
+    EXPECT_NE(error.find("16 MiB"), std::string::npos) << error;
 }
 
 }  // namespace

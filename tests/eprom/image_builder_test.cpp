@@ -1,8 +1,6 @@
 #include "eprom/image_builder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "codec/sample_code.h"
 #include "support/fixtures.h"
@@ -149,7 +147,7 @@ TEST(ImageBuilder, MissingSlotFileLeavesSilenceAndKeepsLaterAddresses) {
 
 TEST(ImageBuilder, BareNameIsFoundInProgramFolder) {
     TempDir dir;
-    ::mkdir((dir / "prog").c_str(), 0755);
+    test::MakeFolder(dir / "prog");
     test::WriteRampWav(dir / "prog/beside.wav", 20);
     SlotTexts texts;
     texts[FindSlot("BD3")] = "beside.wav";
@@ -172,8 +170,10 @@ TEST(ImageBuilder, PathsWithBlanksAndNonAsciiLetters) {
 TEST(ImageBuilder, FailedWriteIsReportedAndOldImageSurvives) {
     TempDir dir;
     std::string error;
+#ifndef _WIN32
     EXPECT_EQ(BuildEpromImage("/dev/full", SlotTexts{}, "", nullptr, &error), 1);
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+#endif
 
     EXPECT_EQ(BuildEpromImage(dir / "no/such/folder/x.bin", SlotTexts{}, "", nullptr, &error), 1);
 
@@ -189,7 +189,7 @@ TEST(ImageBuilder, HugeSparseSoundReadsOnlyWhatTheSlotHolds) {
     TempDir dir;
     std::string big = dir / "huge.wav";
     test::WriteRampWav(big, 10);
-    ASSERT_EQ(::truncate(big.c_str(), 5LL << 30), 0);  // 5 GiB, sparse
+    test::SetFileSize(big, 5LL << 30);  // 5 GiB, sparse
     SlotTexts texts;
     texts[FindSlot("Crs1")] = big;
     Built b = Build(dir / "out.bin", texts);

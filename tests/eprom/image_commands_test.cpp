@@ -1,7 +1,6 @@
 #include "eprom/image_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "common/ini_file.h"
 #include "eprom/image_builder.h"
@@ -24,7 +23,7 @@ class ImageCommands : public test::CommandTest {
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        ::mkdir((home / "out").c_str(), 0755);
+        test::MakeFolder(home / "out");
     }
     std::string SettingsValue(const char* key) {
         IniFile ini;
@@ -52,9 +51,9 @@ TEST_F(ImageCommands, CreateBinCancelledAndDeclined) {
 
 TEST_F(ImageCommands, CreateBinWithMissingSlotsReportsEachThenCompletes) {
     test::WriteRampWav(home / "k.wav", 100);
-    ui.slots[FindSlot("BD1")] = home / "k.wav";
-    ui.slots[FindSlot("SD1")] = home / "missing1.wav";
-    ui.slots[FindSlot("HHCL")] = home / "missing2.wav";
+    ui.slotTexts[FindSlot("BD1")] = home / "k.wav";
+    ui.slotTexts[FindSlot("SD1")] = home / "missing1.wav";
+    ui.slotTexts[FindSlot("HHCL")] = home / "missing2.wav";
     std::string out = home / "out/My Kit ä.BIN";
     ui.ChooseFile(out);
     Click([&] { CreateBinFile(state); });
@@ -66,7 +65,7 @@ TEST_F(ImageCommands, CreateBinWithMissingSlotsReportsEachThenCompletes) {
     EXPECT_EQ(ui.busyNow, 0);
     EXPECT_EQ(state.paths.OutputDir, home / "out");
     EXPECT_EQ(state.folders.OpenBIN, home / "out");
-    EXPECT_EQ(state.folders.SaveBINFile, appFolder() + "/Output");  // keeps its own folder
+    EXPECT_EQ(state.folders.SaveBINFile, appFolder() + test::Native("/Output"));  // keeps its own folder
     EXPECT_EQ(ui.StatusText(), "Output Dir: " + home / "out");
     EXPECT_EQ(SettingsValue("OutputDir"), home / "out");
 }
@@ -74,12 +73,16 @@ TEST_F(ImageCommands, CreateBinWithMissingSlotsReportsEachThenCompletes) {
 TEST_F(ImageCommands, CreateBinFailureIsNotCompletion) {
     ui.ChooseFile(home / "no-such-folder/x.bin");
     Click([&] { CreateBinFile(state); });
-    ui.ChooseFile("/dev/full").Answer(Answer::Ok);  // exists, so the overwrite question comes
-    Click([&] { CreateBinFile(state); });
     const Message failed =
         Notice("Operation failed. Could not open or create file.", "Brevik Create Bin File");
+#ifndef _WIN32
+    ui.ChooseFile("/dev/full").Answer(Answer::Ok);  // exists, so the overwrite question comes
+    Click([&] { CreateBinFile(state); });
     EXPECT_EQ(ui.messages, (std::vector<Message>{failed, kBinOverwrite, failed}));
-    EXPECT_EQ(state.paths.OutputDir, appFolder() + "/Output");
+#else
+    EXPECT_EQ(ui.messages, (std::vector<Message>{failed}));  // no device refuses writes here
+#endif
+    EXPECT_EQ(state.paths.OutputDir, appFolder() + test::Native("/Output"));
     EXPECT_TRUE(ui.statusTexts.empty());
     EXPECT_EQ(ui.busyNow, 0);
     EXPECT_FALSE(test::Exists(settingsFile()));
@@ -182,7 +185,7 @@ TEST_F(Vastbank, AllFourBanksAreNeededButBlanksCount) {
 
 TEST_F(Vastbank, MenuCommandRunsDialogAndTakesFolderInMemoryOnly) {
     state.paths.OutputDir = home / "out";
-    ::mkdir((home / "vast").c_str(), 0755);
+    test::MakeFolder(home / "vast");
     ui.onVastbankShown = [&] {
         ui.ChooseFile(home / "vast/v.bin");
         Click([&] { CreateVastbank(state); });
@@ -199,7 +202,7 @@ TEST_F(Vastbank, MenuCommandRunsDialogAndTakesFolderInMemoryOnly) {
     EXPECT_EQ(state.paths.OutputDir, home / "vast");
     EXPECT_EQ(ui.StatusText(), "Output Dir: " + home / "vast");
     EXPECT_FALSE(test::Exists(settingsFile()));          // not written by this command
-    EXPECT_EQ(state.folders.OpenBIN, appFolder() + "/Output");  // no dialog moved
+    EXPECT_EQ(state.folders.OpenBIN, appFolder() + test::Native("/Output"));  // no dialog moved
 
     // Closed later without Create: the flag from the earlier success still holds.
     state.paths.OutputDir = "/somewhere";

@@ -1,7 +1,10 @@
 #include "eprom/image_to_wav.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <thread>
 
@@ -93,8 +96,10 @@ TEST(ImageToWav, FailuresLeaveExistingWavAlone) {
     EXPECT_FALSE(test::Exists(dir / "none.wav"));
 
     test::WriteBytes(dir / "kit.bin", test::PatternImage(2));
+#ifndef _WIN32
     EXPECT_EQ(ConvertImageToWavFile(dir / "kit.bin", "/dev/full", &error), 1);
     EXPECT_NE(error.find("/dev/full"), std::string::npos);
+#endif
 
     test::WriteBytes(dir / "kit.wav", {7});
     test::Immutable locked(dir / "kit.wav");
@@ -103,6 +108,7 @@ TEST(ImageToWav, FailuresLeaveExistingWavAlone) {
     EXPECT_EQ(ReadBytes(dir / "kit.wav"), std::vector<std::uint8_t>{7});
 }
 
+#ifndef _WIN32
 TEST(ImageToWav, PipeImageIsReadAsAStream) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "p.bin").c_str(), 0600), 0);
@@ -114,6 +120,21 @@ TEST(ImageToWav, PipeImageIsReadAsAStream) {
     auto wav = ReadBytes(dir / "p.wav");
     ASSERT_EQ(wav.size(), 44u + 56u);
     EXPECT_EQ(Le16(wav, 44), static_cast<std::uint16_t>(OffsetToPcm(CodeToOffset(Le16(image, 44)))));
+}
+#endif
+
+}  // namespace
+}  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(ImageToWav, EndlessDeviceIsRefusedNotReadForever) {
+    test::TempDir dir;
+    std::string error;
+    EXPECT_EQ(ConvertImageToWavFile("/dev/zero", dir / "z.wav", &error), 1);
+    EXPECT_NE(error.find("/dev/zero"), std::string::npos) << error;
+    EXPECT_FALSE(test::Exists(dir / "z.wav"));
 }
 
 }  // namespace

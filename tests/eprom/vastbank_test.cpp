@@ -87,6 +87,8 @@ TEST(Vastbank, OutputNamedLikeABankDoesNotDestroyIt) {
     EXPECT_EQ(Slice(out, 3), test::PatternImage(2));
 }
 
+#ifndef _WIN32
+// /dev/full refuses every write; Windows has no such device.
 TEST(Vastbank, FailedWriteIsReported) {
     TempDir dir;
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
@@ -95,6 +97,7 @@ TEST(Vastbank, FailedWriteIsReported) {
     EXPECT_EQ(BuildVastbankImage("/dev/full", banks, nullptr, &error), 1);
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
+#endif
 
 }  // namespace
 }  // namespace brevik

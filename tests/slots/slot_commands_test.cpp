@@ -1,7 +1,10 @@
 #include "slots/slot_commands.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "codec/ulaw.h"
 #include "common/ini_file.h"
@@ -31,14 +34,14 @@ class SlotCommands : public test::CommandTest {
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        ::mkdir((home / "Sounds").c_str(), 0755);
+        test::MakeFolder(home / "Sounds");
     }
     std::string sounds(const std::string& name) const { return home / ("Sounds/" + name); }
     const int bd1 = FindSlot("BD1");
 };
 
 TEST_F(SlotCommands, CancelledDialogChangesNothing) {
-    ui.slots[bd1] = "/old.wav";
+    ui.slotTexts[bd1] = "/old.wav";
     ui.gauges[bd1] = 42;
     ui.CancelFileDialog();
     Click([&] { BrowseSlot(state, bd1); });
@@ -47,8 +50,8 @@ TEST_F(SlotCommands, CancelledDialogChangesNothing) {
     EXPECT_EQ(ui.fileDialogs[0].filter,
               "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|Binary u-Law Files "
               "(*.obj)|*.obj");
-    EXPECT_EQ(ui.fileDialogs[0].initialDir, appFolder() + "/Instruments");
-    EXPECT_EQ(ui.slots[bd1], "/old.wav");
+    EXPECT_EQ(ui.fileDialogs[0].initialDir, appFolder() + test::Native("/Instruments"));
+    EXPECT_EQ(ui.slotTexts[bd1], "/old.wav");
     EXPECT_EQ(ui.gauges[bd1], 42);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(test::Exists(settingsFile()));
@@ -61,7 +64,7 @@ TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
     ui.ChooseFile(sounds("Kick.wav"));
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ui.slots[bd1], sounds("Kick.wav"));
+    EXPECT_EQ(ui.slotTexts[bd1], sounds("Kick.wav"));
     EXPECT_EQ(ui.gauges[bd1], 50);
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Instruments Dir: " + home / "Sounds"});
     EXPECT_EQ(state.paths.InstrumentsDir, home / "Sounds");
@@ -72,12 +75,14 @@ TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
     // The next Browse starts there; a file from the same folder, spelt in other ASCII case,
     // neither rewrites the settings nor touches the status text.
     std::remove(settingsFile().c_str());
-    std::string upper = home.path() + "/SOUNDS";
-    ::symlink("Sounds", upper.c_str());
-    ui.ChooseFile(upper + "/Kick.wav");
+    std::string upper = home / "SOUNDS";
+#ifndef _WIN32
+    ::symlink("Sounds", upper.c_str());  // Windows finds the folder in any case by itself
+#endif
+    ui.ChooseFile(home / "SOUNDS/Kick.wav");
     Click([&] { BrowseSlot(state, FindSlot("BD2")); });
     EXPECT_EQ(ui.fileDialogs.back().initialDir, home / "Sounds");
-    EXPECT_EQ(ui.slots[FindSlot("BD2")], upper + "/Kick.wav");
+    EXPECT_EQ(ui.slotTexts[FindSlot("BD2")], home / "SOUNDS/Kick.wav");
     EXPECT_EQ(ui.statusTexts.size(), 1u);
     EXPECT_FALSE(test::Exists(settingsFile()));
 }
@@ -101,23 +106,23 @@ TEST_F(SlotCommands, NotesAndQuestionsComeInOrderAndCancelStops) {
     };
     for (const Case& c : cases) {
         ui.messages.clear();
-        ui.slots[bd1] = "before";
+        ui.slotTexts[bd1] = "before";
         ui.ChooseFile(sounds("wild.wav"));
         for (Answer a : c.answers) ui.Answer(a);
         Click([&] { BrowseSlot(state, bd1); });
         EXPECT_EQ(ui.messages, c.expected);
-        EXPECT_EQ(ui.slots[bd1], c.filled ? sounds("wild.wav") : "before");
+        EXPECT_EQ(ui.slotTexts[bd1], c.filled ? sounds("wild.wav") : "before");
         EXPECT_TRUE(ui.ScriptUsedUp());
     }
 }
 
 TEST_F(SlotCommands, UnopenableFileLeavesSlot) {
-    ui.slots[bd1] = "before";
+    ui.slotTexts[bd1] = "before";
     ui.ChooseFile(sounds("typed-but-missing.wav"));
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_EQ(ui.messages, std::vector<Message>{kUnopenable});
-    EXPECT_EQ(ui.slots[bd1], "before");
-    EXPECT_EQ(state.paths.InstrumentsDir, appFolder() + "/Instruments");
+    EXPECT_EQ(ui.slotTexts[bd1], "before");
+    EXPECT_EQ(state.paths.InstrumentsDir, appFolder() + test::Native("/Instruments"));
 }
 
 TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
@@ -126,13 +131,13 @@ TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
     ui.ChooseFile(sounds("snare.BIN")).CancelRate();
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_FALSE(test::Exists(sounds("snare.wav")));
-    EXPECT_EQ(ui.slots[bd1], "");
+    EXPECT_EQ(ui.slotTexts[bd1], "");
 
     // 4,096 bytes give 8,192 data bytes: they just fit BD1; at 31250 Hz there is no note.
     ui.ChooseFile(sounds("snare.BIN")).EnterRate(31250);
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ui.slots[bd1], sounds("snare.wav"));
+    EXPECT_EQ(ui.slotTexts[bd1], sounds("snare.wav"));
     EXPECT_EQ(ui.gauges[bd1], 100);
     auto wav = ReadBytes(sounds("snare.wav"));
     EXPECT_EQ(wav.size(), 44u + 8192u);
@@ -150,7 +155,7 @@ TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
     Click([&] { BrowseSlot(state, FindSlot("SD2")); });
     EXPECT_EQ(ui.messages, std::vector<Message>{kOverwrite});
     EXPECT_EQ(test::Le32(ReadBytes(sounds("snare.wav")), 24), 24000u);
-    EXPECT_EQ(ui.slots[FindSlot("SD2")], "");
+    EXPECT_EQ(ui.slotTexts[FindSlot("SD2")], "");
 }
 
 TEST_F(SlotCommands, FailedImportNeverTakesAnOlderWav) {
@@ -161,7 +166,7 @@ TEST_F(SlotCommands, FailedImportNeverTakesAnOlderWav) {
     EXPECT_EQ(ui.messages,
               (std::vector<Message>{kOverwrite, {"Could not convert the u-law file to WAV!", "Error",
                                                  Buttons::Ok, Icon::None}}));
-    EXPECT_EQ(ui.slots[bd1], "");
+    EXPECT_EQ(ui.slotTexts[bd1], "");
     EXPECT_EQ(ReadBytes(sounds("gone.wav")), before);
 }
 
@@ -172,7 +177,7 @@ TEST_F(SlotCommands, PlayOnlyWavFiles) {
     };
     for (auto [text, plays] : cases) {
         ui.played.clear();
-        ui.slots[bd1] = text;
+        ui.slotTexts[bd1] = text;
         Click([&] { PlaySlot(state, bd1); });
         EXPECT_EQ(ui.played.size(), plays ? 1u : 0u) << text;
     }
@@ -181,14 +186,14 @@ TEST_F(SlotCommands, PlayOnlyWavFiles) {
 
 TEST_F(SlotCommands, RemoveEmptiesSlotOnly) {
     test::WriteWav(sounds("keep.wav"), WavSpec{});
-    ui.slots[bd1] = sounds("keep.wav");
+    ui.slotTexts[bd1] = sounds("keep.wav");
     ui.gauges[bd1] = 3;
     Click([&] { RemoveSlot(state, bd1); });
-    EXPECT_EQ(ui.slots[bd1], "");
+    EXPECT_EQ(ui.slotTexts[bd1], "");
     EXPECT_EQ(ui.gauges[bd1], 0);
     EXPECT_TRUE(test::Exists(sounds("keep.wav")));
     Click([&] { RemoveSlot(state, bd1); });
-    EXPECT_EQ(ui.slots[bd1], "");
+    EXPECT_EQ(ui.slotTexts[bd1], "");
     EXPECT_TRUE(ui.messages.empty() && ui.statusTexts.empty());
 }
 
@@ -198,7 +203,7 @@ TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
     ui.ChooseFile(sounds("k.wav"));
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + home / "no-such-folder/Brevik.ini"});
-    EXPECT_EQ(ui.slots[bd1], sounds("k.wav"));  // the slot was filled before the write
+    EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
 }
 
 TEST(SampleRateEntry, OnlyFiveDigitsFrom10000To99999) {

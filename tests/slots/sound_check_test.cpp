@@ -1,7 +1,6 @@
 #include "slots/sound_check.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -40,7 +39,7 @@ TEST(SoundCheck, FileSizeIs64BitAndZeroForNoFile) {
     EXPECT_EQ(FileSizeOf(""), 0u);
     std::string big = dir / "big.wav";
     test::WriteBytes(big, {});
-    ASSERT_EQ(::truncate(big.c_str(), (4LL << 30) + 100), 0);  // sparse
+    test::SetFileSize(big, (4LL << 30) + 100);  // sparse
     EXPECT_EQ(FileSizeOf(big), (4ull << 30) + 100);
 }
 

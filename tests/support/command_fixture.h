@@ -20,8 +20,8 @@ protected:
     }
 
     std::string docs() const { return home / "Documents"; }
-    std::string appFolder() const { return docs() + "/Talvero/Brevik"; }
-    std::string settingsFile() const { return appFolder() + "/Brevik.ini"; }
+    std::string appFolder() const { return docs() + Native("/Talvero/Brevik"); }
+    std::string settingsFile() const { return appFolder() + Native("/Brevik.ini"); }
 
     // Runs a command the way a click does: through the one wrapper.
     template <typename F>

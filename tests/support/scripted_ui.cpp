@@ -49,6 +49,27 @@ ScriptedUi& ScriptedUi::CancelRate() {
     return *this;
 }
 
+ScriptedUi& ScriptedUi::ChoosePrepare(PrepareChoice choice) {
+    prepares_.push_back(choice);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::CancelPrepare() {
+    prepares_.push_back(std::nullopt);
+    return *this;
+}
+
+std::optional<PrepareChoice> ScriptedUi::RunPrepareDialog(const std::string& sourcePath, int slot) {
+    prepareDialogs.emplace_back(sourcePath, slot);
+    if (prepares_.empty()) {
+        ADD_FAILURE() << "unscripted preparation dialog for " << sourcePath;
+        return std::nullopt;
+    }
+    auto c = prepares_.front();
+    prepares_.pop_front();
+    return c;
+}
+
 brevik::Answer ScriptedUi::ShowMessage(const std::string& text, const std::string& caption,
                                        Buttons buttons, Icon icon) {
     messages.push_back({text, caption, buttons, icon});

@@ -36,10 +36,12 @@ public:
     ScriptedUi& CancelFileDialog();
     ScriptedUi& EnterRate(std::uint32_t rate);
     ScriptedUi& CancelRate();
+    ScriptedUi& ChoosePrepare(PrepareChoice choice);
+    ScriptedUi& CancelPrepare();
     bool documentsOpen = true;                 // what OpenDocument reports
     std::function<void()> onVastbankShown;     // runs while the 27C160 dialog is "open"
     // Slots and banks are plain data here.
-    SlotTexts slots;
+    SlotTexts slotTexts;
     std::array<int, SlotCount> gauges{};
     std::array<std::string, 4> banks;
 
@@ -51,6 +53,7 @@ public:
     std::vector<std::string> played;
     std::vector<std::string> documents;
     int sampleRateDialogs = 0;
+    std::vector<std::pair<std::string, int>> prepareDialogs;  // source and slot asked about
     int busyNow = 0;      // BeginBusy minus EndBusy
     int busyCount = 0;    // BeginBusy calls
     int paints = 0;
@@ -62,7 +65,9 @@ public:
 
     std::string StatusText() const { return statusTexts.empty() ? "" : statusTexts.back(); }
     // True when every scripted answer, file and rate was used.
-    bool ScriptUsedUp() const { return answers_.empty() && files_.empty() && rates_.empty(); }
+    bool ScriptUsedUp() const {
+        return answers_.empty() && files_.empty() && rates_.empty() && prepares_.empty();
+    }
 
     // Ui
     brevik::Answer ShowMessage(const std::string& text, const std::string& caption,
@@ -70,12 +75,13 @@ public:
     void ReportError(const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
+    std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath, int slot) override;
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void BeginBusy() override { ++busyNow; ++busyCount; }
     void EndBusy() override { --busyNow; }
     void PaintNow() override { ++paints; statusAtPaint.push_back(StatusText()); }
-    std::string SlotText(int slot) const override { return slots.at(slot); }
-    void SetSlotText(int slot, const std::string& text) override { slots.at(slot) = text; }
+    std::string SlotText(int slot) const override { return slotTexts.at(slot); }
+    void SetSlotText(int slot, const std::string& text) override { slotTexts.at(slot) = text; }
     void SetSlotGauge(int slot, int percent) override { gauges.at(slot) = percent; }
     void PlaySound(const std::string& path) override { played.push_back(path); }
     bool OpenDocument(const std::string& path) override;
@@ -90,6 +96,7 @@ private:
     std::deque<brevik::Answer> answers_;
     std::deque<std::optional<std::string>> files_;
     std::deque<std::optional<std::uint32_t>> rates_;
+    std::deque<std::optional<PrepareChoice>> prepares_;
 };
 
 }  // namespace brevik::test

@@ -1,0 +1,21 @@
+// Project files are edited by hand and come from anywhere. Whatever loads must save and load
+// back to the same 24 texts.
+#include "common/ini_file.h"
+#include "fuzz_input.h"
+#include "project/project_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brevik;
+    std::string path = fuzz::WriteInput("project.ini", data, size);
+    SlotTexts texts;
+    if (LoadProjectFile(path, texts) != 0) std::abort();
+    for (const auto& t : texts) {
+        if (t.size() > kIniValueLimit) std::abort();
+    }
+    SlotTexts saved = texts;
+    SaveProjectFile(path, saved, "/opt/brevik/");
+    SlotTexts again;
+    if (LoadProjectFile(path, again) != 0) std::abort();
+    if (again != saved) std::abort();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brevik {
+
+struct PrepareOptions {
+    // Scale so the loudest sample reaches this level (dBFS, at most 0); none keeps the level.
+    std::optional<double> normalizeDbfs;
+    // Cut to this many bytes of samples (a slot's capacity), fading out over the last few
+    // milliseconds so the cut does not click; none keeps the whole sound.
+    std::optional<std::uint32_t> fitBytes;
+};
+
+// The fade-out length of a fitted sound: 5 ms at 31250 Hz.
+inline constexpr std::uint32_t kFitFadeSamples = 156;
+
+// Reads any sound libsndfile reads (WAV of any depth or float, AIFF, FLAC, Ogg, ...), mixes it
+// to mono by averaging the channels, resamples it to 31250 Hz with libsoxr's high quality,
+// applies the options, and writes a 16-bit mono WAV file with the plain 44-byte header, so the
+// slot check has nothing to say about it. The output replaces an existing file only when
+// complete and never the input itself. 0 on success; 1 with `error` naming the file.
+int PrepareSound(const std::string& inputPath, const std::string& outputPath,
+                 const PrepareOptions& options, std::string* error = nullptr);
+
+// The same up to the samples: the 31250 Hz mono 16-bit samples PrepareSound would write.
+bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
+                    std::vector<std::int16_t>& samples, std::string* error);
+
+// The file name a prepared sound gets: the source's base name followed by "_31250.wav".
+std::string PreparedName(const std::string& sourcePath);
+
+}  // namespace brevik

@@ -1,0 +1,273 @@
+#include "slots/slot_overview_window.h"
+
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLine>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/qt_ui.h"
+#include "slots/prepare_commands.h"
+
+namespace brevik {
+
+namespace {
+
+// The colours of the main window's panels, so a row here is found by its colour there.
+QColor PanelColour(int panel) {
+    static const std::array<QColor, 3> cycle = {QColor(166, 202, 240), QColor(192, 192, 192),
+                                                QColor(192, 220, 192)};
+    return cycle[(panel - 1) % 3];
+}
+
+const QColor kMarkRed(204, 0, 0);
+const QColor kQuietGrey(96, 96, 96);
+const QColor kWaveBlue(0, 0, 160);
+const QColor kWaveGround(255, 255, 255);
+const QColor kWaveAxis(210, 210, 210);
+const QColor kWaveFrame(128, 128, 128);
+
+// A report's peak at or below this is silence (the quietest sample that is not zero is about
+// -90 dBFS).
+constexpr double kSilenceDbfs = -100.0;
+
+constexpr int kRowMarginX = 8;
+constexpr int kRowMarginY = 2;
+constexpr int kColumnGap = 10;
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
+QLabel* AddLabel(QWidget* parent, QBoxLayout* layout, const QString& name, const QFont& font,
+                 int width, Qt::Alignment alignment) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    if (width > 0) label->setFixedWidth(width);
+    layout->addWidget(label, width > 0 ? 0 : 1);
+    return label;
+}
+
+// The widths of the text columns: each as wide as its widest possible text.
+struct Columns {
+    int caption = 0;
+    int used = 0;
+    int peak = 0;
+    int marks = 0;
+};
+
+Columns MeasureColumns(const QFont& plain, const QFont& bold) {
+    const QFontMetrics p(plain), b(bold);
+    Columns c;
+    for (const SoundSlot& s : SlotTable) c.caption = std::max(c.caption, b.horizontalAdvance(Q(s.Caption)));
+    c.caption = std::max(c.caption, b.horizontalAdvance(QStringLiteral("Slot")));
+    c.used = std::max(p.horizontalAdvance(QStringLiteral("100 %")), b.horizontalAdvance(QStringLiteral("Used")));
+    c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")), b.horizontalAdvance(QStringLiteral("Peak")));
+    // Room for the usual one or two marks; the window widens for more.
+    c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
+    c.caption += 4;
+    c.used += 4;
+    c.peak += 4;
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SlotWaveform::SlotWaveform(QWidget* parent) : QWidget(parent) {
+    setFixedSize(kWidth, kHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SlotWaveform::SetSound(const std::vector<std::int16_t>& heard,
+                            std::uint32_t capacitySamples) {
+    columns_.clear();
+    if (capacitySamples == 0) {
+        update();
+        return;
+    }
+    const std::uint64_t capacity = capacitySamples;
+    const std::uint64_t count = std::min<std::uint64_t>(heard.size(), capacity);
+    for (std::uint64_t c = 0; c < kWidth; ++c) {
+        const std::uint64_t begin = c * capacity / kWidth;
+        if (begin >= count) break;
+        // A slot smaller than the width gives columns of one sample each.
+        const std::uint64_t end = std::clamp<std::uint64_t>((c + 1) * capacity / kWidth, begin + 1, count);
+        const auto [low, high] = std::minmax_element(heard.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                     heard.begin() + static_cast<std::ptrdiff_t>(end));
+        columns_.emplace_back(*low, *high);
+    }
+    update();
+}
+
+void SlotWaveform::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kWaveGround);
+    const int mid = kHeight / 2;
+    painter.setPen(kWaveAxis);
+    painter.drawLine(1, mid, kWidth - 2, mid);
+
+    // Full scale reaches one pixel inside the frame.
+    const double scale = (kHeight / 2.0 - 1.5) / 32768.0;
+    std::vector<QLine> lines;
+    lines.reserve(columns_.size());
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+        const int top = mid - static_cast<int>(columns_[x].second * scale);
+        const int bottom = mid - static_cast<int>(columns_[x].first * scale);
+        lines.emplace_back(static_cast<int>(x), top, static_cast<int>(x), bottom);
+    }
+    painter.setPen(kWaveBlue);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+
+    painter.setPen(kWaveFrame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
+    : QWidget(parent, Qt::Window), state_(state) {
+    setObjectName(QStringLiteral("frmSlotOverview"));
+    setWindowTitle(QStringLiteral("Slot Overview"));
+    const QFont plain = PixelFont(kTahoma, 11);
+    QFont bold = plain;
+    bold.setBold(true);
+    setFont(plain);
+    const Columns widths = MeasureColumns(plain, bold);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(6);
+
+    // Column headings over the rows.
+    auto* heading = new QWidget(this);
+    heading->setObjectName(QStringLiteral("ovHeading"));
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(kRowMarginX + 1, 0, kRowMarginX + 1, 0);
+    headingLayout->setSpacing(kColumnGap);
+    AddLabel(heading, headingLayout, QStringLiteral("ovHeadSlot"), bold, widths.caption,
+             Qt::AlignLeft)->setText(QStringLiteral("Slot"));
+    AddLabel(heading, headingLayout, QStringLiteral("ovHeadWave"), bold, SlotWaveform::kWidth,
+             Qt::AlignLeft)->setText(QStringLiteral("As the machine plays it (full width: the slot's capacity)"));
+    AddLabel(heading, headingLayout, QStringLiteral("ovHeadUsed"), bold, widths.used,
+             Qt::AlignRight)->setText(QStringLiteral("Used"));
+    AddLabel(heading, headingLayout, QStringLiteral("ovHeadPeak"), bold, widths.peak,
+             Qt::AlignRight)->setText(QStringLiteral("Peak"));
+    AddLabel(heading, headingLayout, QStringLiteral("ovHeadMarks"), bold, 0,
+             Qt::AlignLeft)->setText(QStringLiteral("Marks"));
+    outer->addWidget(heading);
+
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("ovRows"));
+    auto* tableLayout = new QVBoxLayout(table);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        const SoundSlot& s = SlotTable[slot];
+        const QString key = Q(s.Key);
+        auto* row = new QFrame(table);
+        row->setObjectName(QStringLiteral("ovRow") + key);
+        QPalette p = row->palette();
+        p.setColor(QPalette::Window, PanelColour(s.Panel));
+        p.setColor(QPalette::WindowText, Qt::black);
+        row->setPalette(p);
+        row->setAutoFillBackground(true);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(kRowMarginX, kRowMarginY, kRowMarginX, kRowMarginY);
+        rowLayout->setSpacing(kColumnGap);
+
+        AddLabel(row, rowLayout, QStringLiteral("ovCaption") + key, bold, widths.caption,
+                 Qt::AlignLeft)->setText(Q(s.Caption));
+        Row& r = rows_[static_cast<std::size_t>(slot)];
+        r.wave = new SlotWaveform(row);
+        r.wave->setObjectName(QStringLiteral("ovWave") + key);
+        rowLayout->addWidget(r.wave);
+        r.used = AddLabel(row, rowLayout, QStringLiteral("ovUsed") + key, plain, widths.used,
+                          Qt::AlignRight);
+        r.peak = AddLabel(row, rowLayout, QStringLiteral("ovPeak") + key, plain, widths.peak,
+                          Qt::AlignRight);
+        r.marks = AddLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0, Qt::AlignLeft);
+        r.marks->setMinimumWidth(widths.marks);
+        tableLayout->addWidget(row);
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ovScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(table);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("btnRefresh"));
+    refresh->setFixedSize(75, 25);
+    connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    buttons->addWidget(refresh);
+    outer->addLayout(buttons);
+
+    // All 24 rows at once where the screen has the room; the rows scroll where it has not.
+    const QSize rows = table->sizeHint();
+    QSize wanted(rows.width() + 16 + scroll->verticalScrollBar()->sizeHint().width(),
+                 rows.height() + heading->sizeHint().height() + 25 + 16 + 12);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+    }
+    resize(wanted);
+}
+
+void TfrmSlotOverview::showEvent(QShowEvent* event) {
+    Refresh();
+    QWidget::showEvent(event);
+}
+
+void TfrmSlotOverview::Refresh() {
+    std::vector<SlotReport> reports;
+    RunCommand(state_.ui, [&] { reports = OverviewReports(state_); });
+    if (reports.size() != SlotCount) return;
+    for (int slot = 0; slot < SlotCount; ++slot) ShowReport(slot, reports[static_cast<std::size_t>(slot)]);
+}
+
+void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {
+    const SoundSlot& s = SlotTable[slot];
+    Row& r = rows_[static_cast<std::size_t>(slot)];
+    r.wave->SetSound(report.heard, s.CapacityBytes / 2);
+    r.used->setText(QString::number(report.usedPercent) + QStringLiteral(" %"));
+    r.peak->setText(report.peakDbfs <= kSilenceDbfs
+                        ? QStringLiteral("-")
+                        : QString::number(report.peakDbfs, 'f', 1) + QStringLiteral(" dBFS"));
+    QStringList marks;
+    for (const std::string& mark : ReportMarks(report)) marks << QString::fromStdString(mark);
+    if (!marks.isEmpty()) {
+        r.marks->setText(marks.join(QStringLiteral(", ")));
+        SetTextColour(r.marks, kMarkRed);
+    } else {
+        r.marks->setText(report.empty ? QStringLiteral("empty") : QString());
+        SetTextColour(r.marks, kQuietGrey);
+    }
+}
+
+}  // namespace brevik
