@@ -30,8 +30,9 @@ run: build
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVIK_BENCH=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS) --target brevik_bench brevik-cli
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target brevik_bench brevik_gui_bench brevik-cli
 	$(BENCH_DIR)/bench/brevik_bench
+	$(BENCH_DIR)/bench/brevik_gui_bench
 
 install: build
 	cmake --install $(APP_DIR)

@@ -105,7 +105,8 @@ bool AcceptFileDrag(QDropEvent* event) {
         !event->possibleActions().testFlag(Qt::CopyAction)) {
         return false;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     return true;
 }
 
@@ -491,6 +492,9 @@ std::optional<int> TForm1::ChooseSlot() {
     dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
     dialog.setComboBoxItems(captions);
     dialog.setTextValue(captions[lastSlot_]);
+    // Tall enough to show all 24 slots without scrolling.
+    dialog.resize(dialog.sizeHint().width(),
+                  dialog.fontMetrics().lineSpacing() * (SlotCount + 2) + 80);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const auto slot = static_cast<int>(captions.indexOf(dialog.textValue()));
     if (slot < 0) return std::nullopt;
@@ -539,7 +543,8 @@ void TForm1::ShowSlotOverview() {
 void TForm1::DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths) {
     const int slot = SlotAt(windowPoint);
     QMetaObject::invokeMethod(
-        this, [this, slot, paths] { RunCommand(state_.ui, [&] { DropFiles(state_, slot, paths); }); },
+        this,
+        [this, slot, paths] { RunCommand(state_.ui, [&] { DropFiles(state_, slot, paths); }); },
         Qt::QueuedConnection);
 }
 

@@ -69,16 +69,19 @@ int Failed(std::ostream& err, const std::string& message) {
     return 1;
 }
 
+// The 24 slot texts of a project file; false after saying why they could not be read.
+bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err) {
+    std::string readError;
+    if (LoadProjectFile(project, texts, &readError) == 0) return true;
+    Failed(err, readError.empty() ? "no project file " + project
+                                  : "cannot read project file " + project + ": " + readError);
+    return false;
+}
+
 int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
           const std::string& programFolder) {
-    const std::string& project = args.inputs[0];
     SlotTexts texts;
-    std::string readError;
-    if (LoadProjectFile(project, texts, &readError) != 0) {
-        return Failed(err, readError.empty() ? "no project file " + project
-                                             : "cannot read project file " + project + ": " +
-                                                   readError);
-    }
+    if (!LoadProject(args.inputs[0], texts, err)) return 1;
     int missing = 0;
     auto onFailed = [&](const SoundSlot& slot, const std::string& text) {
         ++missing;
@@ -181,13 +184,8 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
 
 int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
            const std::string& programFolder) {
-    const std::string& project = args.inputs[0];
     SlotTexts texts;
-    std::string readError;
-    if (LoadProjectFile(project, texts, &readError) != 0) {
-        return Failed(err, readError.empty() ? "no project file " + project
-                                             : "cannot read project file " + project + ": " + readError);
-    }
+    if (!LoadProject(args.inputs[0], texts, err)) return 1;
     out << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
         << std::setw(6) << "USED" << std::setw(10) << "PEAK" << "  MARKS\n";
     int problems = 0;

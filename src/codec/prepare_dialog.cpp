@@ -75,7 +75,8 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     peak_->setSingleStep(0.5);
     peak_->setAlignment(Qt::AlignRight);
     AddLabel(this, "lblPeakUnit", QStringLiteral("dBFS"), {252, 90, 40, 16});
-    fit_ = AddCheckBox(this, "chkFit", QStringLiteral("Fit to the slot (cut with a short fade-out)"),
+    fit_ = AddCheckBox(this, "chkFit",
+                       QStringLiteral("Fit to the slot (cut with a short fade-out)"),
                        {24, 120, 344, 20});
     // The level only counts while normalising is on.
     connect(normalize_, &QCheckBox::toggled, peak_, &QWidget::setEnabled);

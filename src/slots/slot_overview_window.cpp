@@ -55,9 +55,10 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(p);
 }
 
+// A label of one column: `width` wide, or taking what is left when width is 0.
 QLabel* AddLabel(QWidget* parent, QBoxLayout* layout, const QString& name, const QFont& font,
-                 int width, Qt::Alignment alignment) {
-    auto* label = new QLabel(parent);
+                 int width, Qt::Alignment alignment, const QString& text = QString()) {
+    auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
@@ -78,10 +79,14 @@ struct Columns {
 Columns MeasureColumns(const QFont& plain, const QFont& bold) {
     const QFontMetrics p(plain), b(bold);
     Columns c;
-    for (const SoundSlot& s : SlotTable) c.caption = std::max(c.caption, b.horizontalAdvance(Q(s.Caption)));
+    for (const SoundSlot& s : SlotTable) {
+        c.caption = std::max(c.caption, b.horizontalAdvance(Q(s.Caption)));
+    }
     c.caption = std::max(c.caption, b.horizontalAdvance(QStringLiteral("Slot")));
-    c.used = std::max(p.horizontalAdvance(QStringLiteral("100 %")), b.horizontalAdvance(QStringLiteral("Used")));
-    c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")), b.horizontalAdvance(QStringLiteral("Peak")));
+    c.used = std::max(p.horizontalAdvance(QStringLiteral("100 %")),
+                      b.horizontalAdvance(QStringLiteral("Used")));
+    c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")),
+                      b.horizontalAdvance(QStringLiteral("Peak")));
     // Room for the usual one or two marks; the window widens for more.
     c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
     c.caption += 4;
@@ -112,9 +117,11 @@ void SlotWaveform::SetSound(const std::vector<std::int16_t>& heard,
         const std::uint64_t begin = c * capacity / kWidth;
         if (begin >= count) break;
         // A slot smaller than the width gives columns of one sample each.
-        const std::uint64_t end = std::clamp<std::uint64_t>((c + 1) * capacity / kWidth, begin + 1, count);
-        const auto [low, high] = std::minmax_element(heard.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                     heard.begin() + static_cast<std::ptrdiff_t>(end));
+        const std::uint64_t end =
+            std::clamp<std::uint64_t>((c + 1) * capacity / kWidth, begin + 1, count);
+        const auto [low, high] =
+            std::minmax_element(heard.begin() + static_cast<std::ptrdiff_t>(begin),
+                                heard.begin() + static_cast<std::ptrdiff_t>(end));
         columns_.emplace_back(*low, *high);
     }
     update();
@@ -166,16 +173,16 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     auto* headingLayout = new QHBoxLayout(heading);
     headingLayout->setContentsMargins(kRowMarginX + 1, 0, kRowMarginX + 1, 0);
     headingLayout->setSpacing(kColumnGap);
-    AddLabel(heading, headingLayout, QStringLiteral("ovHeadSlot"), bold, widths.caption,
-             Qt::AlignLeft)->setText(QStringLiteral("Slot"));
-    AddLabel(heading, headingLayout, QStringLiteral("ovHeadWave"), bold, SlotWaveform::kWidth,
-             Qt::AlignLeft)->setText(QStringLiteral("As the machine plays it (full width: the slot's capacity)"));
-    AddLabel(heading, headingLayout, QStringLiteral("ovHeadUsed"), bold, widths.used,
-             Qt::AlignRight)->setText(QStringLiteral("Used"));
-    AddLabel(heading, headingLayout, QStringLiteral("ovHeadPeak"), bold, widths.peak,
-             Qt::AlignRight)->setText(QStringLiteral("Peak"));
-    AddLabel(heading, headingLayout, QStringLiteral("ovHeadMarks"), bold, 0,
-             Qt::AlignLeft)->setText(QStringLiteral("Marks"));
+    auto headingLabel = [&](const char* name, const char* text, int width, Qt::Alignment align) {
+        AddLabel(heading, headingLayout, QString::fromLatin1(name), bold, width, align,
+                 QString::fromLatin1(text));
+    };
+    headingLabel("ovHeadSlot", "Slot", widths.caption, Qt::AlignLeft);
+    headingLabel("ovHeadWave", "As the machine plays it (full width: the slot's capacity)",
+                 SlotWaveform::kWidth, Qt::AlignLeft);
+    headingLabel("ovHeadUsed", "Used", widths.used, Qt::AlignRight);
+    headingLabel("ovHeadPeak", "Peak", widths.peak, Qt::AlignRight);
+    headingLabel("ovHeadMarks", "Marks", 0, Qt::AlignLeft);
     outer->addWidget(heading);
 
     auto* table = new QWidget;
@@ -198,7 +205,7 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
         rowLayout->setSpacing(kColumnGap);
 
         AddLabel(row, rowLayout, QStringLiteral("ovCaption") + key, bold, widths.caption,
-                 Qt::AlignLeft)->setText(Q(s.Caption));
+                 Qt::AlignLeft, Q(s.Caption));
         Row& r = rows_[static_cast<std::size_t>(slot)];
         r.wave = new SlotWaveform(row);
         r.wave->setObjectName(QStringLiteral("ovWave") + key);
@@ -207,7 +214,8 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
                           Qt::AlignRight);
         r.peak = AddLabel(row, rowLayout, QStringLiteral("ovPeak") + key, plain, widths.peak,
                           Qt::AlignRight);
-        r.marks = AddLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0, Qt::AlignLeft);
+        r.marks =
+            AddLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0, Qt::AlignLeft);
         r.marks->setMinimumWidth(widths.marks);
         tableLayout->addWidget(row);
     }
@@ -230,13 +238,26 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     outer->addLayout(buttons);
 
     // All 24 rows at once where the screen has the room; the rows scroll where it has not.
+    // Beside the rows: the margins, the headings, the button and the spacing between them.
     const QSize rows = table->sizeHint();
     QSize wanted(rows.width() + 16 + scroll->verticalScrollBar()->sizeHint().width(),
-                 rows.height() + heading->sizeHint().height() + 25 + 16 + 12);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+                 rows.height() + 16 + heading->sizeHint().height() + refresh->height() + 2 * 6);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(wanted);
+        return;
     }
+    const QRect room = screen->availableGeometry();
+    wanted = wanted.boundedTo(room.size() - QSize(40, 80));
     resize(wanted);
+    // Over the middle of the main window, but all of it on the screen.
+    QRect place(QPoint(), wanted);
+    place.moveCenter(parent ? parent->frameGeometry().center() : room.center());
+    auto inside = [](int at, int low, int roomSize, int size) {
+        return std::clamp(at, low, low + std::max(0, roomSize - size));
+    };
+    move(inside(place.x(), room.x(), room.width(), wanted.width()),
+         inside(place.y(), room.y(), room.height(), wanted.height()));
 }
 
 void TfrmSlotOverview::showEvent(QShowEvent* event) {
@@ -248,7 +269,9 @@ void TfrmSlotOverview::Refresh() {
     std::vector<SlotReport> reports;
     RunCommand(state_.ui, [&] { reports = OverviewReports(state_); });
     if (reports.size() != SlotCount) return;
-    for (int slot = 0; slot < SlotCount; ++slot) ShowReport(slot, reports[static_cast<std::size_t>(slot)]);
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        ShowReport(slot, reports[static_cast<std::size_t>(slot)]);
+    }
 }
 
 void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {

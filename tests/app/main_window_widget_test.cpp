@@ -577,7 +577,9 @@ protected:
         ADD_FAILURE() << "no menu entry " << text;
     }
 
-    std::string Slot(const char* key) { return Control<QLineEdit>(QStringLiteral("ed") + key)->text().toStdString(); }
+    std::string Slot(const char* key) {
+        return Control<QLineEdit>(QStringLiteral("ed") + key)->text().toStdString();
+    }
 
     void TearDown() override {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -604,7 +606,9 @@ TEST_F(WindowToolsTest, PrepareFromToolsAsksWhichSlotOfferingTheRowLastWorkedOn)
     Trigger("mnuPrepareSound");
 
     QStringList captions;
-    for (const SoundSlot& s : SlotTable) captions << QString::fromUtf8(s.Caption.data(), s.Caption.size());
+    for (const SoundSlot& s : SlotTable) {
+        captions << QString::fromUtf8(s.Caption.data(), s.Caption.size());
+    }
     EXPECT_EQ(listed, captions);  // screen order
     EXPECT_EQ(offered.toStdString(), "Tom Lo");
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
@@ -784,9 +788,12 @@ TEST_F(WindowToolsTest, FolderOrUnreadableFileDroppedOnARowIsRefused) {
         std::string path;
         Message said;
     } cases[] = {
-        {"folder", sounds / "pack",
+        {"folder",
+         sounds / "pack",
          {"A folder cannot go into a slot:\n" + sounds / "pack", "Error", Buttons::Ok, Icon::None}},
-        {"unreadable file", unreadable, {"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}},
+        {"unreadable file",
+         unreadable,
+         {"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

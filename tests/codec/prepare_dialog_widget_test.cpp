@@ -56,7 +56,8 @@ std::string Describe(const std::optional<PrepareChoice>& c) {
 
 TEST_F(PrepareDialogTest, LayoutShowsEveryTextWhole) {
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Prepare Sound for Slot");
-    EXPECT_EQ(dialog.size(), QSize(TfrmPrepareSound::kClientWidth, TfrmPrepareSound::kClientHeight));
+    EXPECT_EQ(dialog.size(),
+              QSize(TfrmPrepareSound::kClientWidth, TfrmPrepareSound::kClientHeight));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // a fixed dialog border
     struct Case {
         const char* name;

@@ -105,7 +105,8 @@ TEST_F(SlotOverviewWindowTest, EachRowShowsUseLevelAndMarks) {
         EXPECT_EQ(Text("ovPeak", c.key), c.peak);
         EXPECT_EQ(Text("ovMarks", c.key), c.marks);
         const QColor ink = Cell("ovMarks", c.key)->palette().color(QPalette::WindowText);
-        EXPECT_EQ(ink.red() > 150 && ink.green() < 60 && ink.blue() < 60, c.red) << ink.name().toStdString();
+        EXPECT_EQ(ink.red() > 150 && ink.green() < 60 && ink.blue() < 60, c.red)
+            << ink.name().toStdString();
         for (const char* column : {"ovUsed", "ovPeak", "ovMarks"}) {
             QLabel* cell = Cell(column, c.key);
             EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width()) << column;
