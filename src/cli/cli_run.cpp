@@ -164,14 +164,14 @@ int Slots(std::ostream& out) {
 }
 
 int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
-    PrepareOptions options;
-    options.normalizeDbfs = args.normalizeDbfs;
-    if (!args.slot.empty()) {
-        int index = FindSlot(args.slot);
-        if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
-        options.fitBytes = SlotTable[index].CapacityBytes;
+    int index = args.slot.empty() ? -1 : FindSlot(args.slot);
+    if (!args.slot.empty() && index < 0) {
+        return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
     }
 #ifdef BREVIK_HAS_PREPARE
+    PrepareOptions options;
+    options.normalizeDbfs = args.normalizeDbfs;
+    if (index >= 0) options.fitBytes = SlotTable[index].CapacityBytes;
     std::string error;
     if (PrepareSound(args.inputs[0], args.output, options, &error) != 0) return Failed(err, error);
     out << "wrote " << args.output << "\n";

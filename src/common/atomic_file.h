@@ -7,7 +7,7 @@ namespace brevik {
 
 // Writes a file so that the old one survives every failure: the bytes go to a temporary
 // file beside the target, which replaces the target only once every byte is on disk.
-// A target that exists but is not a regular file (a device such as /dev/null, a FIFO) is
+// A target that exists but is not a regular file (a device such as /dev/null or NUL, a FIFO) is
 // written directly and never replaced: a tool run as root must not swap out a device node.
 // A symbolic link is followed, so the file it points to is replaced and the link stays.
 class AtomicFile {

@@ -3,7 +3,15 @@
 #include <csignal>
 #include <cstring>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -47,7 +55,11 @@ void RemoveTempFilesNow() {
     for (int i = 0; i < kPlaces; ++i) {
         if (!used[i]) continue;
 #ifdef _WIN32
-        std::remove(paths[i]);
+        // UTF-8 to UTF-16 for the wide API, in fixed storage like the paths themselves.
+        static wchar_t wide[kPathBytes];
+        if (::MultiByteToWideChar(CP_UTF8, 0, paths[i], -1, wide, static_cast<int>(kPathBytes)) > 0) {
+            ::DeleteFileW(wide);
+        }
 #else
         ::unlink(paths[i]);
 #endif
