@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "codec/sound_libraries.h"
 #include "codec/wav_header.h"
@@ -138,7 +137,7 @@ bool ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vect
 }  // namespace
 
 std::string PreparedName(const std::string& sourcePath) {
-    std::string base = std::filesystem::path(ReplaceExtension(sourcePath, "")).filename().string();
+    std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));
     return base + "_31250.wav";
 }
 
@@ -176,8 +175,7 @@ bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
 
 int PrepareSound(const std::string& inputPath, const std::string& outputPath,
                  const PrepareOptions& options, std::string* error) {
-    std::error_code ec;
-    if (inputPath == outputPath || std::filesystem::equivalent(inputPath, outputPath, ec)) {
+    if (inputPath == outputPath || SameFile(inputPath, outputPath)) {
         Fail(error, "The prepared sound would replace its own source " + inputPath);
         return 1;
     }

@@ -16,6 +16,9 @@ std::string FileNameExtension(std::string_view path);
 // The path with its file name extension replaced by `extension` (appended when there is none).
 std::string ReplaceExtension(std::string_view path, std::string_view extension);
 
+// The file name: everything after the last separator (on Windows also after a drive's ":").
+std::string FileNamePart(std::string_view path);
+
 // Everything before the last separator; a file in the root folder gives the root with its
 // separator, a bare file name gives "".
 std::string FolderPart(std::string_view path);

@@ -106,7 +106,7 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
         bool offer = KindOf(path) == FileKind::Regular && !IsUlaw(path) &&
                      !IsReadySlotSound(path, target);
         if (offer &&
-            ui.ShowMessage("\"" + std::filesystem::path(path).filename().string() +
+            ui.ShowMessage("\"" + FileNamePart(path) +
                                "\" is not a 16-bit mono WAV file at 31250 Hz that fits " +
                                std::string(target.Caption) +
                                ".\nPrepare a copy that does? (Cancel takes the file as it is.)",

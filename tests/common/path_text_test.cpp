@@ -101,3 +101,26 @@ TEST(PathText, CutNeverSplitsAUtf8Character) {
 
 }  // namespace
 }  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(PathText, FileNamePartIsWhatFollowsTheLastSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/Kick Drum ä.wav", "Kick Drum ä.wav"},
+        {"/home/u/", ""},
+        {"kick.wav", "kick.wav"},
+        {"/kick", "kick"},
+#ifdef _WIN32
+        {"C:\\Sounds\\kick.wav", "kick.wav"},
+        {"C:kick.wav", "kick.wav"},
+        {"\\\\server\\share\\kick.wav", "kick.wav"},
+#else
+        {"/home/u/back\\slash:name.wav", "back\\slash:name.wav"},
+#endif
+    };
+    for (auto [path, name] : cases) EXPECT_EQ(FileNamePart(path), name) << path;
+}
+
+}  // namespace
+}  // namespace brevik
