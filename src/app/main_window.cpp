@@ -261,6 +261,9 @@ void TForm1::BuildSlotArea(QWidget* client) {
     scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scrollBox_->setWidgetResizable(false);
+    // The scroll bar draws its arrows in the text colour: the client area's white would
+    // leave them invisible on the light bar.
+    SetTextColour(scrollBox_, Qt::black);
     Fill(scrollBox_->viewport(), Qt::white);
 
     auto* content = new QWidget;
@@ -503,6 +506,10 @@ std::optional<int> TForm1::ChooseSlot() {
 
 void TForm1::ShowRowMenu(int slot, const QPoint& globalPos, QLineEdit* edit) {
     menuSlot_ = slot;
+    // A row's menu makes it the row worked on, as a click in its box does; the focus comes back
+    // to it once the dialogs of the menu's commands close.
+    lastSlot_ = slot;
+    edits_[slot]->setFocus(Qt::OtherFocusReason);
     if (!edit) {
         rowMenu_->popup(globalPos);
         return;

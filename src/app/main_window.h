@@ -142,7 +142,7 @@ private:
     QAction* rowPrepare_ = nullptr;
     QAction* rowPlayEncoded_ = nullptr;
     int menuSlot_ = -1;  // the row whose context menu is open
-    int lastSlot_ = 0;   // the row that last had the focus
+    int lastSlot_ = 0;   // the row last worked on: it had the focus or opened its menu
     QPointer<TfrmSlotOverview> overview_;
     std::unique_ptr<QTemporaryDir> previewDir_;  // what Play as Encoded plays, for this run
 };

@@ -203,8 +203,8 @@ int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
         if (r.empty) marks = "(empty)";
         problems += r.missing;
         out << std::left << std::setw(6) << slot.Key << std::setw(15) << slot.Caption << std::right
-            << std::setw(5) << r.usedPercent << "%" << std::setw(10) << peak.str() << "  " << marks
-            << "\n";
+            << std::setw(5) << r.usedPercent << "%" << std::setw(10) << peak.str()
+            << (marks.empty() ? "" : "  " + marks) << "\n";
     }
     return problems ? 1 : 0;
 }

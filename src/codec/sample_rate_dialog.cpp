@@ -70,8 +70,15 @@ std::optional<std::uint32_t> TfrmSampleRate::Run() {
 void TfrmSampleRate::showEvent(QShowEvent* event) {
     entry_->setText(QString::number(sampleRate_));
     entry_->setFocus();
-    entry_->selectAll();
     QDialog::showEvent(event);
+}
+
+// The offered rate is selected, so that typing replaces it. Only once the dialog is up: on
+// showing, QDialog hands the entry a tab focus, which puts a masked field's cursor on its
+// first blank and drops any selection.
+void TfrmSampleRate::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    if (visible) entry_->selectAll();
 }
 
 void TfrmSampleRate::btnOKClick() {

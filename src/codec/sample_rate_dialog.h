@@ -28,6 +28,9 @@ public:
     // Shows the dialog modally: the rate on OK, nullopt on Cancel.
     std::optional<std::uint32_t> Run();
 
+    // Shown, the offered rate is selected for typing over.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -45,6 +45,11 @@ constexpr int kRowMarginX = 8;
 constexpr int kRowMarginY = 2;
 constexpr int kColumnGap = 10;
 
+// `at` moved so that `size` from it lies within the room from `low`, where it fits.
+int Inside(int at, int low, int roomSize, int size) {
+    return std::clamp(at, low, low + std::max(0, roomSize - size));
+}
+
 QString Q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -87,7 +92,7 @@ Columns MeasureColumns(const QFont& plain, const QFont& bold) {
                       b.horizontalAdvance(QStringLiteral("Used")));
     c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")),
                       b.horizontalAdvance(QStringLiteral("Peak")));
-    // Room for the usual one or two marks; the window widens for more.
+    // Room for the usual one or two marks; the column and the window widen for more.
     c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
     c.caption += 4;
     c.used += 4;
@@ -162,6 +167,7 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     bold.setBold(true);
     setFont(plain);
     const Columns widths = MeasureColumns(plain, bold);
+    marksWidth_ = widths.marks;
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
@@ -242,6 +248,7 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     const QSize rows = table->sizeHint();
     QSize wanted(rows.width() + 16 + scroll->verticalScrollBar()->sizeHint().width(),
                  rows.height() + 16 + heading->sizeHint().height() + refresh->height() + 2 * 6);
+    fullWidth_ = wanted.width();
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
         resize(wanted);
@@ -253,11 +260,29 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     // Over the middle of the main window, but all of it on the screen.
     QRect place(QPoint(), wanted);
     place.moveCenter(parent ? parent->frameGeometry().center() : room.center());
-    auto inside = [](int at, int low, int roomSize, int size) {
-        return std::clamp(at, low, low + std::max(0, roomSize - size));
-    };
-    move(inside(place.x(), room.x(), room.width(), wanted.width()),
-         inside(place.y(), room.y(), room.height(), wanted.height()));
+    move(Inside(place.x(), room.x(), room.width(), wanted.width()),
+         Inside(place.y(), room.y(), room.height(), wanted.height()));
+}
+
+// Marks wider than their column widen the window as far as the screen allows; the rows scroll
+// sideways for the rest.
+void TfrmSlotOverview::WidenForTheRows() {
+    int widestMarks = marksWidth_;
+    for (const Row& r : rows_) widestMarks = std::max(widestMarks, r.marks->minimumWidth());
+    const int needed = fullWidth_ + widestMarks - marksWidth_;
+    if (needed <= width()) return;
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        resize(needed, height());
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const int widest = std::max(width(), room.width() - 40);
+    const int newWidth = std::min(needed, widest);
+    // Wider on both sides, so it stays centred where it was, but all of it on the screen.
+    const int left = x() - (newWidth - width()) / 2;
+    resize(newWidth, height());
+    move(Inside(left, room.x(), room.width(), newWidth), y());
 }
 
 void TfrmSlotOverview::showEvent(QShowEvent* event) {
@@ -272,6 +297,7 @@ void TfrmSlotOverview::Refresh() {
     for (int slot = 0; slot < SlotCount; ++slot) {
         ShowReport(slot, reports[static_cast<std::size_t>(slot)]);
     }
+    WidenForTheRows();
 }
 
 void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {
@@ -291,6 +317,9 @@ void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {
         r.marks->setText(report.empty ? QStringLiteral("empty") : QString());
         SetTextColour(r.marks, kQuietGrey);
     }
+    // The whole text always: a narrow window scrolls the rows rather than cut the marks.
+    r.marks->setMinimumWidth(
+        std::max(marksWidth_, r.marks->fontMetrics().horizontalAdvance(r.marks->text())));
 }
 
 }  // namespace brevik

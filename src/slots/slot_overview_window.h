@@ -60,9 +60,12 @@ private:
     };
 
     void ShowReport(int slot, const SlotReport& report);
+    void WidenForTheRows();
 
     AppState& state_;
     std::array<Row, SlotCount> rows_{};
+    int marksWidth_ = 0;  // the marks column at its narrowest
+    int fullWidth_ = 0;   // the window's width with that column at its narrowest, screen aside
 };
 
 }  // namespace brevik

@@ -221,6 +221,23 @@ TEST_F(MainWindowTest, RegionsAreDrawnInTheirColours) {
     EXPECT_NE(client.pixelColor(54 + 300, 524 + 10).rgb(), QColor(128, 128, 128).rgb());
 }
 
+// The arrows at both ends of the slot area's scroll bar are drawn dark on the light bar, not in
+// the white of the texts on the grey client area.
+TEST_F(MainWindowTest, ScrollBarArrowsStandOut) {
+    const QImage bar = ScrollBar()->grab().toImage();
+    const int side = bar.width();
+    for (int top : {0, bar.height() - side}) {
+        SCOPED_TRACE(top);
+        int dark = 0;  // in the middle of the button, clear of its frame
+        for (int y = top + side / 4; y < top + side - side / 4; ++y) {
+            for (int x = side / 4; x < side - side / 4; ++x) {
+                if (bar.pixelColor(x, y).lightness() < 100) ++dark;
+            }
+        }
+        EXPECT_GE(dark, 4);
+    }
+}
+
 TEST_F(MainWindowTest, ResizingMovesNothing) {
     auto snapshot = [&] {
         std::map<QString, QRect> places;
@@ -621,6 +638,56 @@ TEST_F(WindowToolsTest, PrepareFromToolsAsksWhichSlotOfferingTheRowLastWorkedOn)
     WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     Trigger("mnuPrepareSound");
     EXPECT_TRUE(ui.fileDialogs.empty());
+    EXPECT_TRUE(ui.ScriptUsedUp());
+}
+
+// A row whose menu was opened is the row last worked on, also once the dialogs of a command
+// from that menu have closed and the focus has come back to the window.
+TEST_F(WindowToolsTest, RowMenuMakesItsRowTheOneLastWorkedOn) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Step {
+        const char* widget;   // nullptr: nothing but Tools > Prepare Sound for Slot... again
+        bool menu;            // right-click; otherwise take the focus
+        bool prepareFromMenu; // then run Prepare Sound for Slot... from the menu (Cancel)
+        const char* offered;  // by Tools > Prepare Sound for Slot... afterwards
+    } steps[] = {
+        {"btnBrowseTomL", false, false, "Tom Lo"},
+        {"lblCaptionCong", true, false, "Conga"},
+        {nullptr, false, false, "Conga"},
+        {"btnPlayBD2", false, false, "Bass Drum 2"},
+        {"gaugeRid1", true, true, "Ride 1"},
+        {nullptr, false, false, "Ride 1"},
+        {"edSD3", true, false, "Snare Drum 3"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.widget ? s.widget : "again");
+        if (s.widget && !s.menu) {
+            Control(s.widget)->setFocus();
+        } else if (s.widget) {
+            QWidget* target = Control(s.widget);
+            QMenu* menu = RightClick(target, target->rect().center());
+            ASSERT_NE(menu, nullptr);
+            if (s.prepareFromMenu) {
+                ui.ChooseFile("/packs/ride.wav").CancelPrepare();
+                Pick(menu, "Prepare Sound for Slot...");
+            } else {
+                menu->close();
+            }
+        }
+        QCoreApplication::processEvents();
+        QString offered;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* chooser = qobject_cast<QInputDialog*>(modal);
+            ASSERT_NE(chooser, nullptr);
+            offered = chooser->textValue();
+            chooser->reject();
+        });
+        Trigger("mnuPrepareSound");
+        EXPECT_EQ(offered.toStdString(), s.offered);
+        window->activateWindow();  // the chooser has closed
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
     EXPECT_TRUE(ui.ScriptUsedUp());
 }
 

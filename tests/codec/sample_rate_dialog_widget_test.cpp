@@ -125,6 +125,31 @@ TEST_F(SampleRateDialogTest, KeepsTheConfirmedRateBetweenShowings) {
     EXPECT_EQ(dialog.SampleRate(), 44100u);
 }
 
+// The offered rate comes selected: the first digit typed replaces all of it, at the first
+// showing and at the next ones alike.
+TEST_F(SampleRateDialogTest, TypingReplacesTheOfferedRate) {
+    struct Case {
+        const char* typed;
+        const char* afterFirstDigit;
+        std::uint32_t taken;
+    } cases[] = {
+        {"32000", "3", 32000},  // offered: 24000
+        {"11025", "1", 11025},  // offered: 32000
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString afterFirstDigit;
+        const auto rate = Run([&] {
+            QTest::keyClick(Entry(), c.typed[0]);
+            afterFirstDigit = Entry()->text();
+            QTest::keyClicks(Entry(), QString::fromLatin1(c.typed + 1));
+            QTest::keyClick(Entry(), Qt::Key_Return);
+        });
+        EXPECT_EQ(afterFirstDigit.toStdString(), c.afterFirstDigit);
+        EXPECT_EQ(rate, std::optional<std::uint32_t>(c.taken));
+    }
+}
+
 TEST_F(SampleRateDialogTest, RefusesEntriesOutsideTheRangeAndStaysOpen) {
     struct Case {
         const char* typed;

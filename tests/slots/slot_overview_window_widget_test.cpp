@@ -114,6 +114,36 @@ TEST_F(SlotOverviewWindowTest, EachRowShowsUseLevelAndMarks) {
     }
 }
 
+// Marks beyond the column's room are never cut: the column grows, and where the window cannot
+// grow with it the rows scroll sideways to show them.
+TEST_F(SlotOverviewWindowTest, ManyMarksShowInFull) {
+    const std::string all =
+        "not mono 16-bit PCM, not 31250 Hz, longer than the slot, metadata before the samples, "
+        "clipping";
+    WavSpec spec;
+    spec.channels = 2;
+    spec.rate = 22050;
+    spec.samples = Square(Capacity("Crs1") + 100, 32767);
+    spec.trailing = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    const std::string path = sounds / "Crs1.wav";
+    WriteWav(path, spec);
+    ui.slotTexts[FindSlot("Crs1")] = path;
+    ui.slotTexts[FindSlot("Crs2")] = path;
+    Open();
+    for (const char* key : {"Crs1", "Crs2"}) {
+        SCOPED_TRACE(key);
+        QLabel* marks = Cell("ovMarks", key);
+        ASSERT_EQ(marks->text().toStdString(), all);
+        EXPECT_LE(marks->fontMetrics().horizontalAdvance(marks->text()), marks->width());
+    }
+    // The short marks of the other rows keep their column as it was.
+    Fill("Chna", Square(100, 1000), 22050);
+    QTest::mouseClick(Find<QPushButton>(window.get(), "btnRefresh"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text("ovMarks", "Chna"), "not 31250 Hz");
+    EXPECT_EQ(Cell("ovMarks", "Chna")->width(), Cell("ovMarks", "Crs1")->width());
+}
+
 // The width of a waveform is the slot's whole capacity: a sound a quarter as long as the slot
 // fills the first quarter and no more.
 TEST_F(SlotOverviewWindowTest, WaveformSpansTheSlotsCapacity) {
