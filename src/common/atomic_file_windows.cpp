@@ -4,15 +4,9 @@
 // atomic_file.cpp.
 #include "common/atomic_file.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
+#include "common/windows_api.h"
 
 #include <cerrno>
 #include <cstdint>
