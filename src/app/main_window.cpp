@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "app/panel_colour.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -34,9 +36,6 @@ namespace brevik {
 namespace {
 
 const QColor kGrey(128, 128, 128);
-const QColor kSkyBlue(166, 202, 240);
-const QColor kSilver(192, 192, 192);
-const QColor kMoneyGreen(192, 220, 192);
 const QColor kOrange(255, 115, 49);
 
 constexpr int kPanelCount = 8;
@@ -54,11 +53,6 @@ constexpr std::array<int, 8> kDigitX = {16, 100, 197, 286, 375, 469, 554, 642};
 constexpr std::array<int, 8> kKeyMapColumnX = {10, 98, 187, 276, 365, 454, 543, 632};
 constexpr std::array<int, 3> kKeyMapRowY = {15, 42, 70};
 constexpr std::array<int, 4> kKeyMapRuleY = {10, 34, 61, 89};
-
-QColor PanelColour(int panel) {
-    static const std::array<QColor, 3> cycle = {kSkyBlue, kSilver, kMoneyGreen};
-    return cycle[(panel - 1) % 3];
-}
 
 void Fill(QWidget* widget, const QColor& colour) {
     QPalette p = widget->palette();

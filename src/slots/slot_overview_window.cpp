@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "app/panel_colour.h"
 #include "app/qt_ui.h"
 #include "slots/prepare_commands.h"
 
@@ -23,12 +24,6 @@ namespace brevik {
 
 namespace {
 
-// The colours of the main window's panels, so a row here is found by its colour there.
-QColor PanelColour(int panel) {
-    static const std::array<QColor, 3> cycle = {QColor(166, 202, 240), QColor(192, 192, 192),
-                                                QColor(192, 220, 192)};
-    return cycle[(panel - 1) % 3];
-}
 
 const QColor kMarkRed(204, 0, 0);
 const QColor kQuietGrey(96, 96, 96);

@@ -17,6 +17,24 @@
 namespace brevik::test {
 namespace {
 
+// What a message box showed, taken while it is open.
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+
+    // The box, or nullptr when the modal window is not a message box.
+    QMessageBox* Take(QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return nullptr;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        return box;
+    }
+};
+
 TEST(QtFileFilterTest, PairsBecomeQtFilters) {
     struct Case {
         const char* pairs;
@@ -69,16 +87,10 @@ TEST(QtUiTest, MessageBoxesHaveTheirButtonsAndIconAndAnswerAsAsked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QtUi ui;
-        QString title, text;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons buttons;
+        SeenBox seen;
         WhenModalOpens([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
+            QMessageBox* box = seen.Take(modal);
             ASSERT_NE(box, nullptr);
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            buttons = box->standardButtons();
             switch (c.close) {
                 case Close::Ok: box->button(QMessageBox::Ok)->click(); break;
                 case Close::Cancel: box->button(QMessageBox::Cancel)->click(); break;
@@ -89,32 +101,26 @@ TEST(QtUiTest, MessageBoxesHaveTheirButtonsAndIconAndAnswerAsAsked) {
         // Paths can hold what looks like markup; it is shown as typed.
         EXPECT_EQ(ui.ShowMessage("File <b>x</b>.wav\nnext line", "Caption", c.buttons, c.icon),
                   c.answer);
-        EXPECT_EQ(title.toStdString(), "Caption");
-        EXPECT_EQ(text.toStdString(), "File <b>x</b>.wav\nnext line");
-        EXPECT_EQ(icon, c.shownIcon);
-        EXPECT_EQ(buttons, c.shownButtons);
+        EXPECT_EQ(seen.title.toStdString(), "Caption");
+        EXPECT_EQ(seen.text.toStdString(), "File <b>x</b>.wav\nnext line");
+        EXPECT_EQ(seen.icon, c.shownIcon);
+        EXPECT_EQ(seen.buttons, c.shownButtons);
     }
 }
 
 TEST(QtUiTest, ErrorReportIsACriticalBoxCaptionedBrevik) {
     QtUi ui;
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
+    SeenBox seen;
     WhenModalOpens([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
+        QMessageBox* box = seen.Take(modal);
         ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
         box->button(QMessageBox::Ok)->click();
     });
     ui.ReportError("Unable to write to /x/Brevik.ini");
-    EXPECT_EQ(title.toStdString(), "Brevik");
-    EXPECT_EQ(text.toStdString(), "Unable to write to /x/Brevik.ini");
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.title.toStdString(), "Brevik");
+    EXPECT_EQ(seen.text.toStdString(), "Unable to write to /x/Brevik.ini");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
 }
 
 struct SeenDialog {
