@@ -26,7 +26,7 @@ build: deps
 	cmake --build $(APP_DIR) -j $(JOBS)
 
 run: build
-	$(APP_DIR)/src/app/brevik
+	$(APP_DIR)/app/brevik
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVIK_BENCH=ON

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "codec/sample_code.h"
+#include "core/audio/sample_code.h"
 #ifdef BREVIK_HAS_PREPARE
-#include "codec/sound_prepare.h"
+#include "core/audio/sound_prepare.h"
 #endif
-#include "codec/wav_header.h"
-#include "eprom/image_builder.h"
-#include "slots/slot_table.h"
+#include "core/audio/wav_header.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/slot_table.h"
 
 namespace {
 

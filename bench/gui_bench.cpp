@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/qt_ui.h"
-#include "codec/wav_header.h"
-#include "slots/slot_overview_window.h"
-#include "slots/slot_table.h"
+#include "commands/app_state.h"
+#include "gui/qt_ui.h"
+#include "core/audio/wav_header.h"
+#include "gui/slot_overview_window.h"
+#include "core/eprom/slot_table.h"
 
 namespace {
 

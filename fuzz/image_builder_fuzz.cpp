@@ -1,8 +1,8 @@
 // A slot sound is whatever the user's file holds after its first 44 bytes.
 #include <vector>
 
-#include "codec/sample_code.h"
-#include "eprom/image_builder.h"
+#include "core/audio/sample_code.h"
+#include "core/eprom/image_builder.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

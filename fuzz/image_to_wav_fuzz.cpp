@@ -1,5 +1,5 @@
 // Images from other tools, cut short or of any length, decode without failing.
-#include "eprom/image_to_wav.h"
+#include "core/eprom/image_to_wav.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

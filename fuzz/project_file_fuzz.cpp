@@ -1,8 +1,8 @@
 // Project files are edited by hand and come from anywhere. Whatever loads must save and load
 // back to the same 24 texts.
-#include "common/ini_file.h"
+#include "core/io/ini_file.h"
 #include "fuzz_input.h"
-#include "project/project_file.h"
+#include "core/project/project_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;

@@ -1,7 +1,7 @@
 // The sound check reads the first 44 bytes of any file a user picks.
 #include "fuzz_input.h"
-#include "slots/slot_table.h"
-#include "slots/sound_check.h"
+#include "core/eprom/slot_table.h"
+#include "core/audio/sound_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;

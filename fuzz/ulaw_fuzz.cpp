@@ -1,5 +1,5 @@
 // u-law dumps of unknown origin: every byte is a sample.
-#include "codec/ulaw.h"
+#include "core/audio/ulaw.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

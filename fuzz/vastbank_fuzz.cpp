@@ -2,7 +2,7 @@
 // The first byte chooses each bank's length; the rest fills the files.
 #include <vector>
 
-#include "eprom/vastbank.h"
+#include "core/eprom/vastbank.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,20 +4,20 @@
 #include <sstream>
 
 #include "cli/cli_args.h"
-#include "cli/version.h"
-#include "codec/ulaw.h"
-#include "common/file_system.h"
-#include "common/path_text.h"
-#include "eprom/image_builder.h"
-#include "eprom/image_to_wav.h"
-#include "eprom/vastbank.h"
-#include "project/project_file.h"
+#include "core/version.h"
+#include "core/audio/ulaw.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/image_to_wav.h"
+#include "core/eprom/vastbank.h"
+#include "core/project/project_file.h"
 #ifdef BREVIK_HAS_PREPARE
-#include "codec/sound_prepare.h"
+#include "core/audio/sound_prepare.h"
 #endif
-#include "slots/slot_overview.h"
-#include "slots/slot_table.h"
-#include "slots/sound_check.h"
+#include "core/eprom/slot_analysis.h"
+#include "core/eprom/slot_table.h"
+#include "core/audio/sound_check.h"
 
 namespace brevik {
 

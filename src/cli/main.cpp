@@ -1,5 +1,5 @@
 #ifdef _WIN32
-#include "common/windows_api.h"
+#include "core/io/windows_api.h"
 #else
 #include <unistd.h>
 #endif
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cli/cli_run.h"
-#include "common/file_system.h"
-#include "common/path_text.h"
-#include "common/temp_file_registry.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/io/temp_file_registry.h"
 
 namespace {
 

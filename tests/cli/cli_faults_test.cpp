@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <thread>
 
-#include "project/project_file.h"
+#include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 

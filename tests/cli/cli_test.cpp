@@ -7,11 +7,11 @@
 #include <tuple>
 
 #include "cli/cli_args.h"
-#include "codec/ulaw.h"
-#include "codec/wav_header.h"
-#include "eprom/image_builder.h"
-#include "eprom/image_to_wav.h"
-#include "project/project_file.h"
+#include "core/audio/ulaw.h"
+#include "core/audio/wav_header.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/image_to_wav.h"
+#include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/startup_commands.h"
+#include "commands/app_state.h"
+#include "commands/startup_commands.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 

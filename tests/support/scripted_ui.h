@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui.h"
-#include "slots/slot_table.h"
+#include "commands/ui.h"
+#include "core/eprom/slot_table.h"
 
 namespace brevik::test {
 

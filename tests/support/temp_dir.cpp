@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "common/windows_api.h"
+#include "core/io/windows_api.h"
 #include <winioctl.h>
 #else
 #include <unistd.h>

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+
+#include "core/project/app_paths.h"
+#include "commands/ui.h"
+
+namespace brevik {
+
+// The initial folder of each file dialog. They start from AppPaths at start-up and then move
+// only where a command moves them, each on its own.
+struct DialogFolders {
+    std::string OpenInstr;
+    std::string SaveProject;
+    std::string OpenProject;
+    std::string SaveBINFile;
+    std::string OpenBIN;
+    std::string Open27C400BinFile;
+    std::string Save27C160BinFile;
+    std::string OpenAnySound;
+};
+
+// What the main window holds for the life of the program, apart from its widgets.
+struct AppState {
+    explicit AppState(Ui& ui) : ui(ui) {}
+
+    Ui& ui;
+    AppPaths paths;
+    DialogFolders folders;
+    std::string programFolder;     // folder of the executable, with a trailing separator
+    std::string checkedSoundPath;  // the file the last sound check examined
+    std::string lastInstrFile;     // the name the sound file dialog returned last
+    std::string last27C160File;    // the name the 27C160 save dialog returned last
+    bool imageCreated = false;     // the 27C160 dialog made its file
+    std::string previewFolder;     // where "Play as Encoded" writes what it plays (this run's
+                                   // temporary folder; the system's when empty)
+};
+
+// The request for one of the program's file dialogs, with its title, filter, proposed name
+// and the initial folder it holds now.
+FileDialogRequest DialogRequest(const AppState& state, FileDialog id);
+
+// Runs one command. An error that ends it (a settings or project file that cannot be
+// written) is shown through the error report, and the program carries on.
+template <typename Command>
+void RunCommand(Ui& ui, Command&& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        ui.ReportError(e.what());
+    } catch (...) {
+        ui.ReportError("");
+    }
+}
+
+}  // namespace brevik

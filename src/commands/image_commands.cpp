@@ -1,0 +1,161 @@
+#include "commands/image_commands.h"
+
+#include "commands/startup_commands.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/image_to_wav.h"
+#include "core/eprom/vastbank.h"
+#include "core/eprom/slot_table.h"
+#include "core/audio/sound_check.h"
+
+namespace brevik {
+
+namespace {
+
+constexpr char kCancelled[] = "Operation cancelled by user.";
+constexpr char kCouldNotCreate[] = "Operation failed. Could not open or create file.";
+
+bool ConfirmOverwrite(Ui& ui, const std::string& path) {
+    return !PathExists(path) ||
+           ui.ShowMessage("BIN file with this name already exists. Overwrite?",
+                          "Confirm Overwrite", Buttons::OkCancel, Icon::Warning) == Answer::Ok;
+}
+
+void Notice(Ui& ui, const std::string& text, const std::string& caption) {
+    ui.ShowMessage(text, caption, Buttons::Ok, Icon::None);
+}
+
+// An image was written or converted: its folder becomes OutputDir and the starting folder of
+// the convert dialog.
+void RememberOutputDir(AppState& state, const std::string& imagePath) {
+    state.paths.OutputDir = FolderPart(imagePath);
+    state.folders.OpenBIN = state.paths.OutputDir;
+    state.ui.SetStatusText("Output Dir: " + state.paths.OutputDir);
+    WriteSettings(state);
+}
+
+}  // namespace
+
+void CreateBinFile(AppState& state) {
+    Ui& ui = state.ui;
+    constexpr char caption[] = "Brevik Create Bin File";
+    std::optional<std::string> chosen =
+        ui.RunFileDialog(DialogRequest(state, FileDialog::SaveBINFile));
+    if (!chosen) {
+        Notice(ui, kCancelled, caption);
+        return;
+    }
+    if (!ConfirmOverwrite(ui, *chosen)) return;
+
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.SlotText(i);
+    int status = 0;
+    {
+        BusyCursor busy(ui);
+        status = BuildEpromImage(*chosen, texts, state.programFolder,
+                                 [&](const SoundSlot&, const std::string&) {
+                                     Notice(ui, kSlotOpenFailedText, "Brevik Error");
+                                 });
+    }
+    if (status != 0) {
+        Notice(ui, kCouldNotCreate, caption);
+        return;
+    }
+    RememberOutputDir(state, *chosen);
+    Notice(ui, "Create BIN File - Completed!", "Brevik");
+}
+
+void CreateWavFile(AppState& state) {
+    Ui& ui = state.ui;
+    constexpr char caption[] = "Brevik Bin to WAV";
+    std::optional<std::string> chosen = ui.RunFileDialog(DialogRequest(state, FileDialog::OpenBIN));
+    if (!chosen) {
+        Notice(ui, kCancelled, caption);
+        return;
+    }
+    // The WAV file takes the image's name with ".wav": an image already named so would be
+    // destroyed by its own output.
+    if (ImageNameEndsInWav(*chosen)) {
+        Notice(ui, "Operation failed. The BIN file name must not end in .wav.", caption);
+        return;
+    }
+    if (ui.ShowMessage("Operation will create a file using the same name except with a WAV file "
+                       "extension.\nThis file can be used for checking levels and other "
+                       "testing. Proceed?",
+                       caption, Buttons::OkCancel, Icon::None) != Answer::Ok) {
+        Notice(ui, kCancelled, caption);
+        return;
+    }
+    int status = 0;
+    {
+        BusyCursor busy(ui);
+        status = ConvertImageToWav(*chosen);
+    }
+    if (status != 0) {
+        Notice(ui, kCouldNotCreate, caption);
+        return;
+    }
+    RememberOutputDir(state, *chosen);
+    Notice(ui, "Create WAV File - Completed!", "Brevik");
+}
+
+void CreateVastbankBinFile(AppState& state) {
+    state.folders.Open27C400BinFile = state.paths.OutputDir;
+    state.folders.Save27C160BinFile = state.paths.OutputDir;
+    state.ui.ShowVastbankDialog();
+    if (!state.imageCreated) return;
+    // In memory only: the next command that writes the settings takes it along.
+    state.paths.OutputDir = FolderPart(state.last27C160File);
+    state.ui.SetStatusText("Output Dir: " + state.paths.OutputDir);
+}
+
+void BrowseBank(AppState& state, int bank) {
+    Ui& ui = state.ui;
+    std::optional<std::string> chosen =
+        ui.RunFileDialog(DialogRequest(state, FileDialog::Open27C400BinFile));
+    if (!chosen) return;
+    if (FileSizeOf(*chosen) == ImageBytes) {
+        ui.SetBankText(bank, *chosen);
+    } else {
+        Notice(ui, "ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");
+    }
+}
+
+void RemoveBank(AppState& state, int bank) { state.ui.SetBankText(bank, ""); }
+
+void CreateVastbank(AppState& state) {
+    Ui& ui = state.ui;
+    state.imageCreated = false;
+    BankPaths banks;
+    for (int bank = 1; bank <= kVastbankBanks; ++bank) {
+        banks[bank - 1] = ui.BankText(bank);
+        if (banks[bank - 1].empty()) {
+            Notice(ui, "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.",
+                   "Brevik");
+            return;
+        }
+    }
+    std::optional<std::string> chosen =
+        ui.RunFileDialog(DialogRequest(state, FileDialog::Save27C160BinFile));
+    if (!chosen) return;
+    state.last27C160File = *chosen;
+    if (!ConfirmOverwrite(ui, *chosen)) return;
+    int status = 0;
+    {
+        BusyCursor busy(ui);
+        status = BuildVastbankImage(*chosen, banks, [&](int bank, const std::string& path) {
+            ui.SetStatusText(VastbankProgressText(bank, path));
+            ui.PaintNow();
+        });
+    }
+    if (status != 0) {
+        Notice(ui, "Error: Create Vastbank BIN File - Failed!", "Brevik");
+        return;
+    }
+    Notice(ui, "Create Vastbank BIN File - Completed!", "Brevik");
+    state.imageCreated = true;
+    ui.CloseVastbankDialog();
+}
+
+}  // namespace brevik

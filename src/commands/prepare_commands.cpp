@@ -1,0 +1,145 @@
+#include "commands/prepare_commands.h"
+
+#include <filesystem>
+
+#include "commands/startup_commands.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "commands/project_commands.h"
+#include "core/eprom/slot_table.h"
+#include "core/audio/sound_check.h"
+#ifdef BREVIK_HAS_PREPARE
+#include "core/audio/sound_prepare.h"
+#endif
+
+namespace brevik {
+
+namespace {
+
+constexpr char kPrepareCaption[] = "Prepare Sound";
+
+void Notice(Ui& ui, const std::string& text, const std::string& caption) {
+    ui.ShowMessage(text, caption, Buttons::Ok, Icon::None);
+}
+
+// A WAV file the sound check has nothing to say about: 16-bit mono PCM at 31250 Hz with the
+// plain header, not longer than the slot.
+bool IsReadySlotSound(const std::string& path, const SoundSlot& slot) {
+    std::string extension = ToLowerAscii(FileNameExtension(path));
+    if (extension != ".wav") return false;
+    SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
+    return check.opened && check.notes.empty() && check.header[34] == 16 && check.header[35] == 0;
+}
+
+bool IsUlaw(const std::string& path) {
+    std::string extension = ToLowerAscii(FileNameExtension(path));
+    return extension == ".bin" || extension == ".obj";
+}
+
+bool IsProject(const std::string& path) {
+    return ToLowerAscii(FileNameExtension(path)) == ".ini";
+}
+
+}  // namespace
+
+bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
+    Ui& ui = state.ui;
+#ifdef BREVIK_HAS_PREPARE
+    std::optional<PrepareChoice> choice = ui.RunPrepareDialog(sourcePath, slot);
+    if (!choice) return false;
+    std::string folder = state.paths.InstrumentsDir.empty() ? FolderPart(sourcePath)
+                                                            : state.paths.InstrumentsDir;
+    std::string target = JoinPath(folder, PreparedName(sourcePath));
+    if (target == sourcePath || SameFile(target, sourcePath)) {
+        Notice(ui, "The prepared sound would replace its own source:\n" + sourcePath, "Error");
+        return false;
+    }
+    if (PathExists(target) &&
+        ui.ShowMessage("WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
+                       Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
+        return false;
+    }
+    PrepareOptions options;
+    if (choice->normalize) options.normalizeDbfs = choice->normalizeDbfs;
+    if (choice->fitToSlot) options.fitBytes = SlotTable[slot].CapacityBytes;
+    std::string error;
+    int status = 0;
+    {
+        BusyCursor busy(ui);
+        status = PrepareSound(sourcePath, target, options, &error);
+    }
+    if (status != 0) {
+        Notice(ui, "Could not prepare the sound.\n" + error, "Error");
+        return false;
+    }
+    return FillSlotFromFile(state, slot, target);
+#else
+    (void)slot;
+    (void)sourcePath;
+    Notice(ui, "Preparing sounds is not part of this build.", kPrepareCaption);
+    return false;
+#endif
+}
+
+void PrepareSoundForSlot(AppState& state, int slot) {
+    std::optional<std::string> chosen =
+        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenAnySound));
+    if (!chosen) return;
+    state.folders.OpenAnySound = FolderPart(*chosen);
+    PrepareAndFill(state, slot, *chosen);
+}
+
+void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths) {
+    Ui& ui = state.ui;
+    if (paths.size() == 1 && IsProject(paths[0])) {
+        OpenProjectFile(state, paths[0]);
+        return;
+    }
+    if (slot < 0) return;
+    for (const std::string& path : paths) {
+        if (slot >= SlotCount) break;
+        if (KindOf(path) == FileKind::Folder) {
+            Notice(ui, "A folder cannot go into a slot:\n" + path, "Error");
+            continue;  // the slot stays free for the next file
+        }
+        const SoundSlot& target = SlotTable[slot];
+        bool offer = KindOf(path) == FileKind::Regular && !IsUlaw(path) &&
+                     !IsReadySlotSound(path, target);
+        if (offer &&
+            ui.ShowMessage("\"" + FileNamePart(path) +
+                               "\" is not a 16-bit mono WAV file at 31250 Hz that fits " +
+                               std::string(target.Caption) +
+                               ".\nPrepare a copy that does? (Cancel takes the file as it is.)",
+                           kPrepareCaption, Buttons::OkCancel, Icon::Question) == Answer::Ok) {
+            PrepareAndFill(state, slot, path);
+        } else {
+            FillSlotFromFile(state, slot, path);
+        }
+        ++slot;
+    }
+}
+
+void PlayAsEncoded(AppState& state, int slot) {
+    SlotReport report = AnalyzeSlot(SlotTable[slot], state.ui.SlotText(slot), state.programFolder);
+    if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
+    std::string folder = state.previewFolder;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
+    std::string wav = JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
+    std::string error;
+    if (!WriteHeardSound(report, wav, &error)) {
+        Notice(state.ui, error, "Error");
+        return;
+    }
+    state.ui.PlaySound(wav);
+}
+
+std::vector<SlotReport> OverviewReports(AppState& state) {
+    std::vector<SlotReport> reports;
+    reports.reserve(SlotCount);
+    for (int i = 0; i < SlotCount; ++i) {
+        reports.push_back(AnalyzeSlot(SlotTable[i], state.ui.SlotText(i), state.programFolder));
+    }
+    return reports;
+}
+
+}  // namespace brevik

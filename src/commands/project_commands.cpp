@@ -1,0 +1,85 @@
+#include "commands/project_commands.h"
+
+#include "commands/startup_commands.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/project/project_file.h"
+#include "core/audio/sound_check.h"
+
+namespace brevik {
+
+namespace {
+
+SlotTexts ReadSlots(Ui& ui) {
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.SlotText(i);
+    return texts;
+}
+
+void ClearSlots(Ui& ui) {
+    for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, "");
+    for (int i = 0; i < SlotCount; ++i) ui.SetSlotGauge(i, 0);
+}
+
+}  // namespace
+
+void SaveProject(AppState& state) {
+    Ui& ui = state.ui;
+    std::optional<std::string> chosen =
+        ui.RunFileDialog(DialogRequest(state, FileDialog::SaveProject));
+    if (!chosen) return;
+    if (PathExists(*chosen) &&
+        ui.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
+                       Icon::Warning) != Answer::Ok) {
+        return;
+    }
+    SlotTexts texts = ReadSlots(ui);
+    const SlotTexts typed = texts;
+    // The boxes show the shortened paths from now on, even when the file cannot be written.
+    auto showShortened = [&] {
+        for (int i = 0; i < SlotCount; ++i) {
+            if (texts[i] != typed[i]) ui.SetSlotText(i, texts[i]);
+        }
+    };
+    try {
+        SaveProjectFile(*chosen, texts, state.programFolder);
+    } catch (...) {
+        showShortened();
+        throw;
+    }
+    showShortened();
+    state.paths.ProjectsDir = FolderPart(*chosen);
+    state.folders.OpenProject = state.paths.ProjectsDir;
+    ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
+    WriteSettings(state);
+}
+
+void OpenProject(AppState& state) {
+    std::optional<std::string> chosen =
+        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenProject));
+    if (chosen) OpenProjectFile(state, *chosen);
+}
+
+void OpenProjectFile(AppState& state, const std::string& path) {
+    Ui& ui = state.ui;
+    SlotTexts texts = ReadSlots(ui);
+    std::string readError;
+    if (LoadProjectFile(path, texts, &readError) == 0) {
+        ClearSlots(ui);
+        for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, texts[i]);
+        for (int i = 0; i < SlotCount; ++i) {
+            ui.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
+        }
+    } else if (!readError.empty()) {
+        ui.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
+                       Icon::None);
+    }
+    state.paths.ProjectsDir = FolderPart(path);
+    state.folders.SaveProject = state.paths.ProjectsDir;
+    ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
+    WriteSettings(state);
+}
+
+void NewProject(AppState& state) { ClearSlots(state.ui); }
+
+}  // namespace brevik

@@ -1,0 +1,133 @@
+#include "commands/slot_commands.h"
+
+#include "commands/startup_commands.h"
+#include "core/audio/ulaw.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/eprom/slot_table.h"
+#include "core/audio/sound_check.h"
+
+namespace brevik {
+
+namespace {
+
+// The questions stop the check on anything but OK; the notes only inform.
+struct NoteBox {
+    const char* caption;
+    Buttons buttons;
+    Icon icon;
+};
+
+NoteBox BoxFor(SoundNote note) {
+    switch (note) {
+        case SoundNote::NotMonoPcm: return {"Error", Buttons::OkCancel, Icon::Question};
+        case SoundNote::RateNot31250: return {"Please Note", Buttons::Ok, Icon::Information};
+        case SoundNote::TooLong: return {"Error", Buttons::OkCancel, Icon::Question};
+        case SoundNote::Metadata: return {"Warning", Buttons::Ok, Icon::Information};
+    }
+    return {"", Buttons::Ok, Icon::None};
+}
+
+// A raw u-law file becomes a WAV file beside it, at the rate the user enters.
+// 0 with the WAV file's path in checkedSoundPath, 1 when cancelled or failed.
+int ImportUlaw(AppState& state, const std::string& path) {
+    Ui& ui = state.ui;
+    std::optional<std::uint32_t> rate = ui.RunSampleRateDialog();
+    if (!rate) return 1;
+    std::string target = ReplaceExtension(path, ".wav");
+    if (PathExists(target) &&
+        ui.ShowMessage("WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
+                       Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
+        return 1;
+    }
+    // A failed conversion ends the check: an older file at the target is never taken instead.
+    if (ConvertUlawFile(path, target, *rate) != 0) {
+        ui.ShowMessage("Could not convert the u-law file to WAV!", "Error", Buttons::Ok,
+                       Icon::None);
+        return 1;
+    }
+    state.checkedSoundPath = target;
+    return 0;
+}
+
+}  // namespace
+
+int CheckSoundFile(AppState& state, const std::string& path, std::uint32_t capacityBytes) {
+    Ui& ui = state.ui;
+    state.checkedSoundPath = path;
+    std::string extension = ToLowerAscii(FileNameExtension(path));
+    if ((extension == ".bin" || extension == ".obj") && ImportUlaw(state, path) != 0) return 1;
+
+    SoundHeaderCheck check = CheckSoundHeader(state.checkedSoundPath, capacityBytes);
+    if (!check.opened) {
+        ui.ShowMessage("Unable to open WAV file!", "Error", Buttons::Ok, Icon::None);
+        return 1;
+    }
+    for (SoundNote note : check.notes) {
+        NoteBox box = BoxFor(note);
+        Answer answer = ui.ShowMessage(SoundNoteText(note), box.caption, box.buttons, box.icon);
+        if (box.buttons == Buttons::OkCancel && answer != Answer::Ok) return 1;
+    }
+    return 0;
+}
+
+void RememberInstrumentsDir(AppState& state) {
+    std::string folder = FolderPart(state.lastInstrFile);
+    if (EqualsIgnoreAsciiCase(folder, state.paths.InstrumentsDir)) return;
+    state.paths.InstrumentsDir = folder;
+    state.folders.OpenInstr = folder;
+    state.ui.SetStatusText("Instruments Dir: " + folder);
+    WriteSettings(state);
+}
+
+void BrowseSlot(AppState& state, int slot) {
+    std::optional<std::string> chosen =
+        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenInstr));
+    if (chosen) FillSlotFromFile(state, slot, *chosen);
+}
+
+bool FillSlotFromFile(AppState& state, int slot, const std::string& path) {
+    state.lastInstrFile = path;
+    const std::uint32_t capacity = SlotTable[slot].CapacityBytes;
+    if (CheckSoundFile(state, path, capacity) != 0) return false;
+    state.ui.SetSlotText(slot, state.checkedSoundPath);
+    state.ui.SetSlotGauge(slot, GaugePercent(FileSizeOf(state.checkedSoundPath), capacity));
+    RememberInstrumentsDir(state);
+    return true;
+}
+
+void PlaySlot(AppState& state, int slot) {
+    std::string text = state.ui.SlotText(slot);
+    if (ToLowerAscii(FileNameExtension(text)) == ".wav") state.ui.PlaySound(text);
+}
+
+void RemoveSlot(AppState& state, int slot) {
+    state.ui.SetSlotText(slot, "");
+    state.ui.SetSlotGauge(slot, 0);
+}
+
+bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate) {
+    if (text.size() != 5) return false;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value < 10000) return false;
+    rate = value;
+    return true;
+}
+
+}  // namespace brevik
+
+namespace brevik {
+
+bool AcceptSampleRateEntry(Ui& ui, const std::string& text, std::uint32_t& rate) {
+    // Five zeros, a leading zero or an incomplete entry would make a WAV file no player takes.
+    if (ParseSampleRateEntry(text, rate)) return true;
+    ui.ShowMessage("Please enter a sample rate from 10000 to 99999 Hz.", "Choose Sample Rate",
+                   Buttons::Ok, Icon::Warning);
+    return false;
+}
+
+}  // namespace brevik

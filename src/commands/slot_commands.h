@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "commands/app_state.h"
+
+namespace brevik {
+
+// Browse on a slot (index into SlotTable): choose a sound, check it, fill the slot.
+void BrowseSlot(AppState& state, int slot);
+// Puts a chosen file into a slot as Browse does: the sound check with all its questions, then
+// the edit box, the gauge and the remembered folder. True when the slot was filled.
+bool FillSlotFromFile(AppState& state, int slot, const std::string& path);
+
+// Play the slot's WAV file in the background; anything else is silently ignored.
+void PlaySlot(AppState& state, int slot);
+// Empty the slot.
+void RemoveSlot(AppState& state, int slot);
+
+// Checks a chosen sound for a slot of capacityBytes, importing a u-law file (.bin, .obj)
+// first. Shows its own questions and notes. 0 when the file is accepted (its path is then in
+// state.checkedSoundPath), 1 when not.
+int CheckSoundFile(AppState& state, const std::string& path, std::uint32_t capacityBytes);
+
+// Takes the folder of the last chosen sound as InstrumentsDir when it is a new folder.
+void RememberInstrumentsDir(AppState& state);
+
+// The sample rate dialog's entry check: five digits forming 10000..99999.
+bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate);
+
+// OK in the sample rate dialog: true with the rate, or false after telling the user which
+// rates are possible (the dialog then stays open with the entry).
+bool AcceptSampleRateEntry(Ui& ui, const std::string& text, std::uint32_t& rate);
+
+}  // namespace brevik

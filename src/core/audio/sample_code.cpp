@@ -1,0 +1,69 @@
+#include "core/audio/sample_code.h"
+
+#include <array>
+#include <cmath>
+
+namespace brevik {
+
+namespace {
+
+// floor(128 * log2(d)) for d = 0..2048 (index 0 unused). For every d that is not a power of
+// two the exact value lies at least 0.0002 from an integer, and log2 is exact at powers of
+// two, so a double logarithm truncated toward zero gives the exact term. Built once.
+const std::array<std::uint16_t, 2049>& LogTerms() {
+    static const std::array<std::uint16_t, 2049> table = [] {
+        std::array<std::uint16_t, 2049> t{};
+        for (int d = 1; d <= 2048; ++d) {
+            t[d] = static_cast<std::uint16_t>(128.0 * std::log2(static_cast<double>(d)));
+        }
+        return t;
+    }();
+    return table;
+}
+
+// 2^x rounded to single precision and truncated, as the machine's decoder table was made.
+std::int64_t PowerOfTwoSingle(double x) {
+    float value = static_cast<float>(std::exp2(x));
+    if (value >= 9223372036854775808.0f) return 0;  // 2^63 or more
+    return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::uint16_t PcmToOffset(std::int16_t pcm) {
+    int s = pcm == -32768 ? -32767 : pcm;
+    if (s >= 0) return static_cast<std::uint16_t>(2048 + s / 16);
+    return static_cast<std::uint16_t>(2048 - (-s) / 16);
+}
+
+std::uint16_t OffsetToCode(std::uint16_t offset) {
+    if (offset == 2048) return 0;
+    const auto& terms = LogTerms();
+    if (offset > 2048) {
+        int d = offset - 2048;
+        if (d > 2047) d = 2047;  // offsets above 4095 never come from PcmToOffset
+        return static_cast<std::uint16_t>(2688 + terms[d]);
+    }
+    return static_cast<std::uint16_t>(640 + terms[2048 - offset]);
+}
+
+std::uint16_t CodeToOffset(std::uint16_t code) {
+    if (code < 640) return 2048;
+    if (code <= 2047) {
+        return static_cast<std::uint16_t>(2048 - PowerOfTwoSingle((code - 640) / 128.0));
+    }
+    if (code <= 2687) return 2048;
+    // From 19072 on 2^x exceeds the single-precision range; the codes just below already
+    // give 2048, and so do these, without converting an infinite value.
+    if (code >= 19072) return 2048;
+    return static_cast<std::uint16_t>(2048 + PowerOfTwoSingle((code - 2688) / 128.0));
+}
+
+std::int16_t OffsetToPcm(std::uint16_t offset) {
+    int sample = 0;
+    if (offset < 2048) sample = (offset - 2047) * 16;
+    if (offset > 2048) sample = (offset - 2048) * 16;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(sample & 0xFFFF));
+}
+
+}  // namespace brevik

@@ -1,0 +1,208 @@
+#include "core/audio/sound_prepare.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "core/audio/sound_libraries.h"
+#include "core/audio/wav_header.h"
+#include "core/audio/word_io.h"
+#include "core/io/atomic_file.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+
+namespace brevik {
+
+namespace {
+
+void Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+// Feeds mono blocks through libsoxr (or straight through at 31250 Hz) into `out`.
+class Resampler {
+public:
+    Resampler(const SoundLibraries& lib, double rate, std::vector<float>& out)
+        : lib_(lib), out_(out) {
+        if (rate == kSlotSampleRate) return;
+        soxr_io_spec_t io = lib.soxrIoSpec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        soxr_quality_spec_t quality = lib.soxrQualitySpec(SOXR_HQ, 0);
+        soxr_ = lib.soxrCreate(rate, kSlotSampleRate, 1, &error_, &io, &quality, nullptr);
+        buffer_.resize(16384);
+    }
+    ~Resampler() {
+        if (soxr_) lib_.soxrDelete(soxr_);
+    }
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    const char* error() const { return error_; }
+
+    // A block of input; nullptr and 0 at the end, which flushes what the filter holds.
+    bool Feed(const float* in, std::size_t count) {
+        if (!soxr_) {
+            if (in) out_.insert(out_.end(), in, in + count);
+            return true;
+        }
+        std::size_t done = 0;
+        do {
+            std::size_t used = 0, made = 0;
+            error_ = lib_.soxrProcess(soxr_, in ? in + done : nullptr, in ? count - done : 0,
+                                      &used, buffer_.data(), buffer_.size(), &made);
+            if (error_) return false;
+            out_.insert(out_.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(made));
+            done += used;
+            if (!in && made == 0) break;  // flushed
+            if (in && done == count && made < buffer_.size()) break;
+        } while (true);
+        return true;
+    }
+
+private:
+    const SoundLibraries& lib_;
+    std::vector<float>& out_;
+    soxr_t soxr_ = nullptr;
+    soxr_error_t error_ = nullptr;
+    std::vector<float> buffer_;
+};
+
+// The whole sound as mono floats at 31250 Hz (full scale 1.0), read and resampled block by
+// block, so only the result is held in memory.
+bool ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
+                   std::string* error) {
+    if (KindOf(path) == FileKind::Folder) {
+        Fail(error, "Could not read " + path + ": it is a folder");
+        return false;
+    }
+    SF_INFO info{};
+    SNDFILE* file = lib.sfOpen(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        Fail(error, "Could not read " + path + " as a sound: " + lib.sfStrerror(nullptr));
+        return false;
+    }
+    struct Closer {
+        const SoundLibraries& lib;
+        SNDFILE* file;
+        ~Closer() { lib.sfClose(file); }
+    } closer{lib, file};
+    if (info.channels < 1 || info.samplerate < 1) {
+        Fail(error, "Could not read " + path + " as a sound: it holds no samples");
+        return false;
+    }
+    const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
+    if (info.frames > 0 && info.frames < (sf_count_t{1} << 28)) {
+        out.reserve(static_cast<std::size_t>(static_cast<double>(info.frames) * ratio) + 64);
+    }
+    Resampler resampler(lib, info.samplerate, out);
+    if (resampler.error()) {
+        Fail(error, "Could not resample " + path + ": " + resampler.error());
+        return false;
+    }
+    // Channels are mixed to mono by averaging; float files louder than full scale are kept
+    // as they are and clip only in the final conversion.
+    const auto channels = static_cast<std::size_t>(info.channels);
+    constexpr sf_count_t kBlock = 8192;
+    std::vector<float> frames(kBlock * channels);
+    std::vector<float> mono(kBlock);
+    sf_count_t got;
+    while ((got = lib.sfReadfFloat(file, frames.data(), kBlock)) > 0) {
+        const auto n = static_cast<std::size_t>(got);
+        const float* block = frames.data();
+        if (channels > 1) {
+            const float scale = 1.0f / static_cast<float>(channels);
+            for (std::size_t f = 0; f < n; ++f) {
+                float sum = 0;
+                for (std::size_t c = 0; c < channels; ++c) sum += frames[f * channels + c];
+                mono[f] = sum * scale;
+            }
+            block = mono.data();
+        }
+        if (!resampler.Feed(block, n)) {
+            Fail(error, "Could not resample " + path + ": " + resampler.error());
+            return false;
+        }
+        if (out.size() > (std::size_t{1} << 27)) {
+            Fail(error, "Could not read " + path + ": the sound is far too long for a slot");
+            return false;
+        }
+    }
+    if (!resampler.Feed(nullptr, 0)) {
+        Fail(error, "Could not resample " + path + ": " + resampler.error());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string PreparedName(const std::string& sourcePath) {
+    std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));
+    return base + "_31250.wav";
+}
+
+bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
+                    std::vector<std::int16_t>& samples, std::string* error) {
+    const SoundLibraries* lib = LoadSoundLibraries(error);
+    if (!lib) return false;
+    std::vector<float> mono;
+    if (!ReadMono31250(*lib, inputPath, mono, error)) return false;
+
+    if (options.fitBytes) {
+        std::size_t keep = *options.fitBytes / 2;
+        if (mono.size() > keep) {
+            mono.resize(keep);
+            // A straight line down to silence over the last 5 ms: the cut does not click.
+            std::size_t fade = std::min<std::size_t>(kFitFadeSamples, keep);
+            for (std::size_t i = 0; i < fade; ++i) {
+                mono[keep - fade + i] *= static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
+            }
+        }
+    }
+    double gain = 1.0;
+    if (options.normalizeDbfs) {
+        float peak = 0;
+        for (float v : mono) peak = std::max(peak, std::fabs(v));
+        if (peak > 0) gain = std::pow(10.0, *options.normalizeDbfs / 20.0) / peak;
+    }
+    samples.resize(mono.size());
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float v = std::nearbyint(mono[i] * static_cast<float>(gain * 32768.0));
+        samples[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+    }
+    return true;
+}
+
+int PrepareSound(const std::string& inputPath, const std::string& outputPath,
+                 const PrepareOptions& options, std::string* error) {
+    if (inputPath == outputPath || SameFile(inputPath, outputPath)) {
+        Fail(error, "The prepared sound would replace its own source " + inputPath);
+        return 1;
+    }
+    std::vector<std::int16_t> samples;
+    if (!PrepareSamples(inputPath, options, samples, error)) return 1;
+    if (samples.size() * 2 > kMaxWavDataBytes) {
+        Fail(error, "Could not prepare " + inputPath + ": the sound is far too long");
+        return 1;
+    }
+    AtomicFile output(outputPath);
+    if (!output.Open(error)) return 1;
+    std::FILE* out = output.Stream();
+    if (WriteWavHeader44(out, kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2)) != 0) {
+        Fail(error, "Could not write " + outputPath + ": " + ErrorText(errno));
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        auto v = static_cast<std::uint16_t>(samples[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);  // little-endian on every host
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
+        Fail(error, "Could not write " + outputPath + ": " + ErrorText(errno));
+        return 1;
+    }
+    return output.Commit(error) ? 0 : 1;
+}
+
+}  // namespace brevik

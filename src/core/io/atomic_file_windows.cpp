@@ -1,0 +1,191 @@
+// AtomicFile on Windows: the temporary file is made with CreateFileW in the target's folder,
+// flushed with FlushFileBuffers and moved over the target with MoveFileExW, which replaces
+// the old file in one step (never delete, then rename). The shared part of the class is in
+// atomic_file.cpp.
+#include "core/io/atomic_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include "core/io/windows_api.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/io/temp_file_registry.h"
+
+namespace brevik {
+
+namespace {
+
+constexpr std::size_t kStreamBuffer = 1 << 16;
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+// Where the file name starts: after the last "\", "/" or the ":" of a drive ("C:name").
+std::size_t NameStart(const std::string& path) {
+    std::size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+// A symbolic link (or junction) is followed to the file it leads to, so the link stays and
+// the file behind it is replaced, as on Linux. Anything else is taken as named.
+std::string FollowLinks(const std::string& path) {
+    std::wstring wide = WideText(path);
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return path;
+    }
+    HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;  // a dangling link
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= final.size()) {
+        final.resize(n);
+        n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    ::CloseHandle(h);
+    if (n == 0 || n >= final.size()) return path;
+    final.resize(n);
+    // "\\?\C:\dir\file" and "\\?\UNC\server\share\file" back to the usual spelling.
+    if (final.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        final = L"\\\\" + final.substr(8);
+    } else if (final.rfind(L"\\\\?\\", 0) == 0) {
+        final = final.substr(4);
+    }
+    return Utf8Text(final);
+}
+
+// Six characters that make the temporary file's name unlikely to be taken already.
+std::wstring RandomSuffix(unsigned attempt) {
+    static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t seed = ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 20) ^
+                         (std::uint64_t{attempt} * 0x9E3779B97F4A7C15ull);
+    LARGE_INTEGER counter;
+    if (::QueryPerformanceCounter(&counter)) seed ^= static_cast<std::uint64_t>(counter.QuadPart);
+    std::wstring suffix;
+    for (int i = 0; i < 6; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        suffix += kLetters[(seed >> 33) % 36];
+    }
+    return suffix;
+}
+
+}  // namespace
+
+bool AtomicFile::Open(std::string* error) {
+    finalPath_ = FollowLinks(target_);
+    FileKind kind = KindOf(finalPath_);
+    if (kind == FileKind::Folder) {
+        SetError(error, "Could not write " + target_ + ": it is a folder");
+        return false;
+    }
+    if (kind == FileKind::Other) {
+        // A device such as NUL, or a pipe: written directly, never replaced.
+        stream_ = OpenFile(finalPath_, "wb");
+        if (!stream_) {
+            SetError(error, "Could not write " + target_ + ": " + ErrorText(errno));
+            return false;
+        }
+        std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
+        return true;
+    }
+    if (kind == FileKind::Regular) {
+        // Moving a file over a read-only one would succeed on some file systems; a read-only
+        // target is refused here, as writing it in place would be.
+        DWORD attributes = ::GetFileAttributesW(WideText(finalPath_).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            SetError(error, "Could not write " + target_ + ": " + WindowsErrorText(ERROR_ACCESS_DENIED));
+            return false;
+        }
+    }
+
+    const std::size_t nameStart = NameStart(finalPath_);
+    const std::string prefix = finalPath_.substr(0, nameStart);
+    const std::wstring base = WideText(finalPath_.substr(nameStart));
+    std::string folder = FolderPart(finalPath_);
+    if (folder.empty()) folder = prefix.empty() ? "." : prefix;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::wstring temp;
+    DWORD failure = ERROR_FILE_EXISTS;
+    for (unsigned attempt = 0; attempt < 100 && failure == ERROR_FILE_EXISTS; ++attempt) {
+        temp = WideText(prefix) + L"." + base + L".brevik-" + RandomSuffix(attempt);
+        h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        failure = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        SetError(error, "Could not create a temporary file in the folder " + folder + ": " +
+                            WindowsErrorText(failure));
+        return false;
+    }
+    tempPath_ = Utf8Text(temp);
+    RegisterTempFile(tempPath_);
+    int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) ::CloseHandle(h);
+    stream_ = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+    if (!stream_) {
+        int err = errno;
+        if (fd >= 0) ::_close(fd);
+        ::DeleteFileW(temp.c_str());
+        ForgetTemp();
+        SetError(error, "Could not write " + target_ + ": " + ErrorText(err));
+        return false;
+    }
+    std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
+    return true;
+}
+
+bool AtomicFile::Commit(std::string* error) {
+    if (!stream_) {
+        SetError(error, "Could not write " + target_);
+        return false;
+    }
+    std::FILE* stream = std::exchange(stream_, nullptr);
+    std::string reason;
+    if (std::fflush(stream) != 0 || std::ferror(stream)) reason = ErrorText(errno ? errno : EIO);
+    if (reason.empty() && !tempPath_.empty()) {
+        HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+        if (!::FlushFileBuffers(h)) reason = WindowsErrorText(::GetLastError());
+    }
+    if (std::fclose(stream) != 0 && reason.empty()) reason = ErrorText(errno ? errno : EIO);
+    if (!reason.empty()) {
+        if (!tempPath_.empty()) ::DeleteFileW(WideText(tempPath_).c_str());
+        ForgetTemp();
+        SetError(error, "Could not write " + target_ + ": " + reason);
+        return false;
+    }
+    if (tempPath_.empty()) return true;  // a device written in place
+    std::wstring temp = WideText(tempPath_);
+    if (!::MoveFileExW(temp.c_str(), WideText(finalPath_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = WindowsErrorText(::GetLastError());
+        ::DeleteFileW(temp.c_str());
+        ForgetTemp();
+        SetError(error, "Could not write " + target_ + ": " + reason);
+        return false;
+    }
+    ForgetTemp();
+    return true;
+}
+
+void AtomicFile::Abort() {
+    if (stream_) {
+        std::fclose(stream_);
+        stream_ = nullptr;
+    }
+    if (!tempPath_.empty()) {
+        ::DeleteFileW(WideText(tempPath_).c_str());
+        ForgetTemp();
+    }
+}
+
+}  // namespace brevik

@@ -1,0 +1,99 @@
+#include "core/io/path_text.h"
+
+#include <algorithm>
+
+namespace brevik {
+
+bool IsFolderSeparator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+namespace {
+
+// Index just after the last character that ends a folder or drive name.
+std::size_t NameStart(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        char c = path[i - 1];
+#ifdef _WIN32
+        if (c == ':') return i;
+#endif
+        if (IsFolderSeparator(c)) return i;
+    }
+    return 0;
+}
+
+std::size_t ExtensionStart(std::string_view path) {
+    std::size_t nameStart = NameStart(path);
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || dot < nameStart) return path.size();
+    return dot;
+}
+
+}  // namespace
+
+std::string FileNamePart(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+
+std::string FileNameExtension(std::string_view path) {
+    return std::string(path.substr(ExtensionStart(path)));
+}
+
+std::string ReplaceExtension(std::string_view path, std::string_view extension) {
+    std::string result(path.substr(0, ExtensionStart(path)));
+    result += extension;
+    return result;
+}
+
+std::string FolderPart(std::string_view path) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = path.size(); i > 0; --i) {
+        if (IsFolderSeparator(path[i - 1])) {
+            last = i - 1;
+            break;
+        }
+    }
+    if (last == std::string_view::npos) return "";
+    // The root keeps its separator: "/" on Unix, "C:\" on Windows.
+    bool isRoot = last == 0;
+#ifdef _WIN32
+    isRoot = isRoot || (last == 2 && path[1] == ':');
+#endif
+    return std::string(path.substr(0, isRoot ? last + 1 : last));
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+#ifdef _WIN32
+    constexpr char separator = '\\';
+#else
+    constexpr char separator = '/';
+#endif
+    std::string result(folder);
+    if (!result.empty() && !IsFolderSeparator(result.back())) result += separator;
+    result += name;
+    return result;
+}
+
+std::string ToLowerAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ToLowerAscii(a) == ToLowerAscii(b);
+}
+
+std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    std::size_t n = maxBytes;
+    // Back off over continuation bytes (10xxxxxx) so the cut falls before a lead byte.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return std::string(text.substr(0, n));
+}
+
+}  // namespace brevik

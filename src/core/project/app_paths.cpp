@@ -1,0 +1,67 @@
+#include "core/project/app_paths.h"
+
+#include "core/io/file_system.h"
+#include "core/io/ini_file.h"
+#include "core/io/path_text.h"
+
+namespace brevik {
+
+namespace {
+
+// One level only, like the folders below it; a failure shows later, where the folder is used.
+void CreateFolderIfMissing(const std::string& path) {
+    if (!PathExists(path)) CreateFolder(path);
+}
+
+}  // namespace
+
+AppPaths MakeWorkingFolders(const std::string& documentsDir) {
+    AppPaths paths;
+    if (documentsDir.empty()) {
+        paths.SettingsFile = JoinPath("/", "Brevik.ini");
+        return paths;
+    }
+    CreateFolderIfMissing(documentsDir);
+    std::string talvero = JoinPath(documentsDir, "Talvero");
+    CreateFolderIfMissing(talvero);
+    paths.AppFolder = JoinPath(talvero, "Brevik");
+    CreateFolderIfMissing(paths.AppFolder);
+    paths.InstrumentsDir = JoinPath(paths.AppFolder, "Instruments");
+    CreateFolderIfMissing(paths.InstrumentsDir);
+    paths.ProjectsDir = JoinPath(paths.AppFolder, "Projects");
+    CreateFolderIfMissing(paths.ProjectsDir);
+    paths.OutputDir = JoinPath(paths.AppFolder, "Output");
+    CreateFolderIfMissing(paths.OutputDir);
+    paths.SettingsFile = JoinPath(paths.AppFolder, "Brevik.ini");
+    return paths;
+}
+
+SettingsRead ReadSettings(AppPaths& paths) {
+    SettingsRead read;
+    IniFile ini;
+    if (ini.Load(paths.SettingsFile) != IniFile::LoadResult::Loaded) return read;
+    auto take = [&](const char* key, std::string& field, bool& flag) {
+        std::string value = ini.Read(kSettingsSection, key);
+        if (value.empty()) return;
+        field = value;
+        flag = true;
+    };
+    take("InstrumentsDir", paths.InstrumentsDir, read.InstrumentsDir);
+    take("ProjectsDir", paths.ProjectsDir, read.ProjectsDir);
+    take("OutputDir", paths.OutputDir, read.OutputDir);
+    return read;
+}
+
+void WriteSettings(const AppPaths& paths) {
+    IniFile ini;
+    // Saving over a file that cannot be read would drop whatever else the user keeps in it.
+    if (ini.Load(paths.SettingsFile) == IniFile::LoadResult::Unreadable) {
+        throw IniWriteError(paths.SettingsFile);
+    }
+    ini.Write(kSettingsSection, "OutputDir", paths.OutputDir);
+    ini.Write(kSettingsSection, "ProjectsDir", paths.ProjectsDir);
+    ini.Write(kSettingsSection, "InstrumentsDir", paths.InstrumentsDir);
+    ini.Save(paths.SettingsFile);
+}
+
+}  // namespace brevik

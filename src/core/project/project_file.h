@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "core/eprom/slot_table.h"
+
+namespace brevik {
+
+inline constexpr char kProjectSection[] = "WAV_FILES";
+
+// A path that begins with the program folder loses that prefix, so sounds kept beside the
+// program are stored relative to it. Only the beginning counts, never the middle of a path.
+std::string ShortenProgramFolder(const std::string& text, const std::string& programFolder);
+
+// Writes the 24 slot texts as section WAV_FILES of an INI file, one key per slot in screen
+// order. Texts are shortened first, in place, as the slot edit boxes then show them. An
+// existing file keeps its other sections, keys and comments. Returns 0; throws IniWriteError
+// when the file cannot be written, or exists but cannot be read (saving would drop the
+// user's other sections).
+int SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
+                    const std::string& programFolder);
+
+// Reads the 24 slot texts. 0 when read; 1 when no file is there, or it exists but cannot be
+// be read (readError then says why); on 1 the texts are unchanged. Keys and the section match
+// in any letter case; a missing key reads as empty.
+int LoadProjectFile(const std::string& path, SlotTexts& slotTexts,
+                    std::string* readError = nullptr);
+
+// Empties all 24 slot texts.
+void ClearAllSlots(SlotTexts& slotTexts);
+
+}  // namespace brevik

@@ -1,0 +1,63 @@
+#include <QApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include <exception>
+#include <string>
+
+#include "gui/about_box.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "core/version.h"
+#include "gui/prepare_dialog.h"
+#include "gui/sample_rate_dialog.h"
+#include "gui/vastbank_dialog.h"
+
+namespace {
+
+// The executable's folder with a trailing separator: the help documents lie there, and sound
+// paths inside it are stored relative to it.
+std::string ProgramFolder() {
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return folder.toStdString();
+}
+
+void CentreOnScreen(QWidget& window) {
+    if (const QScreen* screen = window.screen()) {
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brevik"));
+    QApplication::setApplicationVersion(QString::fromLatin1(brevik::kBrevikVersion));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png")));
+    brevik::InstallFontSubstitutes();
+
+    brevik::QtUi ui;
+    try {
+        const std::string documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+        brevik::TForm1 mainWindow(ui, documents, ProgramFolder());
+        // The secondary windows live hidden for the whole run, owned by the main window.
+        auto* about = new brevik::TAboutForm(&mainWindow);
+        auto* sampleRate = new brevik::TfrmSampleRate(mainWindow.State().ui, &mainWindow);
+        auto* vastbank = new brevik::TVastbankForm(mainWindow);
+        ui.SetWindows(&mainWindow, about, sampleRate, vastbank);
+        ui.SetPrepareDialog(new brevik::TfrmPrepareSound(&mainWindow));
+
+        CentreOnScreen(mainWindow);
+        mainWindow.show();
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        ui.ReportError(e.what());
+    } catch (...) {
+        ui.ReportError("");
+    }
+    return 0;
+}

@@ -1,0 +1,610 @@
+#include "gui/main_window.h"
+
+#include "gui/panel_colour.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFrame>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "gui/qt_ui.h"
+#include "commands/startup_commands.h"
+#include "commands/image_commands.h"
+#include "gui/vastbank_dialog.h"
+#include "commands/project_commands.h"
+#include "commands/prepare_commands.h"
+#include "commands/slot_commands.h"
+#include "gui/slot_overview_window.h"
+
+namespace brevik {
+
+namespace {
+
+const QColor kGrey(128, 128, 128);
+const QColor kOrange(255, 115, 49);
+
+constexpr int kPanelCount = 8;
+constexpr int kPanelX = 12;
+constexpr int kPanelFirstY = 16;
+constexpr int kPanelPitch = 176;
+constexpr int kPanelWidth = 740;
+constexpr int kPanelHeight = 156;
+constexpr int kRowPitch = 48;
+constexpr int kRowsPerPanel = 3;
+constexpr int kScrolledHeight = 1417;  // the blank label at y 1404, 13 high, ends it
+
+// x of the digits "1" to "8" on the number strip, and of the key map columns under them.
+constexpr std::array<int, 8> kDigitX = {16, 100, 197, 286, 375, 469, 554, 642};
+constexpr std::array<int, 8> kKeyMapColumnX = {10, 98, 187, 276, 365, 454, 543, 632};
+constexpr std::array<int, 3> kKeyMapRowY = {15, 42, 70};
+constexpr std::array<int, 4> kKeyMapRuleY = {10, 34, 61, 89};
+
+void Fill(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
+QString Q(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A label as wide and high as its text, at x, y.
+QLabel* FittedLabel(QWidget* parent, const QString& text, const QFont& font, int x, int y,
+                    const QColor& colour) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    SetTextColour(label, colour);
+    label->move(x, y);
+    label->resize(label->sizeHint());
+    return label;
+}
+
+// The local files of a drag, in the order it lists them; other addresses are left out.
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    return paths;
+}
+
+// Takes a drag of files as a copy: a move would let the program they come from delete them.
+bool AcceptFileDrag(QDropEvent* event) {
+    if (LocalPaths(event->mimeData()).empty() ||
+        !event->possibleActions().testFlag(Qt::CopyAction)) {
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void ClickLabel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+// A click counts when the button comes up over the label, as for a button.
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    event->accept();
+    if (click) Q_EMIT clicked();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SlotScrollBox::SlotScrollBox(QWidget* parent) : QScrollArea(parent) {
+    verticalScrollBar()->installEventFilter(this);
+}
+
+void SlotScrollBox::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    // Turning away from the user gives a positive angle and scrolls up.
+    pendingAngle_ += event->angleDelta().y();
+    const int notches = pendingAngle_ / kAnglePerNotch;
+    if (notches == 0) return;
+    pendingAngle_ -= notches * kAnglePerNotch;
+    QScrollBar* bar = verticalScrollBar();
+    // QScrollBar keeps the value inside its range, so the ends hold.
+    bar->setValue(bar->value() - notches * kPixelsPerNotch);
+}
+
+bool SlotScrollBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// The Ui the commands of this window see.
+class TForm1::WindowUi final : public Ui {
+public:
+    WindowUi(TForm1& window, Ui& dialogs) : window_(window), dialogs_(dialogs) {}
+
+    Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
+                       Icon icon) override {
+        return dialogs_.ShowMessage(text, caption, buttons, icon);
+    }
+    void ReportError(const std::string& text) override { dialogs_.ReportError(text); }
+    std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override {
+        return dialogs_.RunFileDialog(request);
+    }
+    std::optional<std::uint32_t> RunSampleRateDialog() override {
+        return dialogs_.RunSampleRateDialog();
+    }
+    std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
+                                                  int slot) override {
+        return dialogs_.RunPrepareDialog(sourcePath, slot);
+    }
+    void BeginBusy() override { dialogs_.BeginBusy(); }
+    void EndBusy() override { dialogs_.EndBusy(); }
+    void PlaySound(const std::string& path) override { dialogs_.PlaySound(path); }
+    bool OpenDocument(const std::string& path) override { return dialogs_.OpenDocument(path); }
+    void ShowAboutBox() override { dialogs_.ShowAboutBox(); }
+    void ShowVastbankDialog() override { dialogs_.ShowVastbankDialog(); }
+    void CloseVastbankDialog() override { dialogs_.CloseVastbankDialog(); }
+
+    void SetStatusText(const std::string& text) override { window_.SetStatusText(text); }
+    void PaintNow() override { window_.PaintNow(); }
+    std::string SlotText(int slot) const override { return window_.SlotText(slot); }
+    void SetSlotText(int slot, const std::string& text) override {
+        window_.SetSlotText(slot, text);
+    }
+    void SetSlotGauge(int slot, int percent) override { window_.SetSlotGauge(slot, percent); }
+    void CloseMainWindow() override { window_.close(); }
+    std::string BankText(int bank) const override {
+        return window_.vastbank_ ? window_.vastbank_->BankText(bank) : dialogs_.BankText(bank);
+    }
+    void SetBankText(int bank, const std::string& text) override {
+        if (window_.vastbank_) {
+            window_.vastbank_->SetBankText(bank, text);
+        } else {
+            dialogs_.SetBankText(bank, text);
+        }
+    }
+
+private:
+    TForm1& window_;
+    Ui& dialogs_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TForm1::TForm1(Ui& dialogs, const std::string& documentsDir, const std::string& programFolder,
+               QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<WindowUi>(*this, dialogs)), state_(*ui_) {
+    setWindowTitle(QStringLiteral("Talvero  Brevik  --  Kawai R100/R50 BIN File EPROM Builder"));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFont(PixelFont(kTahoma, 11));
+    Fill(client, kGrey);
+    SetTextColour(client, Qt::white);
+    setCentralWidget(client);
+
+    BuildSlotArea(client);
+    BuildNumberStrip(client);
+    BuildKeyMap(client);
+
+    statusBar_ = new QLabel(client);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setGeometry(0, 627, kClientWidth, 19);
+    statusBar_->setTextFormat(Qt::PlainText);
+    statusBar_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar_->setIndent(3);
+    Fill(statusBar_, Qt::white);
+    SetTextColour(statusBar_, Qt::black);
+
+    BuildMenus();
+    BuildRowMenu();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setAcceptDrops(true);
+    // Tools > Prepare Sound for Slot... offers the row last worked on.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !content_->isAncestorOf(now)) return;
+        const int slot = SlotAtContentPoint(now->mapTo(content_, now->rect().center()));
+        if (slot >= 0) lastSlot_ = slot;
+    });
+
+    state_.programFolder = programFolder;
+    RunCommand(state_.ui, [&] { FormCreate(state_, documentsDir); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildSlotArea(QWidget* client) {
+    scrollBox_ = new SlotScrollBox(client);
+    scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
+    scrollBox_->setGeometry(16, 12, 785, 473);
+    scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollBox_->setWidgetResizable(false);
+    // The scroll bar draws its arrows in the text colour: the client area's white would
+    // leave them invisible on the light bar.
+    SetTextColour(scrollBox_, Qt::black);
+    Fill(scrollBox_->viewport(), Qt::white);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("ScrollBox1Content"));
+    Fill(content, Qt::white);
+    content->resize(kPanelX + kPanelWidth + kPanelX, kScrolledHeight);
+    // A right click anywhere on a row reaches the content unless an edit box takes it first.
+    content->installEventFilter(this);
+    content_ = content;
+
+    std::array<QWidget*, kPanelCount> panels{};
+    for (int n = 1; n <= kPanelCount; ++n) {
+        auto* panel = new QFrame(content);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(n));
+        panel->setGeometry(kPanelX, kPanelFirstY + kPanelPitch * (n - 1), kPanelWidth,
+                           kPanelHeight);
+        Fill(panel, PanelColour(n));
+        panels[n - 1] = panel;
+    }
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        BuildSlotRow(panels[SlotTable[slot].Panel - 1], slot);
+    }
+    scrollBox_->setWidget(content);
+}
+
+void TForm1::BuildSlotRow(QWidget* panel, int slot) {
+    const SoundSlot& s = SlotTable[slot];
+    const QString key = Q(s.Key);
+    const int d = kRowPitch * (s.Row - 1);
+
+    QFont caption = PixelFont(kTahoma, 11);
+    caption.setBold(true);
+    FittedLabel(panel, Q(s.Caption), caption, 16, 16 + d, Qt::black)
+        ->setObjectName(QStringLiteral("lblCaption") + key);
+    FittedLabel(panel, Q(s.CapacityLabel), PixelFont(kTahoma, 11), 16, 33 + d, Qt::black)
+        ->setObjectName(QStringLiteral("lblCapacity") + key);
+
+    auto* edit = new QLineEdit(panel);
+    edit->setObjectName(QStringLiteral("ed") + key);
+    edit->setGeometry(96, 20 + d, 500, 21);
+    // Files dragged onto the box go to the window; text still drops into the box.
+    edit->installEventFilter(this);
+    edits_[slot] = edit;
+
+    auto* gauge = new QProgressBar(panel);
+    gauge->setObjectName(QStringLiteral("gauge") + key);
+    gauge->setGeometry(97, 41 + d, 498, 3);
+    gauge->setRange(0, 100);
+    gauge->setValue(0);
+    gauge->setTextVisible(false);
+    // Flat: a 3-pixel bar has no room for a styled frame or groove.
+    gauge->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: none; background: white; }"
+        "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
+    gauges_[slot] = gauge;
+
+    auto* browse = new QPushButton(QStringLiteral("Browse"), panel);
+    browse->setObjectName(QStringLiteral("btnBrowse") + key);
+    browse->setGeometry(607, 18 + d, 48, 25);
+
+    auto* play = new QPushButton(QStringLiteral("Play"), panel);
+    play->setObjectName(QStringLiteral("btnPlay") + key);
+    play->setGeometry(661, 18 + d, 48, 25);
+
+    auto* remove = new ClickLabel(QStringLiteral(" X "), panel);
+    remove->setObjectName(QStringLiteral("lblRemove") + key);
+    remove->setGeometry(714, 21 + d, 17, 16);
+    ApplyRemoveLabelLook(remove);
+
+    connect(browse, &QPushButton::clicked, this,
+            [this, slot] { RunCommand(state_.ui, [&] { BrowseSlot(state_, slot); }); });
+    connect(play, &QPushButton::clicked, this,
+            [this, slot] { RunCommand(state_.ui, [&] { PlaySlot(state_, slot); }); });
+    connect(remove, &ClickLabel::clicked, this,
+            [this, slot] { RunCommand(state_.ui, [&] { RemoveSlot(state_, slot); }); });
+}
+
+void TForm1::BuildNumberStrip(QWidget* client) {
+    auto* strip = new QFrame(client);
+    strip->setObjectName(QStringLiteral("NumberStrip"));
+    strip->setGeometry(59, 500, 680, 22);
+    Fill(strip, kOrange);
+    QFont digits = PixelFont(kTahoma, 11);
+    digits.setBold(true);
+    for (int c = 0; c < 8; ++c) {
+        FittedLabel(strip, QString::number(c + 1), digits, kDigitX[c], 5, Qt::black)
+            ->setObjectName(QStringLiteral("lblNumber%1").arg(c + 1));
+    }
+}
+
+void TForm1::BuildKeyMap(QWidget* client) {
+    auto* map = new QFrame(client);
+    map->setObjectName(QStringLiteral("KeyMap"));
+    map->setGeometry(54, 524, 693, 101);
+    // Light and shadow of the rule lines follow from the grey.
+    map->setPalette(QPalette(kGrey));
+    map->setAutoFillBackground(true);
+
+    for (std::size_t i = 0; i < kKeyMapRuleY.size(); ++i) {
+        auto* rule = new QFrame(map);
+        rule->setObjectName(QStringLiteral("KeyMapRule%1").arg(i + 1));
+        rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+        rule->setGeometry(5, kKeyMapRuleY[i], 680, 2);
+    }
+    QFont font = PixelFont(kTahoma, 11);
+    font.setBold(true);
+    for (const SoundSlot& s : SlotTable) {
+        FittedLabel(map, Q(s.KeyMapLabel), font, kKeyMapColumnX[s.KeyMapColumn - 1],
+                    kKeyMapRowY[s.KeyMapRow - 1], Qt::white)
+            ->setObjectName(QStringLiteral("lbl") + Q(s.Key));
+    }
+}
+
+void TForm1::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    auto addItem = [this](QMenu* menu, const char* name, const QString& caption,
+                          const QString& hint, auto handler) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!hint.isEmpty()) {
+            action->setStatusTip(hint);
+            action->setToolTip(hint);
+        }
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunCommand(state_.ui, [&] { handler(state_); }); });
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    file->setToolTipsVisible(true);
+    addItem(file, "mnuOpenProject", QStringLiteral("Open Project File"), {}, OpenProject);
+    addItem(file, "mnuSaveProject", QStringLiteral("Save Project File"), {}, SaveProject);
+    addItem(file, "mnuNewProject", QStringLiteral("New Project (Remove All WAVs)"), {},
+            NewProject);
+    file->addSeparator();
+    addItem(file, "mnuCreateBINFile", QStringLiteral("Create BIN File for 27C400 EPROM"),
+            QStringLiteral("Compile 24 sounds into 27C400 BIN file"), CreateBinFile);
+    addItem(file, "mnuCreateWAVFile",
+            QStringLiteral("Convert 27C400 EPROM BIN File to multi-WAV file"),
+            QStringLiteral("Create 24-sound WAV file (great for checking levels)"),
+            CreateWavFile);
+    file->addSeparator();
+    addItem(file, "mnuCreateVastbankBinFile",
+            QStringLiteral("Create \"Vastbank\" BIN File (27C160)"), {}, CreateVastbankBinFile);
+    file->addSeparator();
+    addItem(file, "mnuExit", QStringLiteral("Exit"), {},
+            [](AppState& state) { state.ui.CloseMainWindow(); });
+
+    QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    tools->setToolTipsVisible(true);
+    addItem(tools, "mnuPrepareSound", QStringLiteral("Prepare Sound for Slot..."),
+            QStringLiteral("Make a slot sound from a sound file of any format"),
+            [this](AppState& state) {
+                if (std::optional<int> slot = ChooseSlot()) PrepareSoundForSlot(state, *slot);
+            });
+    QAction* overview = tools->addAction(QStringLiteral("Slot Overview"));
+    overview->setObjectName(QStringLiteral("mnuSlotOverview"));
+    const QString overviewHint = QStringLiteral("See the 24 slots as the EPROM will hold them");
+    overview->setStatusTip(overviewHint);
+    overview->setToolTip(overviewHint);
+    connect(overview, &QAction::triggered, this, [this] { ShowSlotOverview(); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    addItem(help, "mnuAbout", QStringLiteral("About"), {},
+            [](AppState& state) { state.ui.ShowAboutBox(); });
+    auto document = [](const char* name) {
+        return [name](AppState& state) { OpenHelpDocument(state, name); };
+    };
+    addItem(help, "mnuUserManualPDF", QStringLiteral("User Manual PDF"), {},
+            document("Brevik.pdf"));
+    help->addSeparator();
+    addItem(help, "mnuInstallR50LindenBoardPDF", QStringLiteral("Install R50 Linden Board PDF"),
+            {}, document("R50_Linden_Install.pdf"));
+    addItem(help, "mnuInstallLindenBoardPDF", QStringLiteral("Install R100 Linden Board PDF"),
+            {}, document("R100_Linden_Install.pdf"));
+    addItem(help, "mnuInstallAspenBoardPDF", QStringLiteral("Install R100 Aspen Board PDF"), {},
+            document("R100_Aspen_Install.pdf"));
+}
+
+void TForm1::BuildRowMenu() {
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("RowMenu"));
+    rowPrepare_ = rowMenu_->addAction(QStringLiteral("Prepare Sound for Slot..."));
+    rowPrepare_->setObjectName(QStringLiteral("mnuRowPrepareSound"));
+    rowPlayEncoded_ = rowMenu_->addAction(QStringLiteral("Play as Encoded"));
+    rowPlayEncoded_->setObjectName(QStringLiteral("mnuRowPlayAsEncoded"));
+    connect(rowPrepare_, &QAction::triggered, this, [this] {
+        const int slot = menuSlot_;
+        if (slot >= 0) RunCommand(state_.ui, [&] { PrepareSoundForSlot(state_, slot); });
+    });
+    connect(rowPlayEncoded_, &QAction::triggered, this, [this] {
+        if (menuSlot_ >= 0) PlayEncoded(menuSlot_);
+    });
+}
+
+int TForm1::SlotAtContentPoint(const QPoint& p) const {
+    if (!content_->rect().contains(p)) return -1;
+    for (int panel = 1; panel <= kPanelCount; ++panel) {
+        const int top = kPanelFirstY + kPanelPitch * (panel - 1);
+        if (p.y() < top || p.y() >= top + kRowPitch * kRowsPerPanel) continue;
+        const int row = (p.y() - top) / kRowPitch + 1;
+        for (int slot = 0; slot < SlotCount; ++slot) {
+            if (SlotTable[slot].Panel == panel && SlotTable[slot].Row == row) return slot;
+        }
+    }
+    return -1;
+}
+
+int TForm1::SlotAt(const QPoint& windowPoint) const {
+    const QWidget* viewport = scrollBox_->viewport();
+    const QPoint inViewport = viewport->mapFrom(this, windowPoint);
+    // Rows scrolled out of sight lie under other controls, not under the point.
+    if (!viewport->rect().contains(inViewport)) return -1;
+    return SlotAtContentPoint(content_->mapFrom(viewport, inViewport));
+}
+
+std::optional<int> TForm1::ChooseSlot() {
+    QStringList captions;
+    for (const SoundSlot& s : SlotTable) captions << Q(s.Caption);
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgChooseSlot"));
+    dialog.setWindowTitle(QStringLiteral("Prepare Sound for Slot"));
+    dialog.setFont(PixelFont(kTahoma, 11));
+    dialog.setLabelText(QStringLiteral("Which slot is the sound for?"));
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setComboBoxItems(captions);
+    dialog.setTextValue(captions[lastSlot_]);
+    // Tall enough to show all 24 slots without scrolling.
+    dialog.resize(dialog.sizeHint().width(),
+                  dialog.fontMetrics().lineSpacing() * (SlotCount + 2) + 80);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const auto slot = static_cast<int>(captions.indexOf(dialog.textValue()));
+    if (slot < 0) return std::nullopt;
+    return slot;
+}
+
+void TForm1::ShowRowMenu(int slot, const QPoint& globalPos, QLineEdit* edit) {
+    menuSlot_ = slot;
+    // A row's menu makes it the row worked on, as a click in its box does; the focus comes back
+    // to it once the dialogs of the menu's commands close.
+    lastSlot_ = slot;
+    edits_[slot]->setFocus(Qt::OtherFocusReason);
+    if (!edit) {
+        rowMenu_->popup(globalPos);
+        return;
+    }
+    // The edit box keeps its own entries (cut, copy, paste ...) below the row's.
+    QMenu* menu = edit->createStandardContextMenu();
+    menu->setObjectName(QStringLiteral("RowEditMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, rowPrepare_);
+    menu->insertAction(first, rowPlayEncoded_);
+    menu->insertSeparator(first);
+    menu->popup(globalPos);
+}
+
+void TForm1::PlayEncoded(int slot) {
+    if (!previewDir_) {
+        previewDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                      QStringLiteral("/brevik-preview-XXXXXX"));
+        // Without a folder of its own the command uses the system's.
+        if (previewDir_->isValid()) state_.previewFolder = previewDir_->path().toStdString();
+    }
+    RunCommand(state_.ui, [&] { PlayAsEncoded(state_, slot); });
+}
+
+void TForm1::ShowSlotOverview() {
+    if (!overview_) {
+        overview_ = new TfrmSlotOverview(state_, this);
+    } else if (overview_->isVisible()) {
+        overview_->Refresh();  // already up: showing it again reads nothing by itself
+    }
+    overview_->setWindowState(overview_->windowState() & ~Qt::WindowMinimized);
+    overview_->show();
+    overview_->raise();
+    overview_->activateWindow();
+}
+
+void TForm1::DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths) {
+    const int slot = SlotAt(windowPoint);
+    QMetaObject::invokeMethod(
+        this,
+        [this, slot, paths] { RunCommand(state_.ui, [&] { DropFiles(state_, slot, paths); }); },
+        Qt::QueuedConnection);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!AcceptFileDrag(event)) return;
+    DropAt(event->position().toPoint(), LocalPaths(event->mimeData()));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    switch (event->type()) {
+        case QEvent::ContextMenu: {
+            if (!widget || (widget != content_ && !edit)) break;
+            auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+            const int slot = SlotAtContentPoint(widget->mapTo(content_, menuEvent->pos()));
+            if (slot < 0) break;
+            menuEvent->accept();
+            ShowRowMenu(slot, menuEvent->globalPos(), edit);
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (edit && AcceptFileDrag(static_cast<QDropEvent*>(event))) return true;
+            break;
+        case QEvent::Drop:
+            if (edit && AcceptFileDrag(static_cast<QDropEvent*>(event))) {
+                auto* drop = static_cast<QDropEvent*>(event);
+                DropAt(edit->mapTo(this, drop->position().toPoint()), LocalPaths(drop->mimeData()));
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::AttachVastbankForm(TVastbankForm* form) { vastbank_ = form; }
+
+std::string TForm1::SlotText(int slot) const { return edits_.at(slot)->text().toStdString(); }
+
+void TForm1::SetSlotText(int slot, const std::string& text) {
+    edits_.at(slot)->setText(QString::fromStdString(text));
+}
+
+void TForm1::SetSlotGauge(int slot, int percent) { gauges_.at(slot)->setValue(percent); }
+
+void TForm1::SetStatusText(const std::string& text) {
+    statusBar_->setText(QString::fromStdString(text));
+}
+
+void TForm1::PaintNow() {
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace brevik

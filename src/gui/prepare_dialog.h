@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+
+#include "commands/ui.h"
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+
+namespace brevik {
+
+// How a sound of any format is made into a slot sound: normalised or not, fitted to the slot
+// or not. Made once at start-up; the choice last confirmed is offered again at the next
+// showing.
+class TfrmPrepareSound : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 392;
+    static constexpr int kClientHeight = 206;
+    static constexpr double kLowestPeakDbfs = -60.0;
+
+    // parent is the window the dialog centres on.
+    explicit TfrmPrepareSound(QWidget* parent = nullptr);
+
+    const PrepareChoice& Choice() const { return choice_; }
+
+    // Shows the dialog modally for sourcePath going into slot (index into SlotTable): the
+    // choice on OK, nullopt on Cancel.
+    std::optional<PrepareChoice> Run(const std::string& sourcePath, int slot);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void btnOKClick();
+
+    PrepareChoice choice_;
+    QLabel* source_ = nullptr;
+    QLabel* slot_ = nullptr;
+    QCheckBox* normalize_ = nullptr;
+    QDoubleSpinBox* peak_ = nullptr;
+    QCheckBox* fit_ = nullptr;
+};
+
+}  // namespace brevik

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "commands/app_state.h"
+#include "core/eprom/slot_analysis.h"
+#include "core/eprom/slot_table.h"
+
+class QLabel;
+
+namespace brevik {
+
+// The sound of one slot as the machine plays it: the lowest and highest sample of each pixel
+// column. The full width is the slot's whole capacity, so a short sound stays short.
+class SlotWaveform : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 22;
+
+    explicit SlotWaveform(QWidget* parent = nullptr);
+
+    // capacitySamples: how many samples the slot holds (its capacity in bytes / 2).
+    void SetSound(const std::vector<std::int16_t>& heard, std::uint32_t capacitySamples);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<std::pair<std::int16_t, std::int16_t>> columns_;  // min, max; only as many
+                                                                   // columns as the sound fills
+};
+
+// Tools > Slot Overview: the 24 slots in screen order as the image will hold them, with how
+// much of each slot is used, its peak level and what will sound wrong. One window for the
+// whole run; it reads the slots afresh each time it is shown and on Refresh.
+class TfrmSlotOverview : public QWidget {
+    Q_OBJECT
+public:
+    // Reads the slots through state; a window of its own above parent.
+    explicit TfrmSlotOverview(AppState& state, QWidget* parent = nullptr);
+
+    // Reads the 24 slots again and shows what they hold now.
+    void Refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Row {
+        SlotWaveform* wave = nullptr;
+        QLabel* used = nullptr;
+        QLabel* peak = nullptr;
+        QLabel* marks = nullptr;
+    };
+
+    void ShowReport(int slot, const SlotReport& report);
+    void WidenForTheRows();
+
+    AppState& state_;
+    std::array<Row, SlotCount> rows_{};
+    int marksWidth_ = 0;  // the marks column at its narrowest
+    int fullWidth_ = 0;   // the window's width with that column at its narrowest, screen aside
+};
+
+}  // namespace brevik

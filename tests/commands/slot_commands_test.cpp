@@ -1,0 +1,224 @@
+#include "commands/slot_commands.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "core/audio/ulaw.h"
+#include "core/io/ini_file.h"
+#include "support/command_fixture.h"
+#include "support/fixtures.h"
+
+namespace brevik {
+namespace {
+
+using test::Message;
+using test::ReadBytes;
+using test::WavSpec;
+
+const Message kNotMono{"File does not report MONO or PCM. Continue anyway?", "Error",
+                       Buttons::OkCancel, Icon::Question};
+const Message kRate{"Sample rate should ideally be 31250Hz. Recommend Resampling.", "Please Note",
+                    Buttons::Ok, Icon::Information};
+const Message kTooLong{"File is too long and will be truncated. OK?", "Error", Buttons::OkCancel,
+                       Icon::Question};
+const Message kMetadata{"WAV file may contain Metadata. If you hear glitches remove the Metadata.",
+                        "Warning", Buttons::Ok, Icon::Information};
+const Message kUnopenable{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None};
+const Message kOverwrite{"WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
+                         Buttons::OkCancel, Icon::Warning};
+
+class SlotCommands : public test::CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        test::MakeFolder(home / "Sounds");
+    }
+    std::string sounds(const std::string& name) const { return home / ("Sounds/" + name); }
+    const int bd1 = FindSlot("BD1");
+};
+
+TEST_F(SlotCommands, CancelledDialogChangesNothing) {
+    ui.slotTexts[bd1] = "/old.wav";
+    ui.gauges[bd1] = 42;
+    ui.CancelFileDialog();
+    Click([&] { BrowseSlot(state, bd1); });
+    ASSERT_EQ(ui.fileDialogs.size(), 1u);
+    EXPECT_EQ(ui.fileDialogs[0].title, "Select WAV File");
+    EXPECT_EQ(ui.fileDialogs[0].filter,
+              "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|Binary u-Law Files "
+              "(*.obj)|*.obj");
+    EXPECT_EQ(ui.fileDialogs[0].initialDir, appFolder() + test::Native("/Instruments"));
+    EXPECT_EQ(ui.slotTexts[bd1], "/old.wav");
+    EXPECT_EQ(ui.gauges[bd1], 42);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(test::Exists(settingsFile()));
+}
+
+TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
+    WavSpec spec;
+    spec.samples.assign(2048, 100);  // 4,096 data bytes + 44 header bytes in an 8,192-byte slot
+    test::WriteWav(sounds("Kick.wav"), spec);
+    ui.ChooseFile(sounds("Kick.wav"));
+    Click([&] { BrowseSlot(state, bd1); });
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.slotTexts[bd1], sounds("Kick.wav"));
+    EXPECT_EQ(ui.gauges[bd1], 50);
+    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Instruments Dir: " + home / "Sounds"});
+    EXPECT_EQ(state.paths.InstrumentsDir, home / "Sounds");
+    IniFile settings;
+    ASSERT_EQ(settings.Load(settingsFile()), IniFile::LoadResult::Loaded);
+    EXPECT_EQ(settings.Read("APPL_PATHS", "InstrumentsDir"), home / "Sounds");
+
+    // The next Browse starts there; a file from the same folder, spelt in other ASCII case,
+    // neither rewrites the settings nor touches the status text.
+    std::remove(settingsFile().c_str());
+    std::string upper = home / "SOUNDS";
+#ifndef _WIN32
+    ::symlink("Sounds", upper.c_str());  // Windows finds the folder in any case by itself
+#endif
+    ui.ChooseFile(home / "SOUNDS/Kick.wav");
+    Click([&] { BrowseSlot(state, FindSlot("BD2")); });
+    EXPECT_EQ(ui.fileDialogs.back().initialDir, home / "Sounds");
+    EXPECT_EQ(ui.slotTexts[FindSlot("BD2")], home / "SOUNDS/Kick.wav");
+    EXPECT_EQ(ui.statusTexts.size(), 1u);
+    EXPECT_FALSE(test::Exists(settingsFile()));
+}
+
+TEST_F(SlotCommands, NotesAndQuestionsComeInOrderAndCancelStops) {
+    WavSpec spec;
+    spec.rate = 22050;
+    spec.channels = 2;
+    spec.samples.assign(5000, 1);
+    spec.trailing = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+    test::WriteWav(sounds("wild.wav"), spec);
+    struct Case {
+        std::vector<Answer> answers;
+        std::vector<Message> expected;
+        bool filled;
+    };
+    const Case cases[] = {
+        {{Answer::Ok, Answer::Ok}, {kNotMono, kRate, kTooLong, kMetadata}, true},
+        {{Answer::Cancel}, {kNotMono}, false},
+        {{Answer::Ok, Answer::Cancel}, {kNotMono, kRate, kTooLong}, false},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        ui.slotTexts[bd1] = "before";
+        ui.ChooseFile(sounds("wild.wav"));
+        for (Answer a : c.answers) ui.Answer(a);
+        Click([&] { BrowseSlot(state, bd1); });
+        EXPECT_EQ(ui.messages, c.expected);
+        EXPECT_EQ(ui.slotTexts[bd1], c.filled ? sounds("wild.wav") : "before");
+        EXPECT_TRUE(ui.ScriptUsedUp());
+    }
+}
+
+TEST_F(SlotCommands, UnopenableFileLeavesSlot) {
+    ui.slotTexts[bd1] = "before";
+    ui.ChooseFile(sounds("typed-but-missing.wav"));
+    Click([&] { BrowseSlot(state, bd1); });
+    EXPECT_EQ(ui.messages, std::vector<Message>{kUnopenable});
+    EXPECT_EQ(ui.slotTexts[bd1], "before");
+    EXPECT_EQ(state.paths.InstrumentsDir, appFolder() + test::Native("/Instruments"));
+}
+
+TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
+    test::WriteBytes(sounds("snare.BIN"), std::vector<std::uint8_t>(4096, 0xA5));
+    // Cancelled rate dialog: nothing written.
+    ui.ChooseFile(sounds("snare.BIN")).CancelRate();
+    Click([&] { BrowseSlot(state, bd1); });
+    EXPECT_FALSE(test::Exists(sounds("snare.wav")));
+    EXPECT_EQ(ui.slotTexts[bd1], "");
+
+    // 4,096 bytes give 8,192 data bytes: they just fit BD1; at 31250 Hz there is no note.
+    ui.ChooseFile(sounds("snare.BIN")).EnterRate(31250);
+    Click([&] { BrowseSlot(state, bd1); });
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.slotTexts[bd1], sounds("snare.wav"));
+    EXPECT_EQ(ui.gauges[bd1], 100);
+    auto wav = ReadBytes(sounds("snare.wav"));
+    EXPECT_EQ(wav.size(), 44u + 8192u);
+    EXPECT_EQ(test::Le32(wav, 24), 31250u);
+
+    // Again at 24000: the overwrite question, then the rate note.
+    ui.ChooseFile(sounds("snare.BIN")).EnterRate(24000).Answer(Answer::Ok);
+    Click([&] { BrowseSlot(state, FindSlot("SD1")); });
+    EXPECT_EQ(ui.messages, (std::vector<Message>{kOverwrite, kRate}));
+    EXPECT_EQ(test::Le32(ReadBytes(sounds("snare.wav")), 24), 24000u);
+
+    // Declining the overwrite leaves the old WAV file alone.
+    ui.messages.clear();
+    ui.ChooseFile(sounds("snare.BIN")).EnterRate(44100).Answer(Answer::Cancel);
+    Click([&] { BrowseSlot(state, FindSlot("SD2")); });
+    EXPECT_EQ(ui.messages, std::vector<Message>{kOverwrite});
+    EXPECT_EQ(test::Le32(ReadBytes(sounds("snare.wav")), 24), 24000u);
+    EXPECT_EQ(ui.slotTexts[FindSlot("SD2")], "");
+}
+
+TEST_F(SlotCommands, FailedImportNeverTakesAnOlderWav) {
+    test::WriteWav(sounds("gone.wav"), WavSpec{});
+    auto before = ReadBytes(sounds("gone.wav"));
+    ui.ChooseFile(sounds("gone.obj")).EnterRate(31250).Answer(Answer::Ok);  // no such .obj
+    Click([&] { BrowseSlot(state, bd1); });
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{kOverwrite, {"Could not convert the u-law file to WAV!", "Error",
+                                                 Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(ui.slotTexts[bd1], "");
+    EXPECT_EQ(ReadBytes(sounds("gone.wav")), before);
+}
+
+TEST_F(SlotCommands, PlayOnlyWavFiles) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false}, {"/s/kick.bin", false}, {"/s/KICK.WAV", true}, {"/s/kick.wav", true},
+        {"/s.wav/kick", false}, {"/s/missing.wav", true},  // nothing is tested before playing
+    };
+    for (auto [text, plays] : cases) {
+        ui.played.clear();
+        ui.slotTexts[bd1] = text;
+        Click([&] { PlaySlot(state, bd1); });
+        EXPECT_EQ(ui.played.size(), plays ? 1u : 0u) << text;
+    }
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SlotCommands, RemoveEmptiesSlotOnly) {
+    test::WriteWav(sounds("keep.wav"), WavSpec{});
+    ui.slotTexts[bd1] = sounds("keep.wav");
+    ui.gauges[bd1] = 3;
+    Click([&] { RemoveSlot(state, bd1); });
+    EXPECT_EQ(ui.slotTexts[bd1], "");
+    EXPECT_EQ(ui.gauges[bd1], 0);
+    EXPECT_TRUE(test::Exists(sounds("keep.wav")));
+    Click([&] { RemoveSlot(state, bd1); });
+    EXPECT_EQ(ui.slotTexts[bd1], "");
+    EXPECT_TRUE(ui.messages.empty() && ui.statusTexts.empty());
+}
+
+TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
+    test::WriteWav(sounds("k.wav"), WavSpec{});
+    state.paths.SettingsFile = home / "no-such-folder/Brevik.ini";
+    ui.ChooseFile(sounds("k.wav"));
+    Click([&] { BrowseSlot(state, bd1); });
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + home / "no-such-folder/Brevik.ini"});
+    EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
+}
+
+TEST(SampleRateEntry, OnlyFiveDigitsFrom10000To99999) {
+    const std::pair<const char*, int> cases[] = {
+        {"24000", 24000}, {"10000", 10000}, {"99999", 99999}, {"31250", 31250},
+        {"00000", -1},    {"09999", -1},    {"2400 ", -1},    {"", -1},
+        {"     ", -1},    {"1e4  ", -1},    {"100000", -1},
+    };
+    for (auto [text, expected] : cases) {
+        std::uint32_t rate = 7;
+        bool ok = ParseSampleRateEntry(text, rate);
+        EXPECT_EQ(ok, expected >= 0) << text;
+        EXPECT_EQ(rate, expected >= 0 ? static_cast<std::uint32_t>(expected) : 7u) << text;
+    }
+}
+
+}  // namespace
+}  // namespace brevik

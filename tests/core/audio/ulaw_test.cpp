@@ -1,0 +1,157 @@
+#include "core/audio/ulaw.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <thread>
+
+#include "core/audio/wav_header.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace brevik {
+namespace {
+
+using test::Le16;
+using test::Le32;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+TEST(Ulaw, WorkedBytes) {
+    struct Case {
+        std::uint8_t byte;
+        int sample;
+        std::uint16_t word;
+    };
+    const Case cases[] = {
+        {0x00, -66, 0xFFBE},   {0x0F, -186, 0xFF46},   {0x10, -198, 0xFF3A},
+        {0x7F, -32190, 0x8242}, {0x80, 66, 0x0042},     {0x81, 74, 0x004A},
+        {0x8F, 186, 0x00BA},   {0x90, 198, 0x00C6},    {0xA5, 622, 0x026E},
+        {0xC0, 2046, 0x07FE},  {0xF0, 16830, 0x41BE},  {0xFF, 32190, 0x7DBE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UlawToPcm(c.byte), c.sample) << int(c.byte);
+        EXPECT_EQ(static_cast<std::uint16_t>(UlawToPcm(c.byte)), c.word) << int(c.byte);
+    }
+    for (int b = 0; b < 256; ++b) EXPECT_NE(UlawToPcm(static_cast<std::uint8_t>(b)), 0) << b;
+}
+
+TEST(WavHeader, FieldsAreLittleEndianAndOnlyRateAndSizesVary) {
+    auto h = WavHeader44(24000, 2000);
+    std::vector<std::uint8_t> b(h.begin(), h.end());
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(b, 4), 2036u);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(Le32(b, 16), 16u);
+    EXPECT_EQ(Le16(b, 20), 1);
+    EXPECT_EQ(Le16(b, 22), 1);
+    EXPECT_EQ(Le32(b, 24), 24000u);
+    EXPECT_EQ(Le32(b, 28), 48000u);
+    EXPECT_EQ(Le16(b, 32), 2);
+    EXPECT_EQ(Le16(b, 34), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(Le32(b, 40), 2000u);
+}
+
+TEST(Ulaw, ConvertsEveryByteAfterTheHeader) {
+    TempDir dir;
+    std::vector<std::uint8_t> raw(1000);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 7);
+    WriteBytes(dir / "kick.bin", raw);
+    ASSERT_EQ(ConvertUlawFile(dir / "kick.bin", dir / "kick.wav", 24000), 0);
+
+    auto wav = ReadBytes(dir / "kick.wav");
+    ASSERT_EQ(wav.size(), 2044u);
+    auto header = WavHeader44(24000, 2000);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), wav.begin()));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        ASSERT_EQ(Le16(wav, 44 + 2 * i), static_cast<std::uint16_t>(UlawToPcm(raw[i]))) << i;
+    }
+}
+
+TEST(Ulaw, EmptyInputGivesBareHeader) {
+    TempDir dir;
+    WriteBytes(dir / "empty.obj", {});
+    ASSERT_EQ(ConvertUlawFile(dir / "empty.obj", dir / "empty.wav", 31250), 0);
+    auto wav = ReadBytes(dir / "empty.wav");
+    ASSERT_EQ(wav.size(), 44u);
+    EXPECT_EQ(Le32(wav, 4), 36u);
+    EXPECT_EQ(Le32(wav, 24), 31250u);
+    EXPECT_EQ(Le32(wav, 40), 0u);
+}
+
+TEST(Ulaw, MissingInputWritesNothing) {
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(ConvertUlawFile(dir / "none.bin", dir / "none.wav", 24000, &error), 1);
+    EXPECT_FALSE(test::Exists(dir / "none.wav"));
+    EXPECT_NE(error.find(dir / "none.bin"), std::string::npos) << error;
+}
+
+TEST(Ulaw, FailedWriteIsFailureAndKeepsOlderFile) {
+    TempDir dir;
+    WriteBytes(dir / "a.bin", std::vector<std::uint8_t>(100, 0x80));
+    std::string error;
+#ifndef _WIN32
+    EXPECT_EQ(ConvertUlawFile(dir / "a.bin", "/dev/full", 24000, &error), 1);
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+#endif
+
+    // A target that may not be written stays exactly as it was.
+    WriteBytes(dir / "a.wav", {1, 2, 3});
+    test::Immutable locked(dir / "a.wav");
+    if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
+    EXPECT_EQ(ConvertUlawFile(dir / "a.bin", dir / "a.wav", 24000), 1);
+    EXPECT_EQ(ReadBytes(dir / "a.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(Ulaw, InputOfTwoGibibytesIsRefusedRatherThanGivenALyingHeader) {
+    TempDir dir;
+    // Sparse: costs no disk. 2,147,483,630 bytes would need a RIFF size of 2^32 + 20.
+    std::string big = dir / "huge.bin";
+    WriteBytes(big, {});
+    test::SetFileSize(big, 2147483630LL);
+    std::string error;
+    EXPECT_EQ(ConvertUlawFile(big, dir / "huge.wav", 24000, &error), 1);
+    EXPECT_FALSE(test::Exists(dir / "huge.wav"));
+    EXPECT_NE(error.find("huge.bin"), std::string::npos);
+}
+
+#ifndef _WIN32
+TEST(Ulaw, PipeInputIsReadAsAStream) {
+    TempDir dir;
+    std::string fifo = dir / "pipe.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread feeder([&] { WriteBytes(fifo, {0x80, 0x00, 0xFF}); });
+    int status = ConvertUlawFile(fifo, dir / "pipe.wav", 24000);
+    feeder.join();
+    ASSERT_EQ(status, 0);
+    auto wav = ReadBytes(dir / "pipe.wav");
+    ASSERT_EQ(wav.size(), 50u);
+    EXPECT_EQ(Le32(wav, 40), 6u);
+    EXPECT_EQ(Le16(wav, 44), 0x0042);
+    EXPECT_EQ(Le16(wav, 46), 0xFFBE);
+    EXPECT_EQ(Le16(wav, 48), 0x7DBE);
+}
+#endif
+
+}  // namespace
+}  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(Ulaw, EndlessDeviceIsRefusedNotReadForever) {
+    test::TempDir dir;
+    std::string error;
+    EXPECT_EQ(ConvertUlawFile("/dev/zero", dir / "z.wav", 24000, &error), 1);
+    EXPECT_NE(error.find("/dev/zero"), std::string::npos) << error;
+    EXPECT_FALSE(test::Exists(dir / "z.wav"));
+}
+
+}  // namespace
+}  // namespace brevik

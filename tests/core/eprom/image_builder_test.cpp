@@ -1,0 +1,203 @@
+#include "core/eprom/image_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "core/audio/sample_code.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace brevik {
+namespace {
+
+using test::Le16;
+using test::ReadBytes;
+using test::TempDir;
+
+std::uint16_t Code(std::int16_t pcm) { return OffsetToCode(PcmToOffset(pcm)); }
+
+struct Built {
+    int status = -1;
+    std::vector<std::uint8_t> image;
+    std::vector<std::string> failedKeys;
+    std::string error;
+};
+
+Built Build(const std::string& imagePath, const SlotTexts& texts, const std::string& programFolder = "/nonexistent/") {
+    Built b;
+    b.status = BuildEpromImage(imagePath, texts, programFolder,
+                               [&](const SoundSlot& s, const std::string&) {
+                                   b.failedKeys.emplace_back(s.Key);
+                               },
+                               &b.error);
+    b.image = ReadBytes(imagePath);
+    return b;
+}
+
+// Words of the slot's range that are not silence.
+std::size_t SoundWords(const std::vector<std::uint8_t>& image, const SoundSlot& s) {
+    std::size_t n = 0;
+    for (std::uint32_t w = s.FirstWord; w < s.EndWord; ++w) n += Le16(image, 2 * w) != 0;
+    return n;
+}
+
+TEST(ImageBuilder, AllSlotsEmptyGivesSilentImage) {
+    TempDir dir;
+    Built b = Build(dir / "out.bin", SlotTexts{});
+    ASSERT_EQ(b.status, 0) << b.error;
+    EXPECT_EQ(b.image, std::vector<std::uint8_t>(524288, 0));
+    EXPECT_TRUE(b.failedKeys.empty());
+}
+
+TEST(ImageBuilder, TenSamplesInBD1FollowedBySilence) {
+    TempDir dir;
+    test::WavSpec spec;
+    spec.samples = {0, 16, -16, 1000, -1000, 32767, -32768, 15, 256, -16384};
+    test::WriteWav(dir / "kick.wav", spec);
+    SlotTexts texts;
+    texts[FindSlot("BD1")] = dir / "kick.wav";
+    Built b = Build(dir / "out.bin", texts);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(b.image.size(), 524288u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(Le16(b.image, 2 * (1024 + k)), Code(spec.samples[k])) << k;
+    }
+    EXPECT_EQ(Le16(b.image, 2 * 1027), 0x0D7A);  // PCM 1000, low byte first: 7A 0D
+    EXPECT_EQ(b.image[2 * 1027], 0x7A);
+    for (std::size_t w = 1034; w < ImageWords; ++w) ASSERT_EQ(Le16(b.image, 2 * w), 0) << w;
+}
+
+TEST(ImageBuilder, EverySlotLandsAtItsAddressInImageOrder) {
+    TempDir dir;
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) {
+        // A distinct length per slot, each shorter than the slot, with a constant sample.
+        test::WavSpec spec;
+        spec.samples.assign(100 + i, static_cast<std::int16_t>(100 * (i + 1)));
+        std::string path = dir / (std::string(SlotTable[i].Key) + ".wav");
+        test::WriteWav(path, spec);
+        texts[i] = path;
+    }
+    Built b = Build(dir / "out.bin", texts);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(b.image.size(), 524288u);
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& s = SlotTable[i];
+        EXPECT_EQ(Le16(b.image, 2 * s.FirstWord), Code(static_cast<std::int16_t>(100 * (i + 1))))
+            << s.Key;
+        EXPECT_EQ(SoundWords(b.image, s), 100u + i) << s.Key;
+    }
+}
+
+TEST(ImageBuilder, SoundLongerThanSlotIsCutAndExactFitHasNoSilence) {
+    TempDir dir;
+    const SoundSlot& bd1 = SlotTable[FindSlot("BD1")];
+    const SoundSlot& agog = SlotTable[FindSlot("Agog")];
+    test::WriteRampWav(dir / "long.wav", bd1.CapacityBytes / 2 + 500);
+    test::WriteRampWav(dir / "exact.wav", agog.CapacityBytes / 2);
+    SlotTexts texts;
+    texts[FindSlot("BD1")] = dir / "long.wav";
+    texts[FindSlot("Agog")] = dir / "exact.wav";
+    Built b = Build(dir / "out.bin", texts);
+    ASSERT_EQ(b.image.size(), 524288u);
+    for (std::uint32_t k = 0; k < bd1.CapacityBytes / 2; ++k) {
+        ASSERT_EQ(Le16(b.image, 2 * (bd1.FirstWord + k)), Code(test::RampSample(k))) << k;
+    }
+    for (std::uint32_t k = 0; k < agog.CapacityBytes / 2; ++k) {
+        ASSERT_EQ(Le16(b.image, 2 * (agog.FirstWord + k)), Code(test::RampSample(k))) << k;
+    }
+    EXPECT_EQ(Le16(b.image, 2 * bd1.EndWord), 0);  // BD2 is empty
+}
+
+TEST(ImageBuilder, HeaderIsNotReadAndTrailingChunksAndOddByteAreHandled) {
+    TempDir dir;
+    test::WavSpec spec;
+    spec.rate = 44100;  // ignored when building
+    spec.samples = {1000, 2000};
+    spec.trailing = {'L', 'I', 'S', 'T', 0x10};  // 4 bytes = 2 more samples, then 1 odd byte
+    test::WriteWav(dir / "chunky.wav", spec);
+    test::WriteBytes(dir / "tiny.wav", {1, 2, 3});  // shorter than a header
+    SlotTexts texts;
+    texts[FindSlot("SD1")] = dir / "chunky.wav";
+    texts[FindSlot("SD2")] = dir / "tiny.wav";
+    Built b = Build(dir / "out.bin", texts);
+    const SoundSlot& sd1 = SlotTable[FindSlot("SD1")];
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord), Code(1000));
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 2), Code(2000));
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 4), Code(static_cast<std::int16_t>('L' | ('I' << 8))));
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 6), Code(static_cast<std::int16_t>('S' | ('T' << 8))));
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 8), 0);  // the odd last byte is dropped
+    EXPECT_EQ(SoundWords(b.image, SlotTable[FindSlot("SD2")]), 0u);
+}
+
+TEST(ImageBuilder, MissingSlotFileLeavesSilenceAndKeepsLaterAddresses) {
+    TempDir dir;
+    test::WriteRampWav(dir / "ok.wav", 50);
+    SlotTexts texts;
+    texts[FindSlot("BD2")] = dir / "gone.wav";
+    texts[FindSlot("SD1")] = dir.path();  // a folder cannot be opened either
+    texts[FindSlot("HHCL")] = dir / "ok.wav";
+    Built b = Build(dir / "out.bin", texts);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(b.failedKeys, (std::vector<std::string>{"BD2", "SD1"}));  // once per slot, in image order
+    ASSERT_EQ(b.image.size(), 524288u);
+    const SoundSlot& hhcl = SlotTable[FindSlot("HHCL")];
+    EXPECT_EQ(Le16(b.image, 2 * hhcl.FirstWord), Code(test::RampSample(0)));
+    EXPECT_EQ(SoundWords(b.image, hhcl), 50u);
+}
+
+TEST(ImageBuilder, BareNameIsFoundInProgramFolder) {
+    TempDir dir;
+    test::MakeFolder(dir / "prog");
+    test::WriteRampWav(dir / "prog/beside.wav", 20);
+    SlotTexts texts;
+    texts[FindSlot("BD3")] = "beside.wav";
+    Built b = Build(dir / "out.bin", texts, dir / "prog/");
+    EXPECT_TRUE(b.failedKeys.empty());
+    EXPECT_EQ(Le16(b.image, 2 * SlotTable[FindSlot("BD3")].FirstWord), Code(test::RampSample(0)));
+}
+
+TEST(ImageBuilder, PathsWithBlanksAndNonAsciiLetters) {
+    TempDir dir;
+    std::string path = dir / "Bässe für R100 ß.wav";
+    test::WriteRampWav(path, 5);
+    SlotTexts texts;
+    texts[0] = path;
+    Built b = Build(dir / "Bild für R100.bin", texts);
+    EXPECT_TRUE(b.failedKeys.empty());
+    EXPECT_EQ(b.image.size(), 524288u);
+}
+
+TEST(ImageBuilder, FailedWriteIsReportedAndOldImageSurvives) {
+    TempDir dir;
+    std::string error;
+#ifndef _WIN32
+    EXPECT_EQ(BuildEpromImage("/dev/full", SlotTexts{}, "", nullptr, &error), 1);
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+#endif
+
+    EXPECT_EQ(BuildEpromImage(dir / "no/such/folder/x.bin", SlotTexts{}, "", nullptr, &error), 1);
+
+    test::WriteBytes(dir / "old.bin", {9, 9, 9});
+    test::Immutable locked(dir / "old.bin");
+    if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
+    EXPECT_EQ(BuildEpromImage(dir / "old.bin", SlotTexts{}, "", nullptr, &error), 1);
+    EXPECT_EQ(ReadBytes(dir / "old.bin"), (std::vector<std::uint8_t>{9, 9, 9}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.bin"});
+}
+
+TEST(ImageBuilder, HugeSparseSoundReadsOnlyWhatTheSlotHolds) {
+    TempDir dir;
+    std::string big = dir / "huge.wav";
+    test::WriteRampWav(big, 10);
+    test::SetFileSize(big, 5LL << 30);  // 5 GiB, sparse
+    SlotTexts texts;
+    texts[FindSlot("Crs1")] = big;
+    Built b = Build(dir / "out.bin", texts);
+    ASSERT_EQ(b.status, 0);
+    const SoundSlot& s = SlotTable[FindSlot("Crs1")];
+    EXPECT_EQ(Le16(b.image, 2 * s.FirstWord), Code(test::RampSample(0)));
+    EXPECT_EQ(Le16(b.image, 2 * (s.FirstWord + 10)), 0);  // zeros of the sparse file
+}
+
+}  // namespace
+}  // namespace brevik

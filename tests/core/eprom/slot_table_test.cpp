@@ -1,0 +1,59 @@
+#include "core/eprom/slot_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace brevik {
+namespace {
+
+TEST(SlotTable, RangesAreContiguousInImageOrderAndFillTheImage) {
+    std::uint32_t next = HeaderWords;
+    std::uint64_t bytes = HeaderWords * 2;
+    for (int index : SlotsInImageOrder()) {
+        const SoundSlot& s = SlotTable[index];
+        EXPECT_EQ(s.FirstWord, next) << s.Key;
+        EXPECT_EQ(s.CapacityBytes, (s.EndWord - s.FirstWord) * 2) << s.Key;
+        next = s.EndWord;
+        bytes += s.CapacityBytes;
+    }
+    EXPECT_EQ(next, ImageWords);
+    EXPECT_EQ(bytes, 524288u);
+}
+
+TEST(SlotTable, CapacityLabelsAgreeWithCapacities) {
+    for (const SoundSlot& s : SlotTable) {
+        std::string digits;
+        for (char c : s.CapacityLabel) {
+            if (c >= '0' && c <= '9') digits += c;
+        }
+        EXPECT_EQ(std::stoul(digits), s.CapacityBytes) << s.Key;
+    }
+}
+
+TEST(SlotTable, ScreenAndImageOrdersDiffer) {
+    const char* imageOrder[] = {"BD1", "BD2", "BD3", "SD1", "SD2", "SD3", "Clvs", "Shak",
+                                "TomH", "TomM", "TomL", "HHOP", "Clps", "Timb", "Crs1", "Crs2",
+                                "Rid2", "Rid1", "Chna", "Tamb", "Cowb", "Agog", "Cong", "HHCL"};
+    for (int i = 0; i < SlotCount; ++i) {
+        EXPECT_EQ(SlotTable[SlotsInImageOrder()[i]].Key, imageOrder[i]);
+    }
+    EXPECT_EQ(FindSlot("Clvs"), 20);  // 21st row on screen, 7th range in the image
+    EXPECT_EQ(FindSlot("HHCL"), 15);
+    EXPECT_EQ(FindSlot("hhcl"), -1);  // keys are exact
+}
+
+TEST(SlotTable, PlacesOnScreenAndInKeyMapAreEachTakenOnce) {
+    std::set<std::pair<int, int>> rows, cells;
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& s = SlotTable[i];
+        EXPECT_EQ(s.Panel, i / 3 + 1) << s.Key;
+        EXPECT_EQ(s.Row, i % 3 + 1) << s.Key;
+        EXPECT_TRUE(cells.insert({s.KeyMapRow, s.KeyMapColumn}).second) << s.Key;
+    }
+    EXPECT_EQ(cells.size(), 24u);
+}
+
+}  // namespace
+}  // namespace brevik

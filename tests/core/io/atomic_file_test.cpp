@@ -1,0 +1,124 @@
+#include "core/io/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "core/io/windows_api.h"
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "core/io/file_system.h"
+#include "support/temp_dir.h"
+
+namespace brevik {
+namespace {
+
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+TEST(AtomicFile, ReplacesOnlyWhenCommitted) {
+    TempDir dir;
+    WriteText(dir / "out.bin", "old");
+    {
+        AtomicFile f(dir / "out.bin");
+        ASSERT_TRUE(f.Open(nullptr));
+        std::fputs("half-written", f.Stream());
+        // Abandoned (a failed build): the old file stays, the temporary file goes.
+    }
+    EXPECT_EQ(ReadText(dir / "out.bin"), "old");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
+
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(dir / "out.bin", "new", &error)) << error;
+    EXPECT_EQ(ReadText(dir / "out.bin"), "new");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+#ifndef _WIN32
+// Permission bits, the umask and symbolic links as Linux has them.
+TEST(AtomicFile, KeepsPermissionsAndFollowsLinks) {
+    TempDir dir;
+    WriteText(dir / "real.ini", "old");
+    ASSERT_EQ(::chmod((dir / "real.ini").c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.ini", (dir / "link.ini").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new", nullptr));
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "link.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadText(dir / "real.ini"), "new");
+    ASSERT_EQ(::stat((dir / "real.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicFile, NewFileGetsUsualPermissions) {
+    TempDir dir;
+    mode_t old = ::umask(022);
+    ASSERT_TRUE(WriteFileAtomically(dir / "new.bin", "x", nullptr));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(AtomicFile, DeviceIsWrittenInPlaceAndItsErrorsReported) {
+    std::string error;
+    EXPECT_TRUE(WriteFileAtomically("/dev/null", "data", &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));  // still the device, not a file put in its place
+
+    EXPECT_FALSE(WriteFileAtomically("/dev/full", "data", &error));
+    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+}
+#else
+TEST(AtomicFile, FollowsSymbolicLinks) {
+    TempDir dir;
+    WriteText(dir / "real.ini", "old");
+    const std::wstring link = test::FsPath(dir / "link.ini").wstring();
+    auto isLink = [&] {
+        DWORD attributes = ::GetFileAttributesW(link.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    };
+    ::CreateSymbolicLinkW(link.c_str(), L"real.ini", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    // Without developer mode or the privilege, Windows refuses; Wine says yes and makes none.
+    if (!isLink()) GTEST_SKIP() << "no symbolic link can be made here";
+    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new", nullptr));
+    EXPECT_EQ(ReadText(dir / "real.ini"), "new");
+    EXPECT_TRUE(isLink());
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.ini", "real.ini"}));
+}
+
+TEST(AtomicFile, NulIsWrittenInPlace) {
+    // NUL is a device in every folder; a temporary file beside it could never replace it.
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(KindOf(dir / "NUL"), FileKind::Other);
+    EXPECT_TRUE(WriteFileAtomically(dir / "NUL", "data", &error)) << error;
+    EXPECT_TRUE(WriteFileAtomically("NUL", "data", &error)) << error;
+    EXPECT_TRUE(dir.Entries().empty());
+}
+#endif
+
+TEST(AtomicFile, FailuresNameTheFileOrFolder) {
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(dir / "missing/out.bin", "x", &error));
+    EXPECT_NE(error.find(dir / "missing"), std::string::npos) << error;
+
+    EXPECT_FALSE(WriteFileAtomically(dir.path(), "x", &error));
+    EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
+
+    WriteText(dir / "locked.bin", "keep");
+    test::Immutable locked(dir / "locked.bin");
+    if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
+    EXPECT_FALSE(WriteFileAtomically(dir / "locked.bin", "x", &error));
+    EXPECT_NE(error.find("locked.bin"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(dir / "locked.bin"), "keep");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"locked.bin"});
+}
+
+}  // namespace
+}  // namespace brevik

@@ -1,0 +1,126 @@
+#include "core/io/path_text.h"
+
+#include <gtest/gtest.h>
+
+namespace brevik {
+namespace {
+
+TEST(PathText, ExtensionFolderAndReplacement) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* folder;
+        const char* asWav;
+    };
+    const Case cases[] = {
+        // "/" separates folders everywhere.
+        {"/home/u/kit.BIN", ".BIN", "/home/u", "/home/u/kit.wav"},
+        {"/home/u/kick", "", "/home/u", "/home/u/kick.wav"},
+        {"/home/my.sounds/kick", "", "/home/my.sounds", "/home/my.sounds/kick.wav"},
+        {"/home/u/a.b.obj", ".obj", "/home/u", "/home/u/a.b.wav"},
+        {"/kick.wav", ".wav", "/", "/kick.wav"},
+        {"kick.wav", ".wav", "", "kick.wav"},
+        {"/home/u/.hidden", ".hidden", "/home/u", "/home/u/.wav"},
+        {"/Bild für R100 ß.bin", ".bin", "/", "/Bild für R100 ß.wav"},
+        {"", "", "", ".wav"},
+#ifdef _WIN32
+        // "\" separates folders too, ":" ends a drive name, and a drive's or a share's root
+        // stays whole.
+        {"C:\\Users\\jörg\\kit.BIN", ".BIN", "C:\\Users\\jörg", "C:\\Users\\jörg\\kit.wav"},
+        {"C:\\my.sounds\\kick", "", "C:\\my.sounds", "C:\\my.sounds\\kick.wav"},
+        {"C:\\kick.wav", ".wav", "C:\\", "C:\\kick.wav"},
+        {"C:/kick.wav", ".wav", "C:/", "C:/kick.wav"},
+        {"C:kick.bin", ".bin", "", "C:kick.wav"},
+        {"C:.hidden", ".hidden", "", "C:.wav"},
+        {"D:\\a.b\\stream:kick", "", "D:\\a.b", "D:\\a.b\\stream:kick.wav"},
+        {"C:\\Sounds/mixed\\kick.OBJ", ".OBJ", "C:\\Sounds/mixed", "C:\\Sounds/mixed\\kick.wav"},
+        {"C:\\Sounds\\mixed/kick", "", "C:\\Sounds\\mixed", "C:\\Sounds\\mixed/kick.wav"},
+        {"\\kick.wav", ".wav", "\\", "\\kick.wav"},
+        {"\\\\server\\share\\kit.bin", ".bin", "\\\\server\\share", "\\\\server\\share\\kit.wav"},
+        {"\\\\nas.local\\drums.v2\\kick", "", "\\\\nas.local\\drums.v2",
+         "\\\\nas.local\\drums.v2\\kick.wav"},
+        {"C:\\Bild für R100 ß.bin", ".bin", "C:\\", "C:\\Bild für R100 ß.wav"},
+#else
+        // "\" and ":" are ordinary characters of a name.
+        {"/home/u/a\\b.wav", ".wav", "/home/u", "/home/u/a\\b.wav"},
+        {"/home/u/my\\sounds.x\\kick", ".x\\kick", "/home/u", "/home/u/my\\sounds.wav"},
+        {"C:\\kick.bin", ".bin", "", "C:\\kick.wav"},
+        {"/home/u/a.b:kick", ".b:kick", "/home/u", "/home/u/a.wav"},
+#endif
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileNameExtension(c.path), c.extension) << c.path;
+        EXPECT_EQ(FolderPart(c.path), c.folder) << c.path;
+        EXPECT_EQ(ReplaceExtension(c.path, ".wav"), c.asWav) << c.path;
+    }
+}
+
+TEST(PathText, JoinUsesTheNativeSeparatorOnce) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"", "kick.wav", "kick.wav"},
+        {"/", "Brevik.ini", "/Brevik.ini"},
+        {"/home/u/", "kick.wav", "/home/u/kick.wav"},
+#ifdef _WIN32
+        {"/home/u", "kick.wav", "/home/u\\kick.wav"},
+        {"C:\\", "Talvero", "C:\\Talvero"},
+        {"C:\\Users\\jörg\\Documents", "Talvero", "C:\\Users\\jörg\\Documents\\Talvero"},
+        {"\\\\server\\share", "Brevik", "\\\\server\\share\\Brevik"},
+        {"C:\\Program Files\\Brevik", "", "C:\\Program Files\\Brevik\\"},
+#else
+        {"/home/u", "kick.wav", "/home/u/kick.wav"},
+        {"/home/a\\", "kick.wav", "/home/a\\/kick.wav"},
+        {"/opt/brevik", "", "/opt/brevik/"},
+#endif
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+    }
+}
+
+TEST(PathText, CaseInsensitiveOnlyForAsciiLetters) {
+    EXPECT_TRUE(EqualsIgnoreAsciiCase("/Home/Sounds", "/home/SOUNDS"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("/home/Ä", "/home/ä"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("/home/a", "/home/ab"));
+    EXPECT_TRUE(EqualsIgnoreAsciiCase("C:\\Users\\Jörg\\Sounds", "c:\\USERS\\Jörg\\sounds"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("C:\\Users\\Jörg", "C:\\Users\\JÖRG"));
+}
+
+TEST(PathText, CutNeverSplitsAUtf8Character) {
+    EXPECT_EQ(CutUtf8("abc", 5), "abc");
+    EXPECT_EQ(CutUtf8("abcdef", 3), "abc");
+    EXPECT_EQ(CutUtf8("ab\xC3\xA4", 3), "ab");              // ä would be cut in half
+    EXPECT_EQ(CutUtf8("ab\xC3\xA4", 4), "ab\xC3\xA4");
+    EXPECT_EQ(CutUtf8("a\xE2\x82\xAC" "b", 3), "a");         // € is three bytes
+    EXPECT_EQ(CutUtf8("\xF0\x9F\x8E\xB5", 3), "");          // a four-byte character
+}
+
+}  // namespace
+}  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(PathText, FileNamePartIsWhatFollowsTheLastSeparator) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/u/Kick Drum ä.wav", "Kick Drum ä.wav"},
+        {"/home/u/", ""},
+        {"kick.wav", "kick.wav"},
+        {"/kick", "kick"},
+#ifdef _WIN32
+        {"C:\\Sounds\\kick.wav", "kick.wav"},
+        {"C:kick.wav", "kick.wav"},
+        {"\\\\server\\share\\kick.wav", "kick.wav"},
+#else
+        {"/home/u/back\\slash:name.wav", "back\\slash:name.wav"},
+#endif
+    };
+    for (auto [path, name] : cases) EXPECT_EQ(FileNamePart(path), name) << path;
+}
+
+}  // namespace
+}  // namespace brevik

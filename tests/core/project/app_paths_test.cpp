@@ -1,0 +1,104 @@
+#include "core/project/app_paths.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "core/io/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace brevik {
+namespace {
+
+using test::Exists;
+using test::Native;
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
+
+TEST(AppPaths, FirstStartCreatesTheTreeAndNoSettingsFile) {
+    TempDir home;
+    std::string docs = home / "Documents";  // an account without a Documents folder yet
+    AppPaths p = MakeWorkingFolders(docs);
+    EXPECT_EQ(p.AppFolder, docs + Native("/Talvero/Brevik"));
+    EXPECT_EQ(p.SettingsFile, docs + Native("/Talvero/Brevik/Brevik.ini"));
+    EXPECT_EQ(p.InstrumentsDir, docs + Native("/Talvero/Brevik/Instruments"));
+    EXPECT_EQ(p.ProjectsDir, docs + Native("/Talvero/Brevik/Projects"));
+    EXPECT_EQ(p.OutputDir, docs + Native("/Talvero/Brevik/Output"));
+    for (const auto& d : {p.InstrumentsDir, p.ProjectsDir, p.OutputDir}) EXPECT_TRUE(Exists(d)) << d;
+    EXPECT_FALSE(Exists(p.SettingsFile));
+    SettingsRead read = ReadSettings(p);
+    EXPECT_FALSE(read.InstrumentsDir || read.ProjectsDir || read.OutputDir);
+    EXPECT_FALSE(Exists(p.SettingsFile));
+}
+
+TEST(AppPaths, OnlyMissingFoldersAreCreated) {
+    TempDir home;
+    test::MakeFolder(home / "Talvero");
+    test::MakeFolder(home / "Talvero/Brevik");
+    test::MakeFolder(home / "Talvero/Brevik/Output");
+#ifndef _WIN32
+    ::chmod((home / "Talvero/Brevik/Output").c_str(), 0700);
+#endif
+    WriteText(home / "Talvero/Brevik/Output/keep.bin", "x");
+    AppPaths p = MakeWorkingFolders(home.path());
+    EXPECT_EQ(ReadText(p.OutputDir + Native("/keep.bin")), "x");
+#ifndef _WIN32
+    struct stat st {};
+    ::stat(p.OutputDir.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);  // the existing folder was left alone
+#endif
+    EXPECT_TRUE(Exists(p.InstrumentsDir));
+}
+
+TEST(AppPaths, SettingsReplaceDefaultsKeyByKeyAsTheyAre) {
+    TempDir home;
+    AppPaths p = MakeWorkingFolders(home.path());
+    WriteText(p.SettingsFile, "[appl_paths]\nprojectsdir=/gone/projects\nOutputDir=\n");
+    AppPaths read = p;
+    SettingsRead r = ReadSettings(read);
+    EXPECT_TRUE(r.ProjectsDir);
+    EXPECT_FALSE(r.OutputDir);
+    EXPECT_FALSE(r.InstrumentsDir);
+    EXPECT_EQ(read.ProjectsDir, "/gone/projects");
+    EXPECT_FALSE(Exists("/gone/projects"));  // taken as it is, not created
+    EXPECT_EQ(read.OutputDir, p.OutputDir);
+    EXPECT_EQ(read.InstrumentsDir, p.InstrumentsDir);
+}
+
+TEST(AppPaths, WriteSettingsOrderAndRoundTrip) {
+    TempDir home;
+    AppPaths p = MakeWorkingFolders(home.path());
+    p.InstrumentsDir = "/home/jörg/Klänge mit Leerzeichen";
+    p.OutputDir = "";
+    WriteSettings(p);
+    EXPECT_EQ(ReadText(p.SettingsFile),
+              "[APPL_PATHS]\nOutputDir=\nProjectsDir=" + p.ProjectsDir +
+                  "\nInstrumentsDir=/home/jörg/Klänge mit Leerzeichen\n");
+    AppPaths again = MakeWorkingFolders(home.path());
+    ReadSettings(again);
+    EXPECT_EQ(again.InstrumentsDir, p.InstrumentsDir);
+}
+
+TEST(AppPaths, NoDocumentsFolderMeansBareSettingsFile) {
+    AppPaths p = MakeWorkingFolders("");
+    EXPECT_EQ(p.AppFolder, "");
+    EXPECT_EQ(p.InstrumentsDir, "");
+    EXPECT_EQ(p.SettingsFile, "/Brevik.ini");
+}
+
+TEST(AppPaths, UnwritableSettingsFileRaisesErrorNamingIt) {
+    AppPaths p;
+    p.SettingsFile = "/nonexistent-folder/Brevik.ini";
+    try {
+        WriteSettings(p);
+        FAIL();
+    } catch (const IniWriteError& e) {
+        EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/Brevik.ini");
+    }
+}
+
+}  // namespace
+}  // namespace brevik

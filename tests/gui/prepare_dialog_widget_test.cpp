@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "gui/qt_ui.h"
+#include "gui/prepare_dialog.h"
+#include "core/eprom/slot_table.h"
+#include "gui/widget_test.h"
+
+namespace brevik::test {
+namespace {
+
+class PrepareDialogTest : public ::testing::Test {
+protected:
+    QCheckBox* Normalize() { return Find<QCheckBox>(&dialog, "chkNormalize"); }
+    QCheckBox* Fit() { return Find<QCheckBox>(&dialog, "chkFit"); }
+    QDoubleSpinBox* Peak() { return Find<QDoubleSpinBox>(&dialog, "edPeak"); }
+    QPushButton* Button(const char* name) { return Find<QPushButton>(&dialog, name); }
+    QLabel* Label(const char* name) { return Find<QLabel>(&dialog, name); }
+
+    // Shows the dialog as the preparation does, lets `user` act on it, and returns what the
+    // dialog answered.
+    std::optional<PrepareChoice> Run(std::function<void()> user,
+                                     const std::string& source = "/packs/Kick.flac",
+                                     int slot = 0) {
+        WhenModalOpens([user](QWidget*) { user(); });
+        return dialog.Run(source, slot);
+    }
+
+    // Replaces the level as a user would: select all, type.
+    void TypeLevel(const QString& text) {
+        QLineEdit* field = Peak()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    TfrmPrepareSound dialog;
+};
+
+// A choice as text, so that a test compares all of it and shows it when it differs.
+std::string Describe(const std::optional<PrepareChoice>& c) {
+    if (!c) return "cancelled";
+    return std::string(c->normalize ? "normalise to " : "keep the level; level ") +
+           QString::number(c->normalizeDbfs, 'f', 1).toStdString() + " dBFS; " +
+           (c->fitToSlot ? "fit" : "whole");
+}
+
+TEST_F(PrepareDialogTest, LayoutShowsEveryTextWhole) {
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Prepare Sound for Slot");
+    EXPECT_EQ(dialog.size(),
+              QSize(TfrmPrepareSound::kClientWidth, TfrmPrepareSound::kClientHeight));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // a fixed dialog border
+    struct Case {
+        const char* name;
+        const char* text;
+        int pixels;
+    } cases[] = {
+        {"lblSourceTitle", "Sound file:", 13},
+        {"lblSlotTitle", "Slot:", 13},
+        {"chkNormalize", "Normalise peak to", 13},
+        {"edPeak", nullptr, 13},
+        {"lblPeakUnit", "dBFS", 13},
+        {"chkFit", "Fit to the slot (cut with a short fade-out)", 13},
+        {"btnCancel", "Cancel", 11},
+        {"btnOK", "OK", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* w = Find<QWidget>(&dialog, c.name);
+        EXPECT_TRUE(dialog.rect().contains(w->geometry())) << "outside the dialog";
+        const QFontInfo font(w->font());
+        EXPECT_EQ(font.pixelSize(), c.pixels);
+        EXPECT_TRUE(font.family() == "Tahoma" || font.family() == "Liberation Sans")
+            << font.family().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(label->text().toStdString(), c.text);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(button->text().toStdString(), c.text);
+            const int needed = button->fontMetrics().horizontalAdvance(button->text()) +
+                               (button->icon().isNull() ? 0 : button->iconSize().width() + 4);
+            EXPECT_LT(needed, button->width() - 8);
+        }
+    }
+    EXPECT_TRUE(Button("btnOK")->isDefault());
+    EXPECT_EQ(Peak()->minimum(), -60.0);
+    EXPECT_EQ(Peak()->maximum(), 0.0);
+    EXPECT_EQ(Peak()->decimals(), 1);
+}
+
+TEST_F(PrepareDialogTest, NamesTheSourceAndTheSlotWithItsCapacity) {
+    struct Case {
+        const char* source;
+        const char* key;
+        const char* slot;
+    } cases[] = {
+        {"/packs/808/Kick 01.flac", "BD1", "Bass Drum 1  [8,192 bytes]"},
+        {"/packs/Ride.aiff", "Rid1", "Ride 1  [49,152 bytes]"},
+        {"/packs/a very long name of a sample from a pack that names everything it holds.wav",
+         "Chna", "China  [32,768 bytes]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        QString source, hint, slot;
+        Run([&] {
+            source = Label("lblSource")->text();
+            hint = Label("lblSource")->toolTip();
+            slot = Label("lblSlot")->text();
+            EXPECT_LE(Label("lblSource")->fontMetrics().horizontalAdvance(source),
+                      Label("lblSource")->width());
+            QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+        }, c.source, FindSlot(c.key));
+        const QString name = QString::fromStdString(c.source).section(u'/', -1);
+        if (name.size() < 40) {
+            EXPECT_EQ(source, name);
+        } else {
+            // Too long for the line: the start and the extension stay.
+            EXPECT_TRUE(source.startsWith(name.left(8))) << source.toStdString();
+            EXPECT_TRUE(source.endsWith(QStringLiteral(".wav"))) << source.toStdString();
+        }
+        EXPECT_EQ(hint.toStdString(), c.source);
+        EXPECT_EQ(slot.toStdString(), c.slot);
+    }
+}
+
+TEST_F(PrepareDialogTest, FirstShowingOffersFittingWithoutNormalising) {
+    bool normalize = true, fit = false, levelEnabled = true;
+    double level = 0;
+    const auto choice = Run([&] {
+        normalize = Normalize()->isChecked();
+        fit = Fit()->isChecked();
+        level = Peak()->value();
+        levelEnabled = Peak()->isEnabled();
+        QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(normalize);
+    EXPECT_TRUE(fit);
+    EXPECT_EQ(level, -1.0);
+    EXPECT_FALSE(levelEnabled);  // the level counts only when normalising
+    EXPECT_EQ(Describe(choice), "keep the level; level -1.0 dBFS; fit");
+}
+
+// The choice confirmed last is offered again; what was changed before a Cancel is dropped.
+TEST_F(PrepareDialogTest, KeepsTheConfirmedChoiceBetweenShowings) {
+    const auto confirmed = Run([&] {
+        QTest::mouseClick(Normalize(), Qt::LeftButton);
+        EXPECT_TRUE(Peak()->isEnabled());
+        TypeLevel(QStringLiteral("-3.5"));
+        QTest::mouseClick(Fit(), Qt::LeftButton);
+        QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+    });
+    const std::string expected = "normalise to -3.5 dBFS; whole";
+    EXPECT_EQ(Describe(confirmed), expected);
+
+    PrepareChoice offered;
+    const auto cancelled = Run([&] {
+        offered = {Normalize()->isChecked(), Peak()->value(), Fit()->isChecked()};
+        QTest::mouseClick(Normalize(), Qt::LeftButton);
+        TypeLevel(QStringLiteral("-12"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(Describe(offered), expected);
+    EXPECT_EQ(Describe(cancelled), "cancelled");
+
+    Run([&] {
+        offered = {Normalize()->isChecked(), Peak()->value(), Fit()->isChecked()};
+        QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Describe(offered), expected);
+    EXPECT_EQ(Describe(dialog.Choice()), expected);
+}
+
+// Enter in the level field confirms the dialog with the level just typed.
+TEST_F(PrepareDialogTest, EnterInTheLevelConfirmsWhatWasTyped) {
+    const auto choice = Run([&] {
+        QTest::mouseClick(Normalize(), Qt::LeftButton);
+        TypeLevel(QStringLiteral("-6.5"));
+        QTest::keyClick(Peak()->findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    EXPECT_EQ(Describe(choice), "normalise to -6.5 dBFS; fit");
+}
+
+// Preparation reaches the dialog through QtUi; without it, nothing is prepared.
+TEST_F(PrepareDialogTest, QtUiRunsThisDialog) {
+    QtUi qtUi;
+    EXPECT_EQ(Describe(qtUi.RunPrepareDialog("/packs/Kick.flac", 0)), "cancelled");
+    qtUi.SetPrepareDialog(&dialog);
+    QString slot;
+    WhenModalOpens([&](QWidget* modal) {
+        ASSERT_EQ(modal, &dialog);
+        slot = Label("lblSlot")->text();
+        QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Describe(qtUi.RunPrepareDialog("/packs/Clap.wav", FindSlot("Clps"))),
+              "keep the level; level -1.0 dBFS; fit");
+    EXPECT_EQ(slot.toStdString(), "Claps  [12,288 bytes]");
+}
+
+}  // namespace
+}  // namespace brevik::test

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "gui/vastbank_dialog.h"
+#include "support/temp_dir.h"
+#include "gui/widget_test.h"
+
+namespace brevik::test {
+namespace {
+
+// What a message box showed, taken while it is open.
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+
+    // The box, or nullptr when the modal window is not a message box.
+    QMessageBox* Take(QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return nullptr;
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        return box;
+    }
+};
+
+TEST(QtFileFilterTest, PairsBecomeQtFilters) {
+    struct Case {
+        const char* pairs;
+        const char* qt;
+    } cases[] = {
+        {"WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
+         "Binary u-Law Files (*.obj)|*.obj",
+         "WAV Files (*.wav);;Binary u-Law Files (*.bin);;Binary u-Law Files (*.obj)"},
+        // The description's patterns differ only in case: shown as they are.
+        {"EPROM BIN Files (*.BIN)|*.bin", "EPROM BIN Files (*.BIN)"},
+        {"Project Files (*.INI)|*.INI", "Project Files (*.INI)"},
+        // Patterns the description does not show are added, blank-separated.
+        {"Sounds|*.wav;*.aif", "Sounds (*.wav *.aif)"},
+        {"Images (*.img)|*.bin", "Images (*.img) (*.bin)"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairs);
+        EXPECT_EQ(QtFileFilter(c.pairs).toStdString(), c.qt);
+    }
+}
+
+enum class Close { Ok, Cancel, Escape, CloseBox };
+
+TEST(QtUiTest, MessageBoxesHaveTheirButtonsAndIconAndAnswerAsAsked) {
+    struct Case {
+        const char* what;
+        Buttons buttons;
+        Icon icon;
+        Close close;
+        Answer answer;
+        QMessageBox::Icon shownIcon;
+        QMessageBox::StandardButtons shownButtons;
+    } cases[] = {
+        {"question, OK", Buttons::OkCancel, Icon::Warning, Close::Ok, Answer::Ok,
+         QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel},
+        {"question, Cancel", Buttons::OkCancel, Icon::Warning, Close::Cancel, Answer::Cancel,
+         QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel},
+        {"question, Esc", Buttons::OkCancel, Icon::Question, Close::Escape, Answer::Cancel,
+         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel},
+        {"question, close box", Buttons::OkCancel, Icon::Question, Close::CloseBox,
+         Answer::Cancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel},
+        {"notice, OK", Buttons::Ok, Icon::None, Close::Ok, Answer::Ok, QMessageBox::NoIcon,
+         QMessageBox::Ok},
+        {"notice, Esc", Buttons::Ok, Icon::None, Close::Escape, Answer::Ok, QMessageBox::NoIcon,
+         QMessageBox::Ok},
+        {"notice, close box", Buttons::Ok, Icon::Information, Close::CloseBox, Answer::Ok,
+         QMessageBox::Information, QMessageBox::Ok},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtUi ui;
+        SeenBox seen;
+        WhenModalOpens([&](QWidget* modal) {
+            QMessageBox* box = seen.Take(modal);
+            ASSERT_NE(box, nullptr);
+            switch (c.close) {
+                case Close::Ok: box->button(QMessageBox::Ok)->click(); break;
+                case Close::Cancel: box->button(QMessageBox::Cancel)->click(); break;
+                case Close::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+                case Close::CloseBox: box->close(); break;
+            }
+        });
+        // Paths can hold what looks like markup; it is shown as typed.
+        EXPECT_EQ(ui.ShowMessage("File <b>x</b>.wav\nnext line", "Caption", c.buttons, c.icon),
+                  c.answer);
+        EXPECT_EQ(seen.title.toStdString(), "Caption");
+        EXPECT_EQ(seen.text.toStdString(), "File <b>x</b>.wav\nnext line");
+        EXPECT_EQ(seen.icon, c.shownIcon);
+        EXPECT_EQ(seen.buttons, c.shownButtons);
+    }
+}
+
+TEST(QtUiTest, ErrorReportIsACriticalBoxCaptionedBrevik) {
+    QtUi ui;
+    SeenBox seen;
+    WhenModalOpens([&](QWidget* modal) {
+        QMessageBox* box = seen.Take(modal);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui.ReportError("Unable to write to /x/Brevik.ini");
+    EXPECT_EQ(seen.title.toStdString(), "Brevik");
+    EXPECT_EQ(seen.text.toStdString(), "Unable to write to /x/Brevik.ini");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
+struct SeenDialog {
+    QString title;
+    QStringList filters;
+    QString directory;
+    QStringList selected;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
+    bool confirmsOverwrite = true;
+    QString defaultSuffix;
+};
+
+SeenDialog Look(QFileDialog* dialog) {
+    return {dialog->windowTitle(),
+            dialog->nameFilters(),
+            dialog->directory().absolutePath(),
+            dialog->selectedFiles(),
+            dialog->acceptMode(),
+            dialog->fileMode(),
+            !dialog->testOption(QFileDialog::DontConfirmOverwrite),
+            dialog->defaultSuffix()};
+}
+
+// A save dialog proposes its name in its folder and takes it without asking, even over an
+// existing file: the commands ask themselves.
+TEST(QtUiTest, SaveDialogProposesItsNameAndNeverAsksBeforeOverwriting) {
+    TempDir folder;
+    WriteText(folder / "MyR100EPROM.BIN", "old");
+    QtUi ui;
+    SeenDialog seen;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = Look(dialog);
+        static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+    });
+    const auto chosen = ui.RunFileDialog({FileDialog::SaveBINFile, true,
+                                          "Choose name for 27C400 BIN file",
+                                          "EPROM BIN Files (*.BIN)|*.BIN", folder.path(),
+                                          "MyR100EPROM.BIN"});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, folder / "MyR100EPROM.BIN");
+    EXPECT_EQ(seen.title.toStdString(), "Choose name for 27C400 BIN file");
+    EXPECT_EQ(seen.filters, QStringList{"EPROM BIN Files (*.BIN)"});
+    EXPECT_EQ(seen.directory.toStdString(), folder.path());
+    EXPECT_EQ(seen.acceptMode, QFileDialog::AcceptSave);
+    EXPECT_FALSE(seen.confirmsOverwrite);
+    EXPECT_TRUE(seen.defaultSuffix.isEmpty());
+}
+
+TEST(QtUiTest, OpenDialogTakesATypedNameOfAFileThatDoesNotExist) {
+    TempDir folder;
+    QtUi ui;
+    SeenDialog seen;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = Look(dialog);
+        dialog->selectFile(QStringLiteral("typed.wav"));
+        static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
+    });
+    const auto chosen = ui.RunFileDialog(
+        {FileDialog::OpenInstr, false, "Select WAV File",
+         "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
+         "Binary u-Law Files (*.obj)|*.obj",
+         folder.path(), ""});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, folder / "typed.wav");
+    EXPECT_EQ(seen.title.toStdString(), "Select WAV File");
+    EXPECT_EQ(seen.filters, (QStringList{"WAV Files (*.wav)", "Binary u-Law Files (*.bin)",
+                                         "Binary u-Law Files (*.obj)"}));
+    EXPECT_EQ(seen.directory.toStdString(), folder.path());
+    EXPECT_EQ(seen.acceptMode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(seen.fileMode, QFileDialog::AnyFile);
+    EXPECT_TRUE(seen.defaultSuffix.isEmpty());
+}
+
+TEST(QtUiTest, CancelledFileDialogGivesNothing) {
+    TempDir folder;
+    QtUi ui;
+    WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    EXPECT_FALSE(ui.RunFileDialog({FileDialog::OpenBIN, false, "t", "BIN (*.bin)|*.bin",
+                                   folder.path(), ""})
+                     .has_value());
+}
+
+TEST(QtUiTest, BusyShowsTheHourglassUntilItEnds) {
+    QtUi ui;
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ui.BeginBusy();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui.EndBusy();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A launcher would report success for anything; what is not a file fails before it starts.
+TEST(QtUiTest, DocumentThatIsNotAFileIsNotOpened) {
+    TempDir folder;
+    QtUi ui;
+    EXPECT_FALSE(ui.OpenDocument(folder / "Brevik.pdf"));
+    EXPECT_FALSE(ui.OpenDocument(folder.path()));
+}
+
+// In the program the main window's own Ui passes the modal parts to QtUi: the 27C160 dialog
+// is shown modally and closed by the command, and its bank boxes are the dialog's.
+TEST(QtUiTest, ShowsAndClosesTheVastbankDialogAndReadsItsBanks) {
+    TempDir documents;
+    QtUi ui;
+    TForm1 window(ui, documents.path(), "/");
+    auto* vastbank = new TVastbankForm(window);
+    ui.SetWindows(&window, nullptr, nullptr, vastbank);
+    window.show();
+
+    window.State().ui.SetBankText(3, "/images/kit.bin");
+    EXPECT_EQ(Find<QLineEdit>(vastbank, "edBank3")->text().toStdString(), "/images/kit.bin");
+    EXPECT_EQ(ui.BankText(3), "/images/kit.bin");
+
+    bool shownModally = false;
+    WhenModalOpens([&](QWidget* modal) {
+        shownModally = modal == vastbank;
+        window.State().ui.CloseVastbankDialog();
+    });
+    window.State().ui.ShowVastbankDialog();
+    EXPECT_TRUE(shownModally);
+    EXPECT_FALSE(vastbank->isVisible());
+    EXPECT_EQ(vastbank->result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace brevik::test

@@ -1,0 +1,35 @@
+# Fails when a file includes a header from a floor above its own:
+#   src/core/      may include core headers and the standard library only
+#   src/commands/  may include core and commands headers, no Qt
+#   src/cli/       may include core and cli headers, no Qt
+# Run as: cmake -DSOURCE_DIR=<repo>/src -P check_layers.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR not set")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+
+# floor -> regular expression of what it must not include
+set(forbidden_core "^(commands|gui|cli)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
+set(forbidden_commands "^(gui|cli)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
+set(forbidden_cli "^(commands|gui)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
+
+set(violations "")
+foreach(floor core commands cli)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${floor}/*.h" "${SOURCE_DIR}/${floor}/*.cpp"
+       "${SOURCE_DIR}/${floor}/*.h.in")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" header "${line}")
+      if(header MATCHES "${forbidden_${floor}}")
+        file(RELATIVE_PATH rel "${SOURCE_DIR}" "${file}")
+        string(APPEND violations "  src/${rel} includes ${header}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "Includes that reach a floor above their own:\n${violations}")
+endif()
+message(STATUS "Every include stays on its floor or below.")
