@@ -15,9 +15,10 @@ WIN_LINUX_CLI_DIR := $(WIN_DIR)/linux-cli
 deps:
 	@scripts/install-deps
 
-# Tests run under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; any report fails.
+# Tests run under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; any report
+# fails, and so does any compiler warning in our code.
 test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIK_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIK_SANITIZE=ON -DBREVIK_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 

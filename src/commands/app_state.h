@@ -22,7 +22,7 @@ struct DialogFolders {
 
 // What the main window holds for the life of the program, apart from its widgets.
 struct AppState {
-    explicit AppState(Ui& ui) : ui(ui) {}
+    explicit AppState(Ui& userInterface) : ui(userInterface) {}
 
     Ui& ui;
     AppPaths paths;

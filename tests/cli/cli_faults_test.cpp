@@ -171,7 +171,15 @@ TEST_P(StoppedBuild, LeavesTheOldImageExactlyAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedBuild, ::testing::Values(SIGKILL, SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedBuild, ::testing::Values(SIGKILL, SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& param) -> std::string {
+                             switch (param.param) {
+                                 case SIGKILL: return "Sigkill";
+                                 case SIGTERM: return "Sigterm";
+                                 case SIGINT: return "Sigint";
+                             }
+                             return "Signal" + std::to_string(param.param);
+                         });
 
 TEST(CliFaults, NoTemporaryFileIsLeftAfterSuccessOrFailure) {
     TempDir dir;
@@ -195,9 +203,9 @@ TEST(CliFaults, PipeAsSlotSoundIsReadAsAStream) {
     SlotTexts texts;
     texts[0] = dir / "pipe.wav";
     SaveProjectFile(project, texts, "");
-    test::WavSpec spec;
-    spec.samples = {1000, -1000};
-    std::thread feeder([&] { test::WriteWav(dir / "pipe.wav", spec); });
+    test::WavFixture fixture;
+    fixture.samples = {1000, -1000};
+    std::thread feeder([&] { test::WriteWav(dir / "pipe.wav", fixture); });
     Result r = RunCli(dir, {"build", project, "-o", dir / "out.bin"});
     feeder.join();
     EXPECT_EQ(r.status, 0) << r.err;

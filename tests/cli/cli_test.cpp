@@ -128,11 +128,11 @@ TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
 
 TEST(Cli, CheckReportsWhatBrowseWouldSay) {
     TempDir dir;
-    test::WavSpec spec;
-    spec.rate = 22050;
-    spec.channels = 2;
-    spec.samples.assign(5000, 1);
-    test::WriteWav(dir / "s.wav", spec);
+    test::WavFixture fixture;
+    fixture.rate = 22050;
+    fixture.channels = 2;
+    fixture.samples.assign(5000, 1);
+    test::WriteWav(dir / "s.wav", fixture);
     CliRun r = Cli({"check", dir / "s.wav", "--slot", "BD1"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("File does not report MONO or PCM"), std::string::npos) << r.out;
@@ -177,7 +177,7 @@ namespace {
 
 TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
     test::TempDir dir;
-    test::WavSpec loud;
+    test::WavFixture loud;
     loud.rate = 44100;
     loud.channels = 2;
     loud.samples.assign(2 * 44100, 0);

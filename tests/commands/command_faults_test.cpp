@@ -87,9 +87,9 @@ TEST_F(CommandFaults, OddProjectFilesLoadWithoutHarm) {
 }
 
 TEST_F(CommandFaults, HugeSparseSoundFillsItsGauge) {
-    test::WavSpec spec;
-    spec.samples.assign(100, 5);
-    test::WriteWav(home / "huge.wav", spec);
+    test::WavFixture fixture;
+    fixture.samples.assign(100, 5);
+    test::WriteWav(home / "huge.wav", fixture);
     ASSERT_EQ(::truncate((home / "huge.wav").c_str(), 5LL << 30), 0);
     ui.ChooseFile(home / "huge.wav");
     Click([&] { BrowseSlot(state, 0); });

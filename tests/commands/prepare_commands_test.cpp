@@ -99,10 +99,10 @@ TEST_F(PrepareCommands, UnreadableSoundSaysWhyAndWritesNothing) {
 }
 
 TEST_F(PrepareCommands, DroppedSoundsFillFollowingSlotsOfferingPreparation) {
-    test::WavSpec ready;
+    test::WavFixture ready;
     ready.samples.assign(100, 500);
     test::WriteWav(home / "pack/ready.wav", ready);
-    test::WavSpec slow = ready;
+    test::WavFixture slow = ready;
     slow.rate = 22050;
     test::WriteWav(home / "pack/slow.wav", slow);
     ::mkdir((home / "pack/folder").c_str(), 0755);
@@ -126,7 +126,7 @@ TEST_F(PrepareCommands, DroppedSoundsFillFollowingSlotsOfferingPreparation) {
 }
 
 TEST_F(PrepareCommands, DropsStopAtTheLastSlotAndOffTheRowsNeedAProject) {
-    test::WavSpec ready;
+    test::WavFixture ready;
     ready.samples.assign(10, 500);
     test::WriteWav(home / "a.wav", ready);
     Click([&] { DropFiles(state, chna, {home / "a.wav", home / "a.wav", home / "a.wav"}); });

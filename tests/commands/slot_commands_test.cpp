@@ -16,7 +16,7 @@ namespace {
 
 using test::Message;
 using test::ReadBytes;
-using test::WavSpec;
+using test::WavFixture;
 
 const Message kNotMono{"File does not report MONO or PCM. Continue anyway?", "Error",
                        Buttons::OkCancel, Icon::Question};
@@ -58,9 +58,9 @@ TEST_F(SlotCommands, CancelledDialogChangesNothing) {
 }
 
 TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
-    WavSpec spec;
-    spec.samples.assign(2048, 100);  // 4,096 data bytes + 44 header bytes in an 8,192-byte slot
-    test::WriteWav(sounds("Kick.wav"), spec);
+    WavFixture fixture;
+    fixture.samples.assign(2048, 100);  // 4,096 data bytes + 44 header bytes in an 8,192-byte slot
+    test::WriteWav(sounds("Kick.wav"), fixture);
     ui.ChooseFile(sounds("Kick.wav"));
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_TRUE(ui.messages.empty());
@@ -88,12 +88,12 @@ TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
 }
 
 TEST_F(SlotCommands, NotesAndQuestionsComeInOrderAndCancelStops) {
-    WavSpec spec;
-    spec.rate = 22050;
-    spec.channels = 2;
-    spec.samples.assign(5000, 1);
-    spec.trailing = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
-    test::WriteWav(sounds("wild.wav"), spec);
+    WavFixture fixture;
+    fixture.rate = 22050;
+    fixture.channels = 2;
+    fixture.samples.assign(5000, 1);
+    fixture.trailing = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+    test::WriteWav(sounds("wild.wav"), fixture);
     struct Case {
         std::vector<Answer> answers;
         std::vector<Message> expected;
@@ -159,7 +159,7 @@ TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
 }
 
 TEST_F(SlotCommands, FailedImportNeverTakesAnOlderWav) {
-    test::WriteWav(sounds("gone.wav"), WavSpec{});
+    test::WriteWav(sounds("gone.wav"), WavFixture{});
     auto before = ReadBytes(sounds("gone.wav"));
     ui.ChooseFile(sounds("gone.obj")).EnterRate(31250).Answer(Answer::Ok);  // no such .obj
     Click([&] { BrowseSlot(state, bd1); });
@@ -185,7 +185,7 @@ TEST_F(SlotCommands, PlayOnlyWavFiles) {
 }
 
 TEST_F(SlotCommands, RemoveEmptiesSlotOnly) {
-    test::WriteWav(sounds("keep.wav"), WavSpec{});
+    test::WriteWav(sounds("keep.wav"), WavFixture{});
     ui.slotTexts[bd1] = sounds("keep.wav");
     ui.gauges[bd1] = 3;
     Click([&] { RemoveSlot(state, bd1); });
@@ -198,7 +198,7 @@ TEST_F(SlotCommands, RemoveEmptiesSlotOnly) {
 }
 
 TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
-    test::WriteWav(sounds("k.wav"), WavSpec{});
+    test::WriteWav(sounds("k.wav"), WavFixture{});
     state.paths.SettingsFile = home / "no-such-folder/Brevik.ini";
     ui.ChooseFile(sounds("k.wav"));
     Click([&] { BrowseSlot(state, bd1); });

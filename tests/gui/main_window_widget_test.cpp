@@ -353,13 +353,13 @@ TEST_F(MainWindowTest, NewProjectEmptiesEverySlotBox) {
 }
 
 TEST_F(MainWindowTest, HelpItemsOpenTheirDocumentsFromTheProgramFolder) {
-    const std::pair<const char*, const char*> documents[] = {
+    const std::pair<const char*, const char*> itemsAndDocuments[] = {
         {"mnuUserManualPDF", "Brevik.pdf"},
         {"mnuInstallR50LindenBoardPDF", "R50_Linden_Install.pdf"},
         {"mnuInstallLindenBoardPDF", "R100_Linden_Install.pdf"},
         {"mnuInstallAspenBoardPDF", "R100_Aspen_Install.pdf"},
     };
-    for (const auto& [action, document] : documents) {
+    for (const auto& [action, document] : itemsAndDocuments) {
         SCOPED_TRACE(action);
         // Missing: the item's own message.
         ui.messages.clear();
@@ -528,9 +528,9 @@ TEST_F(MainWindowTest, WheelOverAControlOrTheScrollBarMovesTheSameTwoPixels) {
 
 // A 16-bit mono WAV file at 31250 Hz short enough for any slot: it goes in without a question.
 void WriteReadySound(const std::string& path) {
-    WavSpec spec;
-    spec.samples.assign(100, 500);
-    WriteWav(path, spec);
+    WavFixture fixture;
+    fixture.samples.assign(100, 500);
+    WriteWav(path, fixture);
 }
 
 QList<QUrl> Files(std::initializer_list<std::string> paths) {

@@ -44,11 +44,11 @@ protected:
     }
     // A sound file in a slot, with samples at 31250 Hz unless told otherwise.
     void Fill(const char* key, std::vector<std::int16_t> samples, std::uint32_t rate = 31250) {
-        WavSpec spec;
-        spec.rate = rate;
-        spec.samples = std::move(samples);
+        WavFixture fixture;
+        fixture.rate = rate;
+        fixture.samples = std::move(samples);
         const std::string path = sounds / (std::string(key) + ".wav");
-        WriteWav(path, spec);
+        WriteWav(path, fixture);
         ui.slotTexts[FindSlot(key)] = path;
     }
     static std::uint32_t Capacity(const char* key) {
@@ -120,13 +120,13 @@ TEST_F(SlotOverviewWindowTest, ManyMarksShowInFull) {
     const std::string all =
         "not mono 16-bit PCM, not 31250 Hz, longer than the slot, metadata before the samples, "
         "clipping";
-    WavSpec spec;
-    spec.channels = 2;
-    spec.rate = 22050;
-    spec.samples = Square(Capacity("Crs1") + 100, 32767);
-    spec.trailing = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    WavFixture fixture;
+    fixture.channels = 2;
+    fixture.rate = 22050;
+    fixture.samples = Square(Capacity("Crs1") + 100, 32767);
+    fixture.trailing = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
     const std::string path = sounds / "Crs1.wav";
-    WriteWav(path, spec);
+    WriteWav(path, fixture);
     ui.slotTexts[FindSlot("Crs1")] = path;
     ui.slotTexts[FindSlot("Crs2")] = path;
     Open();

@@ -20,41 +20,41 @@ void PutTag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), t
 
 }  // namespace
 
-std::vector<std::uint8_t> WavBytes(const WavSpec& spec) {
-    std::uint32_t dataSize = static_cast<std::uint32_t>(spec.samples.size() * 2);
-    std::uint32_t data = spec.dataSizeOverride >= 0 ? static_cast<std::uint32_t>(spec.dataSizeOverride) : dataSize;
-    std::uint32_t riff = spec.riffSizeOverride >= 0
-                             ? static_cast<std::uint32_t>(spec.riffSizeOverride)
-                             : static_cast<std::uint32_t>(36 + dataSize + spec.trailing.size());
+std::vector<std::uint8_t> WavBytes(const WavFixture& fixture) {
+    std::uint32_t dataSize = static_cast<std::uint32_t>(fixture.samples.size() * 2);
+    std::uint32_t data = fixture.dataSizeOverride >= 0 ? static_cast<std::uint32_t>(fixture.dataSizeOverride) : dataSize;
+    std::uint32_t riff = fixture.riffSizeOverride >= 0
+                             ? static_cast<std::uint32_t>(fixture.riffSizeOverride)
+                             : static_cast<std::uint32_t>(36 + dataSize + fixture.trailing.size());
     std::vector<std::uint8_t> b;
     PutTag(b, "RIFF");
     Put32(b, riff);
     PutTag(b, "WAVE");
     PutTag(b, "fmt ");
     Put32(b, 16);
-    Put16(b, spec.formatTag);
-    Put16(b, spec.channels);
-    Put32(b, spec.rate);
-    Put32(b, spec.rate * spec.channels * spec.bitsPerSample / 8);
-    Put16(b, spec.channels * spec.bitsPerSample / 8);
-    Put16(b, spec.bitsPerSample);
+    Put16(b, fixture.formatTag);
+    Put16(b, fixture.channels);
+    Put32(b, fixture.rate);
+    Put32(b, fixture.rate * fixture.channels * fixture.bitsPerSample / 8);
+    Put16(b, fixture.channels * fixture.bitsPerSample / 8);
+    Put16(b, fixture.bitsPerSample);
     PutTag(b, "data");
     Put32(b, data);
-    for (std::int16_t s : spec.samples) Put16(b, static_cast<std::uint16_t>(s));
-    b.insert(b.end(), spec.trailing.begin(), spec.trailing.end());
+    for (std::int16_t s : fixture.samples) Put16(b, static_cast<std::uint16_t>(s));
+    b.insert(b.end(), fixture.trailing.begin(), fixture.trailing.end());
     return b;
 }
 
-void WriteWav(const std::string& path, const WavSpec& spec) { WriteBytes(path, WavBytes(spec)); }
+void WriteWav(const std::string& path, const WavFixture& fixture) { WriteBytes(path, WavBytes(fixture)); }
 
 std::int16_t RampSample(std::size_t k) {
     return static_cast<std::int16_t>(static_cast<int>((k * 37) % 30000) - 15000);
 }
 
 void WriteRampWav(const std::string& path, std::size_t samples) {
-    WavSpec spec;
-    for (std::size_t k = 0; k < samples; ++k) spec.samples.push_back(RampSample(k));
-    WriteWav(path, spec);
+    WavFixture fixture;
+    for (std::size_t k = 0; k < samples; ++k) fixture.samples.push_back(RampSample(k));
+    WriteWav(path, fixture);
 }
 
 std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {

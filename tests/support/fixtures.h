@@ -8,7 +8,7 @@ namespace brevik::test {
 
 // A WAV file: a canonical 44-byte header for the given format, then the samples, then any
 // trailing bytes (extra chunks after the data). Sizes in the header can be overridden.
-struct WavSpec {
+struct WavFixture {
     std::uint32_t rate = 31250;
     std::uint16_t channels = 1;
     std::uint16_t formatTag = 1;
@@ -18,8 +18,8 @@ struct WavSpec {
     long long riffSizeOverride = -1;
     long long dataSizeOverride = -1;
 };
-std::vector<std::uint8_t> WavBytes(const WavSpec& spec);
-void WriteWav(const std::string& path, const WavSpec& spec);
+std::vector<std::uint8_t> WavBytes(const WavFixture& fixture);
+void WriteWav(const std::string& path, const WavFixture& fixture);
 // A mono 31250 Hz WAV file holding n samples of a simple ramp (sample k = (k * 37) % 30000 - 15000).
 void WriteRampWav(const std::string& path, std::size_t samples);
 std::int16_t RampSample(std::size_t k);

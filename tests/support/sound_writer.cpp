@@ -23,7 +23,7 @@ std::vector<float> Sine(double hz, double amplitude, int rate, int channels, dou
     auto n = static_cast<std::size_t>(rate * seconds);
     std::vector<float> frames(n * channels);
     for (std::size_t i = 0; i < n; ++i) {
-        auto v = static_cast<float>(amplitude * std::sin(2 * M_PI * hz * i / rate));
+        auto v = static_cast<float>(amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate));
         for (int c = 0; c < channels; ++c) frames[i * channels + c] = v;
     }
     return frames;

@@ -9,7 +9,7 @@ namespace brevik {
 namespace {
 
 using test::TempDir;
-using test::WavSpec;
+using test::WavFixture;
 
 TEST(SoundCheck, GaugeRuleIsExactForEverySize) {
     struct Case {
@@ -46,7 +46,7 @@ TEST(SoundCheck, FileSizeIs64BitAndZeroForNoFile) {
 TEST(SoundCheck, NotesComeInOrder) {
     struct Case {
         const char* name;
-        WavSpec spec;
+        WavFixture fixture;
         std::uint32_t capacity;
         std::vector<SoundNote> notes;
     };
@@ -54,7 +54,7 @@ TEST(SoundCheck, NotesComeInOrder) {
     auto wav = [&](std::uint32_t rate, std::uint16_t channels, std::uint16_t format,
                    std::uint16_t bits, std::size_t n, long long riff = -1, long long data = -1,
                    std::vector<std::uint8_t> trailing = {}) {
-        WavSpec s;
+        WavFixture s;
         s.rate = rate;
         s.channels = channels;
         s.formatTag = format;
@@ -84,7 +84,7 @@ TEST(SoundCheck, NotesComeInOrder) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        test::WriteWav(dir / "s.wav", c.spec);
+        test::WriteWav(dir / "s.wav", c.fixture);
         SoundHeaderCheck check = CheckSoundHeader(dir / "s.wav", c.capacity);
         EXPECT_TRUE(check.opened) << c.name;
         EXPECT_EQ(check.notes, c.notes) << c.name;

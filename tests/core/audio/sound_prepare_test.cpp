@@ -44,12 +44,16 @@ double Strength(const std::vector<std::int16_t>& s, double hz, std::size_t from,
 }
 
 struct Format {
+    const char* testName;  // the case's name in the test list
     const char* name;
     const char* file;
     int format;
     int rate;
     int channels;
 };
+
+// A failing case names its format, not the bytes of the struct.
+void PrintTo(const Format& f, std::ostream* os) { *os << f.testName; }
 
 class PrepareFormats : public ::testing::TestWithParam<Format> {};
 
@@ -82,20 +86,20 @@ TEST_P(PrepareFormats, SineComesOutAt1kHzAtTheSameLevelWithThePlainHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PrepareFormats,
-    ::testing::Values(Format{"48 kHz stereo 24-bit WAV", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2},
-                      Format{"44.1 kHz mono float WAV", "b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1},
-                      Format{"8-bit WAV", "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1},
-                      Format{"AIFF", "d.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2},
-                      Format{"FLAC", "e.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1},
-                      Format{"31250 Hz 16-bit mono", "f.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1}),
-    [](const auto& info) { return std::string(1, static_cast<char>('A' + info.index)); });
+    ::testing::Values(Format{"Wav48kStereo24", "48 kHz stereo 24-bit WAV", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2},
+                      Format{"Wav44k1MonoFloat", "44.1 kHz mono float WAV", "b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1},
+                      Format{"Wav22k05Mono8", "8-bit WAV", "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1},
+                      Format{"Aiff44k1Stereo16", "AIFF", "d.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2},
+                      Format{"Flac48kMono16", "FLAC", "e.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1},
+                      Format{"Wav31250Mono16", "31250 Hz 16-bit mono", "f.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1}),
+    [](const auto& param) { return std::string(param.param.testName); });
 
 TEST(Prepare, ChunkBeforeTheDataIsDropped) {
     TempDir dir;
-    test::WavSpec spec;
-    spec.rate = 31250;
-    spec.samples = {1000, -1000, 2000};
-    auto bytes = test::WavBytes(spec);
+    test::WavFixture fixture;
+    fixture.rate = 31250;
+    fixture.samples = {1000, -1000, 2000};
+    auto bytes = test::WavBytes(fixture);
     // Move a LIST chunk between "fmt " and "data" and fix the RIFF size.
     std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'a', 'b', 'c', 'd'};
     bytes.insert(bytes.begin() + 36, list.begin(), list.end());

@@ -50,16 +50,16 @@ TEST(ImageBuilder, AllSlotsEmptyGivesSilentImage) {
 
 TEST(ImageBuilder, TenSamplesInBD1FollowedBySilence) {
     TempDir dir;
-    test::WavSpec spec;
-    spec.samples = {0, 16, -16, 1000, -1000, 32767, -32768, 15, 256, -16384};
-    test::WriteWav(dir / "kick.wav", spec);
+    test::WavFixture fixture;
+    fixture.samples = {0, 16, -16, 1000, -1000, 32767, -32768, 15, 256, -16384};
+    test::WriteWav(dir / "kick.wav", fixture);
     SlotTexts texts;
     texts[FindSlot("BD1")] = dir / "kick.wav";
     Built b = Build(dir / "out.bin", texts);
     ASSERT_EQ(b.status, 0);
     ASSERT_EQ(b.image.size(), 524288u);
     for (std::size_t k = 0; k < 10; ++k) {
-        EXPECT_EQ(Le16(b.image, 2 * (1024 + k)), Code(spec.samples[k])) << k;
+        EXPECT_EQ(Le16(b.image, 2 * (1024 + k)), Code(fixture.samples[k])) << k;
     }
     EXPECT_EQ(Le16(b.image, 2 * 1027), 0x0D7A);  // PCM 1000, low byte first: 7A 0D
     EXPECT_EQ(b.image[2 * 1027], 0x7A);
@@ -71,10 +71,10 @@ TEST(ImageBuilder, EverySlotLandsAtItsAddressInImageOrder) {
     SlotTexts texts;
     for (int i = 0; i < SlotCount; ++i) {
         // A distinct length per slot, each shorter than the slot, with a constant sample.
-        test::WavSpec spec;
-        spec.samples.assign(100 + i, static_cast<std::int16_t>(100 * (i + 1)));
+        test::WavFixture fixture;
+        fixture.samples.assign(100 + i, static_cast<std::int16_t>(100 * (i + 1)));
         std::string path = dir / (std::string(SlotTable[i].Key) + ".wav");
-        test::WriteWav(path, spec);
+        test::WriteWav(path, fixture);
         texts[i] = path;
     }
     Built b = Build(dir / "out.bin", texts);
@@ -110,11 +110,11 @@ TEST(ImageBuilder, SoundLongerThanSlotIsCutAndExactFitHasNoSilence) {
 
 TEST(ImageBuilder, HeaderIsNotReadAndTrailingChunksAndOddByteAreHandled) {
     TempDir dir;
-    test::WavSpec spec;
-    spec.rate = 44100;  // ignored when building
-    spec.samples = {1000, 2000};
-    spec.trailing = {'L', 'I', 'S', 'T', 0x10};  // 4 bytes = 2 more samples, then 1 odd byte
-    test::WriteWav(dir / "chunky.wav", spec);
+    test::WavFixture fixture;
+    fixture.rate = 44100;  // ignored when building
+    fixture.samples = {1000, 2000};
+    fixture.trailing = {'L', 'I', 'S', 'T', 0x10};  // 4 bytes = 2 more samples, then 1 odd byte
+    test::WriteWav(dir / "chunky.wav", fixture);
     test::WriteBytes(dir / "tiny.wav", {1, 2, 3});  // shorter than a header
     SlotTexts texts;
     texts[FindSlot("SD1")] = dir / "chunky.wav";

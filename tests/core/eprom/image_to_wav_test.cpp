@@ -45,9 +45,9 @@ TEST(ImageToWav, FullImageDecodesWordByWordAfterTheFirst22) {
 
 TEST(ImageToWav, BuiltImageRoundTripsThroughTheCodec) {
     TempDir dir;
-    test::WavSpec spec;
-    spec.samples = {16, -32, 1000, -1000, 16384, -16384, 32767, -32767};
-    test::WriteWav(dir / "kick.wav", spec);
+    test::WavFixture fixture;
+    fixture.samples = {16, -32, 1000, -1000, 16384, -16384, 32767, -32767};
+    test::WriteWav(dir / "kick.wav", fixture);
     SlotTexts texts;
     texts[0] = dir / "kick.wav";
     ASSERT_EQ(BuildEpromImage(dir / "kit.bin", texts, "", nullptr), 0);

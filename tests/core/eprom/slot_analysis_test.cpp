@@ -15,13 +15,13 @@ namespace {
 using test::Le16;
 using test::ReadBytes;
 using test::TempDir;
-using test::WavSpec;
+using test::WavFixture;
 
 TEST(SlotOverview, WhatIsHeardIsExactlyWhatTheImageHolds) {
     TempDir dir;
     SlotTexts texts;
     test::WriteRampWav(dir / "long.wav", 9000);  // longer than BD1
-    WavSpec odd;
+    WavFixture odd;
     odd.samples = {300, -300, 5000};
     odd.trailing = {'L', 'I', 'S', 'T', 9};
     test::WriteWav(dir / "odd.wav", odd);
@@ -52,21 +52,21 @@ TEST(SlotOverview, WhatIsHeardIsExactlyWhatTheImageHolds) {
 
 TEST(SlotOverview, MarksWhatWillSoundWrong) {
     TempDir dir;
-    auto wav = [&](const std::string& name, WavSpec spec) {
-        test::WriteWav(dir / name, spec);
+    auto wav = [&](const std::string& name, WavFixture fixture) {
+        test::WriteWav(dir / name, fixture);
         return dir / name;
     };
-    WavSpec plain;
+    WavFixture plain;
     plain.samples.assign(100, 1000);
-    WavSpec stereo = plain;
+    WavFixture stereo = plain;
     stereo.channels = 2;
-    WavSpec bits24 = plain;
+    WavFixture bits24 = plain;
     bits24.bitsPerSample = 24;
-    WavSpec slow = plain;
+    WavFixture slow = plain;
     slow.rate = 22050;
-    WavSpec longer;
+    WavFixture longer;
     longer.samples.assign(5000, 1000);
-    WavSpec loud = plain;
+    WavFixture loud = plain;
     loud.samples[50] = 32767;
     std::string listFirst = dir / "list.wav";
     auto bytes = test::WavBytes(plain);
@@ -101,9 +101,9 @@ TEST(SlotOverview, MarksWhatWillSoundWrong) {
 
 TEST(SlotOverview, HeardSoundIsWrittenAsAPlainWav) {
     TempDir dir;
-    WavSpec spec;
-    spec.samples = {1000, -1000, 16384};
-    test::WriteWav(dir / "s.wav", spec);
+    WavFixture fixture;
+    fixture.samples = {1000, -1000, 16384};
+    test::WriteWav(dir / "s.wav", fixture);
     SlotReport r = AnalyzeSlot(SlotTable[0], dir / "s.wav", "");
     ASSERT_TRUE(WriteHeardSound(r, dir / "heard.wav", nullptr));
     auto wav = ReadBytes(dir / "heard.wav");
