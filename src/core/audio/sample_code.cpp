@@ -21,6 +21,16 @@ const std::array<std::uint16_t, 2049>& LogTerms() {
     return table;
 }
 
+// The sample code of every offset sample 0..4095, from the exact log terms. Built once.
+const std::array<std::uint16_t, 4096>& CodeOfOffset() {
+    static const std::array<std::uint16_t, 4096> table = [] {
+        std::array<std::uint16_t, 4096> t{};
+        for (std::size_t v = 0; v < t.size(); ++v) t[v] = OffsetToCode(static_cast<std::uint16_t>(v));
+        return t;
+    }();
+    return table;
+}
+
 // 2^x rounded to single precision and truncated, as the machine's decoder table was made.
 std::int64_t PowerOfTwoSingle(double x) {
     float value = static_cast<float>(std::exp2(x));
@@ -45,6 +55,21 @@ std::uint16_t OffsetToCode(std::uint16_t offset) {
         return static_cast<std::uint16_t>(2688 + terms[d]);
     }
     return static_cast<std::uint16_t>(640 + terms[2048 - offset]);
+}
+
+std::uint16_t EncodeSample(std::int16_t pcm) { return CodeOfOffset()[PcmToOffset(pcm)]; }
+
+bool EncodeSamplesInPlace(std::uint8_t* bytes, std::size_t count) {
+    const std::uint16_t* codes = CodeOfOffset().data();
+    bool clips = false;
+    for (std::size_t i = 0; i < count; ++i, bytes += 2) {
+        auto pcm = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+        clips |= pcm >= 32767 || pcm <= -32767;
+        std::uint16_t code = codes[PcmToOffset(pcm)];
+        bytes[0] = static_cast<std::uint8_t>(code & 0xFF);
+        bytes[1] = static_cast<std::uint8_t>(code >> 8);
+    }
+    return clips;
 }
 
 std::uint16_t CodeToOffset(std::uint16_t code) {

@@ -1,68 +1,38 @@
 #include "core/eprom/image_builder.h"
 
-#include "core/audio/sample_code.h"
-#include "core/audio/wav_header.h"
-#include "core/audio/word_io.h"
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "core/eprom/slot_sound.h"
 #include "core/io/atomic_file.h"
-#include "core/io/file_system.h"
 
 namespace brevik {
 
-namespace {
+Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
+                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed) {
+    AtomicFile output(imagePath);
+    std::string error;
+    if (!output.Open(&error)) return Failure(error);
 
-void WriteSilence(std::FILE* out, std::uint32_t words) {
-    for (std::uint32_t i = 0; i < words; ++i) WriteWord(out, 0, true);
-}
-
-}  // namespace
-
-int OpenSlotSound(const SoundSlot& slot, const std::string& slotText,
-                  const std::string& programFolder, InputFile& soundInput,
-                  const SlotOpenFailed& onFailed) {
-    std::string path = PathExists(slotText) ? slotText : programFolder + slotText;
-    if (!soundInput.Open(path, nullptr)) {
-        if (onFailed) onFailed(slot, slotText);
-        return 1;
-    }
-    std::uint8_t skipped = 0;
-    for (std::uint32_t i = 0; i < kWavHeaderBytes; ++i) {
-        if (ReadByte(soundInput.Stream(), skipped) != 0) break;
-    }
-    return 0;
-}
-
-void EncodeNextSample(std::FILE* soundInput, std::FILE* imageOutput) {
-    std::uint16_t word = 0;
-    std::uint16_t code = 0;
-    if (ReadWord(soundInput, word, true) == 1) {
-        code = OffsetToCode(PcmToOffset(static_cast<std::int16_t>(word)));
-    }
-    // A failed write shows up in the stream's error state, which the commit checks.
-    WriteWord(imageOutput, code, true);
-}
-
-int BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                    const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                    std::string* error) {
-    AtomicFile image(imagePath);
-    if (!image.Open(error)) return 1;
-    std::FILE* out = image.Stream();
-
-    WriteSilence(out, HeaderWords);
+    // The whole image is made in memory and written at once. It starts as silence, which is
+    // what the header range, an empty slot and a slot without a readable file hold: silence
+    // keeps every later slot at its address in the machine's memory map.
+    std::vector<std::uint8_t> image(ImageBytes, 0);
     for (int index : SlotsInImageOrder()) {
         const SoundSlot& slot = SlotTable[index];
-        const std::uint32_t words = slot.EndWord - slot.FirstWord;
         const std::string& text = slotTexts[index];
-        InputFile sound;
-        if (text.empty() ||
-            OpenSlotSound(slot, text, programFolder, sound, onSlotOpenFailed) != 0) {
-            // Silence keeps every later slot at its address in the machine's memory map.
-            WriteSilence(out, words);
-            continue;
+        if (text.empty()) continue;
+        std::span<std::uint8_t> range(image.data() + std::size_t{slot.FirstWord} * 2,
+                                      std::size_t{slot.EndWord - slot.FirstWord} * 2);
+        if (!EncodeSlot(slot, text, programFolder, range) && onSlotOpenFailed) {
+            onSlotOpenFailed(slot, text);
         }
-        for (std::uint32_t i = 0; i < words; ++i) EncodeNextSample(sound.Stream(), out);
     }
-    return image.Commit(error) ? 0 : 1;
+    // A failed write shows up in the stream's error state, which the commit checks.
+    std::fwrite(image.data(), 1, image.size(), output.Stream());
+    if (!output.Commit(&error)) return Failure(error);
+    return {};
 }
 
 }  // namespace brevik
