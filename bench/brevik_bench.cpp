@@ -64,7 +64,7 @@ void BuildFullImage(benchmark::State& state) {
     FullKit kit;
     std::string out = (kit.dir / "image.bin").string();
     for (auto _ : state) {
-        if (BuildEpromImage(out, kit.texts, "", nullptr) != 0) state.SkipWithError("build failed");
+        if (!BuildEpromImage(out, kit.texts, "", nullptr)) state.SkipWithError("build failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ImageBytes));
 }
@@ -90,7 +90,7 @@ void PrepareTenSecondsStereo48k24(benchmark::State& state) {
     std::fclose(f);
     std::string out = (dir / "out.wav").string();
     for (auto _ : state) {
-        if (PrepareSound(in, out, {}) != 0) state.SkipWithError("prepare failed");
+        if (!PrepareSound(in, out, {})) state.SkipWithError("prepare failed");
     }
     std::filesystem::remove_all(dir);
 }
