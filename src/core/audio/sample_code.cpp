@@ -1,5 +1,6 @@
 #include "core/audio/sample_code.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -60,16 +61,22 @@ std::uint16_t OffsetToCode(std::uint16_t offset) {
 std::uint16_t EncodeSample(std::int16_t pcm) { return CodeOfOffset()[PcmToOffset(pcm)]; }
 
 bool EncodeSamplesInPlace(std::uint8_t* bytes, std::size_t count) {
+    // PcmToOffset without a branch, so a noisy sound costs no mispredicted jumps: -32768 is
+    // taken as -32767, and the magnitude's truncating division by 16 is a shift of the value
+    // biased by 15 when it is negative (C++20 shifts a negative value arithmetically).
     const std::uint16_t* codes = CodeOfOffset().data();
-    bool clips = false;
+    int lowest = 0;
+    int highest = 0;
     for (std::size_t i = 0; i < count; ++i, bytes += 2) {
-        auto pcm = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
-        clips |= pcm >= 32767 || pcm <= -32767;
-        std::uint16_t code = codes[PcmToOffset(pcm)];
+        int pcm = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+        lowest = std::min(lowest, pcm);
+        highest = std::max(highest, pcm);
+        pcm = std::max(pcm, -32767);
+        std::uint16_t code = codes[2048 + ((pcm + ((pcm >> 31) & 15)) >> 4)];
         bytes[0] = static_cast<std::uint8_t>(code & 0xFF);
         bytes[1] = static_cast<std::uint8_t>(code >> 8);
     }
-    return clips;
+    return highest >= 32767 || lowest <= -32767;
 }
 
 std::uint16_t CodeToOffset(std::uint16_t code) {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <span>
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 #include "core/eprom/slot_sound.h"
 #include "core/io/atomic_file.h"
@@ -15,22 +16,25 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
     std::string error;
     if (!output.Open(&error)) return Failure(error);
 
-    // The whole image is made in memory and written at once. It starts as silence, which is
-    // what the header range, an empty slot and a slot without a readable file hold: silence
-    // keeps every later slot at its address in the machine's memory map.
-    std::vector<std::uint8_t> image(ImageBytes, 0);
+    // The whole image is made in memory and written at once. Each range is written exactly
+    // once: the header range and an empty slot as silence, every other slot by EncodeSlot
+    // (silence too when its file cannot be read), so no byte is cleared before it is filled.
+    // Silence keeps every later slot at its address in the machine's memory map.
+    std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[ImageBytes]);
+    std::fill_n(image.get(), std::size_t{HeaderWords} * 2, std::uint8_t{0});
     for (int index : SlotsInImageOrder()) {
         const SoundSlot& slot = SlotTable[index];
         const std::string& text = slotTexts[index];
-        if (text.empty()) continue;
-        std::span<std::uint8_t> range(image.data() + std::size_t{slot.FirstWord} * 2,
+        std::span<std::uint8_t> range(image.get() + std::size_t{slot.FirstWord} * 2,
                                       std::size_t{slot.EndWord - slot.FirstWord} * 2);
-        if (!EncodeSlot(slot, text, programFolder, range) && onSlotOpenFailed) {
+        if (text.empty()) {
+            std::fill(range.begin(), range.end(), std::uint8_t{0});
+        } else if (!EncodeSlot(slot, text, programFolder, range) && onSlotOpenFailed) {
             onSlotOpenFailed(slot, text);
         }
     }
     // A failed write shows up in the stream's error state, which the commit checks.
-    std::fwrite(image.data(), 1, image.size(), output.Stream());
+    std::fwrite(image.get(), 1, ImageBytes, output.Stream());
     if (!output.Commit(&error)) return Failure(error);
     return {};
 }

@@ -16,10 +16,8 @@ std::string ResolveSlotPath(const std::string& slotText, const std::string& prog
     return PathExists(slotText) ? slotText : programFolder + slotText;
 }
 
-Result<SlotSound> EncodeSlot(const SoundSlot& slot, const std::string& slotText,
+Result<SlotSound> EncodeSlot(const SoundSlot&, const std::string& slotText,
                              const std::string& programFolder, std::span<std::uint8_t> range) {
-    const std::size_t capacity = std::size_t{slot.EndWord - slot.FirstWord} * 2;
-    range = range.first(std::min(range.size(), capacity));
     std::string path = ResolveSlotPath(slotText, programFolder);
     InputFile sound;
     std::string error;
@@ -28,6 +26,9 @@ Result<SlotSound> EncodeSlot(const SoundSlot& slot, const std::string& slotText,
         return Failure(error);
     }
     std::FILE* in = sound.Stream();
+    // Three reads in all (the header, the range, one sample past it), each straight into its
+    // place: a stream buffer would only copy the bytes once more on their way.
+    std::setvbuf(in, nullptr, _IONBF, 0);
     std::array<std::uint8_t, kWavHeaderBytes> header;
     header.fill(0xFF);
     std::size_t headerBytes = std::fread(header.data(), 1, header.size(), in);

@@ -25,7 +25,7 @@ struct SlotSound {
 };
 
 // Encodes one slot's sound into its range of the image, exactly as the machine will play it.
-// `range` is the slot's 2 * (EndWord - FirstWord) bytes; it receives the sample code of PCM
+// `range` is the slot's 2 * (EndWord - FirstWord) bytes, every one of which is written: it receives the sample code of PCM
 // sample k of the file (counted from byte 44, whatever the header says) at word k, low byte
 // first, for every whole sample that fits, and silence (0) after the sound; a last odd byte
 // is dropped. The file is opened once and read in one block up to the slot's end, so a huge
