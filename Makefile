@@ -66,7 +66,7 @@ windows:
 	@scripts/install-deps windows
 	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBREVIK_BUILD_GUI=OFF \
-	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(WIN_LINUX_CLI_DIR)/src/brevik-cli
+	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(WIN_LINUX_CLI_DIR)/src/cli/brevik-cli
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # Those tests and brevik-cli.exe under Wine (its prefix is $(WIN_DIR)/wine), and the files
