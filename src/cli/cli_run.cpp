@@ -4,19 +4,19 @@
 #include <sstream>
 
 #include "cli/cli_args.h"
-#include "core/version.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
-#include "core/io/file_system.h"
-#include "core/io/input_file.h"
-#include "core/io/path_text.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
 #include "core/eprom/vastbank.h"
+#include "core/io/file_system.h"
+#include "core/io/input_file.h"
+#include "core/io/path_text.h"
 #include "core/project/project_file.h"
+#include "core/version.h"
 #ifdef BREVIK_HAS_PREPARE
 #include "core/audio/sound_prepare.h"
 #endif
@@ -28,7 +28,8 @@ namespace brevik {
 
 namespace {
 
-constexpr char kHelp[] = R"(brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.
+constexpr char kHelp[] =
+    R"(brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.
 
 Usage:
   brevik-cli build PROJECT.ini -o IMAGE.bin
@@ -262,12 +263,12 @@ std::string ChecksumText(std::span<const std::uint8_t> bytes) {
 }
 
 // One image's slots as a table, and its checksums.
-void PrintImage(std::span<const std::uint8_t> image, const std::string& indent,
-                std::ostream& out) {
+void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, std::ostream& out) {
     out << indent << ChecksumText(image) << "\n";
-    out << indent << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION"
-        << std::right << std::setw(9) << "SAMPLES" << std::setw(10) << "MS" << std::setw(8)
-        << "PEAK" << std::setw(8) << "APPROX" << "\n";
+    out << indent << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
+        << std::setw(9) << "SAMPLES" << std::setw(10) << "MS" << std::setw(8) << "PEAK"
+        << std::setw(8) << "APPROX"
+        << "\n";
     const auto uses = SlotUses(image);
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
@@ -295,8 +296,8 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
         std::uint8_t head[12] = {};
         const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
         const std::uint64_t size = input.IsRegular() ? input.Size() : bytes.size();
-        out << path << ": " << ImageFileKindText(JudgeImageFile(size, std::span(head, n)))
-            << ", " << size << " bytes\n";
+        out << path << ": " << ImageFileKindText(JudgeImageFile(size, std::span(head, n))) << ", "
+            << size << " bytes\n";
         return 0;
     }
     const bool vastbank = bytes.size() == k27C160Bytes;
@@ -341,9 +342,12 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         case CliArgs::Command::Slots: return Slots(out);
         case CliArgs::Command::Prepare: return Prepare(args, out, err);
         case CliArgs::Command::Levels: return Levels(args, out, err, programFolder);
-        case CliArgs::Command::Extract: return Extract(args, out, err);
-        case CliArgs::Command::Info: return Info(args, out, err);
-        case CliArgs::Command::Export: return Export(args, out, err);
+        case CliArgs::Command::Extract:
+            return Extract(args, out, err);
+        case CliArgs::Command::Info:
+            return Info(args, out, err);
+        case CliArgs::Command::Export:
+            return Export(args, out, err);
         case CliArgs::Command::None: break;
     }
     return Usage(err, "no command given");

@@ -45,13 +45,13 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"import-ulaw", "a.bin", "--rate", "9999"},
         {"import-ulaw", "a.bin", "--rate", "100000"},
         {"import-ulaw", "a.bin", "--rate", "24k"},
-        {"check", "a.wav"},                          // no --slot
+        {"check", "a.wav"},  // no --slot
         {"to-wav", "a.bin", "--bogus"},
         {"slots", "extra"},
-        {"extract", "kit.bin"},                      // no -o
+        {"extract", "kit.bin"},  // no -o
         {"extract", "kit.bin", "-o", "f", "--bank", "5"},
         {"extract", "kit.bin", "-o", "f", "--bank"},
-        {"export", "kit.bin", "-o", "k.hex"},        // no --format
+        {"export", "kit.bin", "-o", "k.hex"},  // no --format
         {"export", "kit.bin", "-o", "k.hex", "--format", "hex"},
         {"info"},
         {"info", "kit.bin", "--force"},
@@ -267,8 +267,8 @@ TEST(Cli, ExtractInfoAndExportAnImage) {
 
     CliRun info = Cli({"info", dir / "other.bin"});
     EXPECT_EQ(info.status, 0);
-    EXPECT_NE(info.out.find(dir / "other.bin" + ": 27C400 image, 524288 bytes"),
-              std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(dir / "other.bin" + ": 27C400 image, 524288 bytes"), std::string::npos)
+        << info.out;
     char checksums[64];
     std::snprintf(checksums, sizeof checksums, "CRC-32 %08X  byte sum %08X", Crc32(image),
                   ByteSum(image));
@@ -283,7 +283,8 @@ TEST(Cli, ExtractInfoAndExportAnImage) {
     EXPECT_EQ(Cli({"info", dir / "big.wav"}).out, dir / "big.wav" + ": WAV file, 524288 bytes\n");
     EXPECT_EQ(Cli({"info", dir / "missing.bin"}).status, 1);
 
-    CliRun exported = Cli({"export", dir / "kit.bin", "--format", "bin-swapped", "-o", dir / "s.bin"});
+    CliRun exported =
+        Cli({"export", dir / "kit.bin", "--format", "bin-swapped", "-o", dir / "s.bin"});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(ReadBytes(dir / "s.bin").size(), ImageBytes);
     EXPECT_EQ(Cli({"export", dir / "big.wav", "--format", "ihex", "-o", dir / "b.hex"}).status, 1);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -15,10 +15,14 @@ namespace {
 
 constexpr int kWords = 65536;
 
-int Encode(int pcm) { return OffsetToCode(PcmToOffset(static_cast<std::int16_t>(pcm))); }
+int Encode(int pcm) {
+    return OffsetToCode(PcmToOffset(static_cast<std::int16_t>(pcm)));
+}
 
 // PCM value of the level the machine's decoder gives a word.
-int DecodedPcm(int word) { return OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(word))); }
+int DecodedPcm(int word) {
+    return OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(word)));
+}
 
 std::array<CodeSample, kWords> BuildTable() {
     // Every PCM input, encoded: the words the encoder writes, and for each the input closest
@@ -91,8 +95,12 @@ const std::array<CodeSample, kWords>& Table() {
 
 }  // namespace
 
-CodeSample SampleForCode(std::uint16_t word) { return Table()[word]; }
+CodeSample SampleForCode(std::uint16_t word) {
+    return Table()[word];
+}
 
-bool IsEncoderCode(std::uint16_t word) { return Table()[word].exact; }
+bool IsEncoderCode(std::uint16_t word) {
+    return Table()[word].exact;
+}
 
 }  // namespace brevik

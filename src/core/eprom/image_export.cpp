@@ -20,8 +20,8 @@ void AppendHex(std::string& text, std::uint32_t value, int digits) {
 // One Intel HEX record: ":" count, 16-bit address, type, data, two's complement checksum.
 void AppendHexRecord(std::string& text, std::uint16_t address, std::uint8_t type,
                      std::span<const std::uint8_t> data) {
-    std::uint32_t sum = static_cast<std::uint32_t>(data.size()) + (address >> 8) +
-                        (address & 0xFF) + type;
+    std::uint32_t sum =
+        static_cast<std::uint32_t>(data.size()) + (address >> 8) + (address & 0xFF) + type;
     text.push_back(':');
     AppendHex(text, static_cast<std::uint32_t>(data.size()), 2);
     AppendHex(text, address, 4);
@@ -91,8 +91,8 @@ std::string SRecordText(std::span<const std::uint8_t> image, std::string_view he
     text.reserve(image.size() * 2 + image.size() / kBytesPerRecord * 16 + 64);
     const std::string_view name = headerName.substr(0, 64);
     AppendSRecord(text, '0', 0, 2,
-                  std::span<const std::uint8_t>(
-                      reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+                  std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(name.data()),
+                                                name.size()));
     for (std::size_t at = 0; at < image.size(); at += kBytesPerRecord) {
         const std::size_t n = std::min(kBytesPerRecord, image.size() - at);
         AppendSRecord(text, '3', static_cast<std::uint32_t>(at), 4, image.subspan(at, n));
@@ -113,8 +113,12 @@ ExportResult ExportImageFile(const std::string& imagePath, ExportFormat format,
             data.assign(swapped.begin(), swapped.end());
             break;
         }
-        case ExportFormat::IntelHex: data = IntelHexText(image); break;
-        case ExportFormat::SRecord: data = SRecordText(image, FileNamePart(imagePath)); break;
+        case ExportFormat::IntelHex:
+            data = IntelHexText(image);
+            break;
+        case ExportFormat::SRecord:
+            data = SRecordText(image, FileNamePart(imagePath));
+            break;
     }
     result.ok = WriteFileAtomically(outputPath, data, &result.error);
     return result;

@@ -30,7 +30,8 @@ std::string AbsoluteFolder(const std::string& folder) {
 bool WriteSound(const std::string& path, const std::vector<std::int16_t>& samples,
                 std::string& error) {
     std::string data;
-    const auto header = WavHeader44(kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2));
+    const auto header =
+        WavHeader44(kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2));
     data.append(header.begin(), header.end());
     for (std::int16_t s : samples) {
         const auto u = static_cast<std::uint16_t>(s);

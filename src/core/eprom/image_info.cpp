@@ -13,7 +13,8 @@ namespace brevik {
 
 ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> firstBytes) {
     auto tagAt = [&](std::size_t at, const char* tag) {
-        return firstBytes.size() >= at + 4 && std::equal(tag, tag + 4, firstBytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return firstBytes.size() >= at + 4 &&
+               std::equal(tag, tag + 4, firstBytes.begin() + static_cast<std::ptrdiff_t>(at));
     };
     if (tagAt(0, "RIFF") && tagAt(8, "WAVE")) return ImageFileKind::Wav;
     if (size == ImageBytes) return ImageFileKind::Image27C400;
@@ -23,10 +24,14 @@ ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> f
 
 std::string ImageFileKindText(ImageFileKind kind) {
     switch (kind) {
-        case ImageFileKind::Image27C400: return "27C400 image";
-        case ImageFileKind::Image27C160: return "27C160 image";
-        case ImageFileKind::Wav: return "WAV file";
-        case ImageFileKind::Other: break;
+        case ImageFileKind::Image27C400:
+            return "27C400 image";
+        case ImageFileKind::Image27C160:
+            return "27C160 image";
+        case ImageFileKind::Wav:
+            return "WAV file";
+        case ImageFileKind::Other:
+            break;
     }
     return "not an EPROM image";
 }
@@ -40,8 +45,7 @@ std::string WrongSizeText(const std::string& path, std::uint64_t size) {
 
 }  // namespace
 
-bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes,
-                    std::string& error) {
+bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     InputFile input;
     if (!input.Open(path, &error)) return false;
     // A regular file of the wrong size is never read; a pipe is read up to the stream cap.
@@ -55,9 +59,14 @@ bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes,
     }
     switch (JudgeImageFile(bytes.size(), bytes)) {
         case ImageFileKind::Image27C400:
-        case ImageFileKind::Image27C160: return true;
-        case ImageFileKind::Wav: error = path + " is a WAV file, not an EPROM image"; break;
-        case ImageFileKind::Other: error = WrongSizeText(path, bytes.size()); break;
+        case ImageFileKind::Image27C160:
+            return true;
+        case ImageFileKind::Wav:
+            error = path + " is a WAV file, not an EPROM image";
+            break;
+        case ImageFileKind::Other:
+            error = WrongSizeText(path, bytes.size());
+            break;
     }
     return false;
 }
@@ -92,7 +101,8 @@ std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image) {
             const std::uint16_t word = ImageWord(image, w);
             if (word != 0) use.usedSamples = w - slot.FirstWord + 1;
             if (!IsEncoderCode(word)) ++use.approximated;
-            use.peak = std::max(use.peak, std::abs(static_cast<int>(OffsetToPcm(CodeToOffset(word)))));
+            use.peak =
+                std::max(use.peak, std::abs(static_cast<int>(OffsetToPcm(CodeToOffset(word)))));
         }
     }
     return uses;

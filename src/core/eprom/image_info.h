@@ -22,8 +22,7 @@ std::string ImageFileKindText(ImageFileKind kind);
 
 // Reads a whole 27C400 or 27C160 image. False with a message naming the file when it cannot
 // be read, is a WAV file, or has any other size.
-bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes,
-                    std::string& error);
+bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
 
 // The checksums EPROM programmers show: CRC-32 (the zip/PNG polynomial) and the 32-bit sum of
 // all bytes.

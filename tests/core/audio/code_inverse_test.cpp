@@ -11,7 +11,9 @@
 namespace brevik {
 namespace {
 
-int Encode(int pcm) { return OffsetToCode(PcmToOffset(static_cast<std::int16_t>(pcm))); }
+int Encode(int pcm) {
+    return OffsetToCode(PcmToOffset(static_cast<std::int16_t>(pcm)));
+}
 
 // Everything below is worked out by brute force over all 65,536 PCM inputs, apart from the
 // table under test.
@@ -79,8 +81,7 @@ TEST(CodeInverse, OtherWordsBecomeTheEncoderWordNearestInDecodedLevel) {
         int best = std::numeric_limits<int>::max();
         for (int l : encoderLevels) best = std::min(best, std::abs(l - level));
         const int chosen = Encode(sample.pcm);
-        ASSERT_EQ(std::abs(CodeToOffset(static_cast<std::uint16_t>(chosen)) - level), best)
-            << word;
+        ASSERT_EQ(std::abs(CodeToOffset(static_cast<std::uint16_t>(chosen)) - level), best) << word;
     }
     // Words that decode to the zero level become silence, not the step below it.
     EXPECT_EQ(Encode(SampleForCode(5).pcm), 0);

@@ -18,7 +18,8 @@ TEST(ImageExport, SwappedBinaryExchangesTheBytesOfEachWord) {
     TempDir dir;
     const auto image = test::PatternImage(9);
     test::WriteBytes(dir / "kit.bin", image);
-    const ExportResult r = ExportImageFile(dir / "kit.bin", ExportFormat::BinSwapped, dir / "sw.bin");
+    const ExportResult r =
+        ExportImageFile(dir / "kit.bin", ExportFormat::BinSwapped, dir / "sw.bin");
     ASSERT_TRUE(r.ok) << r.error;
     const auto swapped = ReadBytes(dir / "sw.bin");
     ASSERT_EQ(swapped.size(), image.size());

@@ -69,20 +69,21 @@ TEST(ImageExtract, ImagesBuiltByBrevikRebuildByteForByte) {
         const char* name;
         Fill fill;
         unsigned seed;
-    } cases[] = {{"full", Fill::Full, 1}, {"someempty", Fill::SomeEmpty, 2},
-                 {"odd", Fill::OddLengths, 3}, {"odd2", Fill::OddLengths, 4}};
+    } cases[] = {{"full", Fill::Full, 1},
+                 {"someempty", Fill::SomeEmpty, 2},
+                 {"odd", Fill::OddLengths, 3},
+                 {"odd2", Fill::OddLengths, 4}};
     for (const auto& c : cases) {
         TempDir dir;
         const auto original = RandomBuiltImage(dir, c.seed, c.fill, c.name);
-        const ExtractResult r = ExtractImageFile(dir / (std::string(c.name) + ".bin"),
-                                                 dir / "edit", {});
+        const ExtractResult r =
+            ExtractImageFile(dir / (std::string(c.name) + ".bin"), dir / "edit", {});
         ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
         ASSERT_EQ(r.banks.size(), 1u);
         EXPECT_EQ(r.banks[0].projectPath, dir / ("edit/" + std::string(c.name) + ".ini"));
         for (std::uint32_t n : r.banks[0].approximated) EXPECT_EQ(n, 0u) << c.name;
         EXPECT_EQ(r.banks[0].foreignHeaderWords, 0u);
-        EXPECT_EQ(BuildFromProject(dir, r.banks[0].projectPath, "rebuilt.bin"), original)
-            << c.name;
+        EXPECT_EQ(BuildFromProject(dir, r.banks[0].projectPath, "rebuilt.bin"), original) << c.name;
     }
 }
 
@@ -122,7 +123,8 @@ TEST(ImageExtract, EveryWordTheEncoderWritesSurvivesExtractAndRebuild) {
     TempDir dir;
     std::vector<std::uint16_t> encoderWords;
     for (int w = 1; w < 65536; ++w) {
-        if (IsEncoderCode(static_cast<std::uint16_t>(w))) encoderWords.push_back(static_cast<std::uint16_t>(w));
+        if (IsEncoderCode(static_cast<std::uint16_t>(w)))
+            encoderWords.push_back(static_cast<std::uint16_t>(w));
     }
     ASSERT_EQ(encoderWords.size(), 1256u);  // and silence
     std::vector<std::uint8_t> image(ImageBytes, 0);
@@ -147,8 +149,8 @@ TEST(ImageExtract, ForeignWordsAreApproximatedCountedAndTheOnlyDifference) {
     // Words the encoder never writes: below the lowest code, between the two halves, above
     // the top, and the top bit set.
     const std::vector<std::pair<std::size_t, std::uint16_t>> foreign = {
-        {bd1.FirstWord + 3, 5},      {bd1.FirstWord + 100, 2100}, {bd1.FirstWord + 101, 641},
-        {chna.FirstWord + 0, 5000},  {chna.FirstWord + 9, 0x8000}, {12, 0x1234}};
+        {bd1.FirstWord + 3, 5},     {bd1.FirstWord + 100, 2100},  {bd1.FirstWord + 101, 641},
+        {chna.FirstWord + 0, 5000}, {chna.FirstWord + 9, 0x8000}, {12, 0x1234}};
     for (auto [at, word] : foreign) PutWord(image, at, word);
     test::WriteBytes(dir / "foreign.bin", image);
 
@@ -193,9 +195,9 @@ TEST(ImageExtract, A27C160GivesFourBanksOrTheOneAskedFor) {
     for (int b = 1; b <= 4; ++b) {
         EXPECT_EQ(all.banks[static_cast<std::size_t>(b - 1)].projectPath,
                   dir / ("all/bank" + std::to_string(b) + "/vast.ini"));
-        EXPECT_EQ(BuildFromProject(dir, all.banks[static_cast<std::size_t>(b - 1)].projectPath,
-                                   "r.bin"),
-                  banks[static_cast<std::size_t>(b - 1)])
+        EXPECT_EQ(
+            BuildFromProject(dir, all.banks[static_cast<std::size_t>(b - 1)].projectPath, "r.bin"),
+            banks[static_cast<std::size_t>(b - 1)])
             << "bank " << b;
     }
 

@@ -22,7 +22,8 @@ TEST(ImageInfo, ChecksumsAgreeWithZlibAndAPlainSum) {
     for (std::size_t size : {std::size_t{1}, std::size_t{1000}, std::size_t{ImageBytes}}) {
         std::vector<std::uint8_t> bytes(size);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-        const auto zlib = crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
+        const auto zlib =
+            crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size()));
         EXPECT_EQ(Crc32(bytes), zlib) << size;
         std::uint64_t sum = 0;
         for (std::uint8_t b : bytes) sum += b;
@@ -35,7 +36,8 @@ TEST(ImageInfo, ChecksumsAgreeWithZlibAndAPlainSum) {
 TEST(ImageInfo, FilesAreJudgedBySizeAndContent) {
     const std::vector<std::uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
     const std::vector<std::uint8_t> zeros(12, 0);
-    const std::vector<std::uint8_t> riffNotWave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+    const std::vector<std::uint8_t> riffNotWave = {'R', 'I', 'F', 'F', 0,   0,
+                                                   0,   0,   'A', 'V', 'I', ' '};
     const struct {
         std::uint64_t size;
         const std::vector<std::uint8_t>* head;
