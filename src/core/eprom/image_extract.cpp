@@ -54,8 +54,9 @@ ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
     return result;
 }
 
-Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath, const std::string& folder,
-                               const ExtractOptions& options) {
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
+                                                    const std::string& folder,
+                                                    const ExtractOptions& options) {
     Result<std::vector<std::uint8_t>> read = ReadEpromImage(imagePath);
     if (!read) return read.status();
     const std::vector<std::uint8_t>& bytes = *read;
@@ -102,7 +103,8 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
                 }
             }
             if (PathExists(p.report.projectPath)) {
-                return Failure(p.report.projectPath + " exists already (use --force to replace it)");
+                return Failure(p.report.projectPath +
+                               " exists already (use --force to replace it)");
             }
         }
     }

@@ -57,9 +57,12 @@ Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
     if (!input.ReadRest(bytes)) return Failure("cannot read " + path);
     switch (JudgeImageFile(bytes.size(), bytes)) {
         case ImageFileKind::Image27C400:
-        case ImageFileKind::Image27C160: return bytes;
-        case ImageFileKind::Wav: return Failure(path + " is a WAV file, not an EPROM image");
-        case ImageFileKind::Other: break;
+        case ImageFileKind::Image27C160:
+            return bytes;
+        case ImageFileKind::Wav:
+            return Failure(path + " is a WAV file, not an EPROM image");
+        case ImageFileKind::Other:
+            break;
     }
     return Failure(WrongSizeText(path, bytes.size()));
 }
