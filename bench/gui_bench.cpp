@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/app_state.h"
-#include "gui/qt_ui.h"
+#include "gui/look.h"
 #include "core/audio/wav_header.h"
 #include "gui/slot_overview_window.h"
 #include "core/eprom/slot_table.h"
@@ -44,7 +44,7 @@ struct FullKit {
 };
 
 // The slot texts of the kit; nothing here is ever asked of the user.
-class KitUi final : public Ui {
+class KitUi final : public Dialogs, public SlotView {
 public:
     explicit KitUi(const SlotTexts& texts) : texts_(texts) {}
     Answer ShowMessage(const std::string&, const std::string&, Buttons, Icon) override {
@@ -79,7 +79,7 @@ private:
 struct ShownOverview {
     FullKit kit;
     KitUi ui{kit.texts};
-    AppState state{ui};
+    AppState state{Ui{ui, ui}};
     TfrmSlotOverview window{state};
     QImage image;
     ShownOverview() {

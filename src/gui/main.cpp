@@ -6,13 +6,10 @@
 #include <exception>
 #include <string>
 
-#include "gui/about_box.h"
+#include "core/version.h"
+#include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
-#include "core/version.h"
-#include "gui/prepare_dialog.h"
-#include "gui/sample_rate_dialog.h"
-#include "gui/vastbank_dialog.h"
 
 namespace {
 
@@ -44,12 +41,7 @@ int main(int argc, char** argv) {
         const std::string documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
         brevik::TForm1 mainWindow(ui, documents, ProgramFolder());
-        // The secondary windows live hidden for the whole run, owned by the main window.
-        auto* about = new brevik::TAboutForm(&mainWindow);
-        auto* sampleRate = new brevik::TfrmSampleRate(mainWindow.State().ui, &mainWindow);
-        auto* vastbank = new brevik::TVastbankForm(mainWindow);
-        ui.SetWindows(&mainWindow, about, sampleRate, vastbank);
-        ui.SetPrepareDialog(new brevik::TfrmPrepareSound(&mainWindow));
+        ui.SetMainWindow(mainWindow);
 
         CentreOnScreen(mainWindow);
         mainWindow.show();

@@ -45,6 +45,7 @@ protected:
         window->show();
         QCoreApplication::processEvents();
     }
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     template <typename T = QWidget>
     T* Control(const QString& name) {
@@ -338,7 +339,6 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
         Trigger(c.action);
         ASSERT_EQ(ui.fileDialogs.size(), 1u);
         EXPECT_EQ(ui.fileDialogs[0].title, c.title);
-        EXPECT_TRUE(ui.ScriptUsedUp());
     }
 }
 
@@ -600,6 +600,7 @@ protected:
 
     void TearDown() override {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        MainWindowTest::TearDown();
     }
 
     TempDir sounds;
@@ -638,7 +639,6 @@ TEST_F(WindowToolsTest, PrepareFromToolsAsksWhichSlotOfferingTheRowLastWorkedOn)
     WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     Trigger("mnuPrepareSound");
     EXPECT_TRUE(ui.fileDialogs.empty());
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 // A row whose menu was opened is the row last worked on, also once the dialogs of a command
@@ -688,7 +688,6 @@ TEST_F(WindowToolsTest, RowMenuMakesItsRowTheOneLastWorkedOn) {
         window->activateWindow();  // the chooser has closed
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 // The row menu opens over every part of a row and acts on that row: the slots lie in
@@ -724,7 +723,6 @@ TEST_F(WindowToolsTest, RowMenuOverAnyPartOfARowPreparesThatSlot) {
     }
     // Below the last row of a panel there is no row.
     EXPECT_EQ(RightClick(Control("Panel6"), QPoint(300, 150)), nullptr);
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 TEST_F(WindowToolsTest, EditBoxMenuKeepsItsEditingEntriesBelowTheRowEntries) {

@@ -13,14 +13,11 @@
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "gui/look.h"
 #include "gui/widget_test.h"
 
 namespace brevik::test {
 namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // n samples alternating between +level and -level.
 std::vector<std::int16_t> Square(std::size_t n, std::int16_t level) {
@@ -31,6 +28,7 @@ std::vector<std::int16_t> Square(std::size_t n, std::int16_t level) {
 
 class SlotOverviewWindowTest : public ::testing::Test {
 protected:
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
     void Open() {
         window = std::make_unique<TfrmSlotOverview>(state);
         window->show();
