@@ -67,7 +67,7 @@ public:
     void CloseMainWindow() override {}
     void ShowVastbankDialog() override {}
     void CloseVastbankDialog() override {}
-    std::string BankText(int) const override { return {}; }
+    std::string BankText(int) override { return {}; }
     void SetBankText(int, const std::string&) override {}
 
 private:

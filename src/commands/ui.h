@@ -95,8 +95,9 @@ public:
 
     virtual void CloseMainWindow() = 0;
 
-    // The 27C160 dialog's four bank paths (1..4); they live in it for the whole run.
-    virtual std::string BankText(int bank) const = 0;
+    // The 27C160 dialog's four bank paths (1..4); they live in it for the whole run. Reading
+    // them may make the dialog.
+    virtual std::string BankText(int bank) = 0;
     virtual void SetBankText(int bank, const std::string& text) = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <exception>
 #include <string>
@@ -33,7 +34,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevik"));
     QApplication::setApplicationVersion(QString::fromLatin1(brevik::kBrevikVersion));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png")));
     brevik::InstallFontSubstitutes();
 
     brevik::QtUi ui;
@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
 
         CentreOnScreen(mainWindow);
         mainWindow.show();
+        // The icon once the window is up: reading the picture loads the image plugins, which
+        // the first paint does not need.
+        QTimer::singleShot(0, [] {
+            QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png")));
+        });
         QApplication::exec();
     } catch (const std::exception& e) {
         ui.ReportError(e.what());

@@ -117,8 +117,6 @@ TForm1::TForm1(Dialogs& dialogs, const std::string& documentsDir,
         if (slot >= 0) lastSlot_ = slot;
     });
 
-    vastbank_ = new TVastbankForm(state_, this);
-
     state_.programFolder = programFolder;
     RunCommand(state_.ui, [&] { FormCreate(state_, documentsDir); });
 }
@@ -179,16 +177,9 @@ void TForm1::BuildSlotRow(QWidget* panel, int slot) {
     edit->installEventFilter(this);
     edits_[slot] = edit;
 
-    auto* gauge = new QProgressBar(panel);
+    auto* gauge = new SlotGauge(panel);
     gauge->setObjectName(QStringLiteral("gauge") + key);
     gauge->setGeometry(97, 41 + d, 498, 3);
-    gauge->setRange(0, 100);
-    gauge->setValue(0);
-    gauge->setTextVisible(false);
-    // Flat: a 3-pixel bar has no room for a styled frame or groove.
-    gauge->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; background: white; }"
-        "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
     gauges_[slot] = gauge;
 
     auto* browse = new QPushButton(QStringLiteral("Browse"), panel);
@@ -484,8 +475,15 @@ void TForm1::PaintNow() {
 
 void TForm1::CloseMainWindow() { close(); }
 
-std::string TForm1::BankText(int bank) const { return vastbank_->BankText(bank); }
+TVastbankForm& TForm1::VastbankForm() {
+    if (!vastbank_) vastbank_ = new TVastbankForm(state_, this);
+    return *vastbank_;
+}
 
-void TForm1::SetBankText(int bank, const std::string& text) { vastbank_->SetBankText(bank, text); }
+std::string TForm1::BankText(int bank) { return VastbankForm().BankText(bank); }
+
+void TForm1::SetBankText(int bank, const std::string& text) {
+    VastbankForm().SetBankText(bank, text);
+}
 
 }  // namespace brevik

@@ -49,8 +49,8 @@ public:
     // The state every command works on: the dialogs given and this window as the slot view.
     AppState& State() { return state_; }
 
-    // The 27C160 dialog, a window of this one: made at start-up and kept for the whole run.
-    TVastbankForm& VastbankForm() { return *vastbank_; }
+    // The 27C160 dialog, a window of this one: made on first use and kept for the whole run.
+    TVastbankForm& VastbankForm();
 
     // SlotView
     std::string SlotText(int slot) const override;
@@ -61,7 +61,7 @@ public:
     // events other than user input through.
     void PaintNow() override;
     void CloseMainWindow() override;
-    std::string BankText(int bank) const override;
+    std::string BankText(int bank) override;
     void SetBankText(int bank, const std::string& text) override;
 
     // The slot row (index into SlotTable) under a point of the window, by the row's band in
@@ -93,7 +93,7 @@ private:
     void DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths);
 
     AppState state_;
-    TVastbankForm* vastbank_ = nullptr;  // a child window
+    TVastbankForm* vastbank_ = nullptr;  // a child window, made on first use
 
     SlotScrollBox* scrollBox_ = nullptr;
     QWidget* content_ = nullptr;  // the scrolled widget holding the panels

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -50,6 +51,25 @@ bool SlotScrollBox::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SlotGauge::SlotGauge(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void SlotGauge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const qint64 span = qint64(maximum()) - minimum();
+    if (span <= 0 || value() <= minimum()) return;
+    // Whole pixels, rounded down, as far as the value reaches.
+    const auto filled = static_cast<int>(width() * (qint64(value()) - minimum()) / span);
+    painter.fillRect(0, 0, filled, height(), QColor(0, 0, 255));
 }
 
 // ---------------------------------------------------------------------------------------------

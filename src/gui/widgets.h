@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QRect>
 #include <QScrollArea>
 #include <QString>
@@ -45,6 +46,18 @@ protected:
 
 private:
     int pendingAngle_ = 0;  // what a fine-stepping wheel has turned short of a whole notch
+};
+
+// A slot's gauge: a flat bar, blue from the left over white, as far as its value goes; no
+// frame, groove or text (a 3-pixel bar has no room for them). Painted by itself rather than
+// by a style sheet, which would cost each of the 24 gauges a style of its own at start-up.
+class SlotGauge : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit SlotGauge(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A plain-text label filling `geometry`, its text at the top left, the font narrowed where

@@ -454,6 +454,28 @@ TEST_F(MainWindowTest, GaugeIsABlueBarUnderTheEditBox) {
     EXPECT_EQ(bar.pixelColor(bar.width() - 10, 1).rgb(), QColor(Qt::white).rgb());
 }
 
+// The gauge paints itself exactly as the flat style-sheet bar it stands for, at every value.
+TEST_F(MainWindowTest, GaugeLooksLikeAFlatStyleSheetBar) {
+    auto* gauge = Control<QProgressBar>("gaugeBD1");
+    QWidget host;
+    QProgressBar reference(&host);
+    reference.setRange(0, 100);
+    reference.setTextVisible(false);
+    reference.setStyleSheet(QStringLiteral("QProgressBar { border: none; background: white; }"
+                                           "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
+    for (int width : {498, 97}) {
+        reference.resize(width, 3);
+        gauge->resize(width, 3);
+        for (int value = 0; value <= 100; ++value) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", value " << value);
+            reference.setValue(value);
+            gauge->setValue(value);
+            ASSERT_EQ(gauge->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
 TEST_F(MainWindowTest, RemoveNeedsTheClickToEndOverTheLabel) {
     auto* edit = Control<QLineEdit>("edTomH");
     edit->setText("/sounds/tom.wav");

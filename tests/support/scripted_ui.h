@@ -105,7 +105,7 @@ public:
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void PaintNow() override { ++paints; statusAtPaint.push_back(StatusText()); }
     void CloseMainWindow() override { mainWindowClosed = true; }
-    std::string BankText(int bank) const override { return banks.at(bank - 1); }
+    std::string BankText(int bank) override { return banks.at(bank - 1); }
     void SetBankText(int bank, const std::string& text) override { banks.at(bank - 1) = text; }
 
 private:
