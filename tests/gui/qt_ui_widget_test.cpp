@@ -5,14 +5,20 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
 
 #include "gui/about_box.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/sound_player.h"
 #include "gui/vastbank_dialog.h"
 #include "support/temp_dir.h"
 #include "gui/widget_test.h"
@@ -252,6 +258,28 @@ TEST(QtUiTest, ShowsAndClosesTheVastbankDialogAndReadsItsBanks) {
     EXPECT_TRUE(shownModally);
     EXPECT_FALSE(vastbank->isVisible());
     EXPECT_EQ(vastbank->result(), QDialog::Accepted);
+}
+
+// The player comes from its module on the first Play: a QSoundEffect, driven through its
+// meta-object; where no folder holds the module there is none, and Play stays silent.
+TEST(SoundPlayerTest, LoadsFromTheFirstFolderThatHoldsTheModule) {
+    TempDir empty;
+    const QString nowhere = QString::fromStdString(empty.path());
+    EXPECT_EQ(LoadSoundPlayer({nowhere}), nullptr);
+
+    std::unique_ptr<QObject> player =
+        LoadSoundPlayer({nowhere, QStringLiteral(BREVIK_PLAYER_DIR)});
+    ASSERT_NE(player, nullptr);
+    const QMetaObject* meta = player->metaObject();
+    EXPECT_STREQ(meta->className(), "QSoundEffect");
+    // Setting a sound starts loading it on a thread of Qt's; what PlaySound relies on is that
+    // the property takes a URL and the two slots exist.
+    const QMetaProperty source = meta->property(meta->indexOfProperty("source"));
+    ASSERT_TRUE(source.isValid());
+    EXPECT_TRUE(source.isWritable());
+    EXPECT_EQ(source.metaType(), QMetaType::fromType<QUrl>());
+    EXPECT_TRUE(QMetaObject::invokeMethod(player.get(), "stop"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(player.get(), "play"));
 }
 
 // The About box is made on its first showing, as a window of the main window, and kept.
