@@ -49,12 +49,11 @@ TAboutForm::TAboutForm(QWidget* parent)
     productFont.setBold(true);
     AddLine(panel, "ProductName", QStringLiteral("Brevik"), 13, productFont);
     const QFont text = font();
-    AddLine(panel, "lblDescription", QStringLiteral("Kawai R100 BIN File EPROM Builder"), 30,
-             text);
-    AddLine(panel, "Version", QStringLiteral("Version ") + QString::fromLatin1(kBrevikVersion),
-             80, text);
+    AddLine(panel, "lblDescription", QStringLiteral("Kawai R100 BIN File EPROM Builder"), 30, text);
+    AddLine(panel, "Version", QStringLiteral("Version ") + QString::fromLatin1(kBrevikVersion), 80,
+            text);
     AddLine(panel, "Copyright", QStringLiteral("© 2026 The Brevik authors. MIT License."), 94,
-             text);
+            text);
     AddLine(panel, "Comments", QStringLiteral("Manual: Help > User Manual PDF"), 109, text);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

@@ -40,9 +40,11 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     setFont(PixelFont(kTahoma, 11));
     const QFont font13 = PixelFont(kTahoma, 13);
 
-    AddLabel(this, QStringLiteral("lblSourceTitle"), QStringLiteral("Sound file:"), {24, 20, 80, 16}, font13);
+    AddLabel(this, QStringLiteral("lblSourceTitle"), QStringLiteral("Sound file:"),
+             {24, 20, 80, 16}, font13);
     source_ = AddLabel(this, QStringLiteral("lblSource"), QString(), {108, 20, 264, 16}, font13);
-    AddLabel(this, QStringLiteral("lblSlotTitle"), QStringLiteral("Slot:"), {24, 44, 80, 16}, font13);
+    AddLabel(this, QStringLiteral("lblSlotTitle"), QStringLiteral("Slot:"), {24, 44, 80, 16},
+             font13);
     slot_ = AddLabel(this, QStringLiteral("lblSlot"), QString(), {108, 44, 264, 16}, font13);
 
     auto* rule = new QFrame(this);
@@ -60,7 +62,8 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     peak_->setDecimals(1);
     peak_->setSingleStep(0.5);
     peak_->setAlignment(Qt::AlignRight);
-    AddLabel(this, QStringLiteral("lblPeakUnit"), QStringLiteral("dBFS"), {252, 90, 40, 16}, font13);
+    AddLabel(this, QStringLiteral("lblPeakUnit"), QStringLiteral("dBFS"), {252, 90, 40, 16},
+             font13);
     fit_ = AddCheckBox(this, "chkFit",
                        QStringLiteral("Fit to the slot (cut with a short fade-out)"),
                        {24, 120, 344, 20});

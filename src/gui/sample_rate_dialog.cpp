@@ -11,7 +11,8 @@
 namespace brevik {
 
 TfrmSampleRate::TfrmSampleRate(Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dialogs_(dialogs) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmSampleRate"));
     setWindowTitle(QStringLiteral("Choose Sample Rate"));
     setFixedSize(kClientWidth, kClientHeight);

@@ -44,8 +44,9 @@ int Inside(int at, int low, int roomSize, int size) {
 }
 
 // A label of one column: `width` wide, or taking what is left when width is 0.
-QLabel* AddColumnLabel(QWidget* parent, QBoxLayout* layout, const QString& name, const QFont& font,
-                 int width, Qt::Alignment alignment, const QString& text = QString()) {
+QLabel* AddColumnLabel(QWidget* parent, QBoxLayout* layout, const QString& name,
+                       const QFont& font, int width, Qt::Alignment alignment,
+                       const QString& text = QString()) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -164,7 +165,7 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     headingLayout->setSpacing(kColumnGap);
     auto headingLabel = [&](const char* name, const char* text, int width, Qt::Alignment align) {
         AddColumnLabel(heading, headingLayout, QString::fromLatin1(name), bold, width, align,
-                 QString::fromLatin1(text));
+                       QString::fromLatin1(text));
     };
     headingLabel("ovHeadSlot", "Slot", widths.caption, Qt::AlignLeft);
     headingLabel("ovHeadWave", "As the machine plays it (full width: the slot's capacity)",
@@ -191,17 +192,17 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
         rowLayout->setSpacing(kColumnGap);
 
         AddColumnLabel(row, rowLayout, QStringLiteral("ovCaption") + key, bold, widths.caption,
-                 Qt::AlignLeft, Q(s.Caption));
+                       Qt::AlignLeft, Q(s.Caption));
         Row& r = rows_[static_cast<std::size_t>(slot)];
         r.wave = new SlotWaveform(row);
         r.wave->setObjectName(QStringLiteral("ovWave") + key);
         rowLayout->addWidget(r.wave);
         r.used = AddColumnLabel(row, rowLayout, QStringLiteral("ovUsed") + key, plain, widths.used,
-                          Qt::AlignRight);
+                                Qt::AlignRight);
         r.peak = AddColumnLabel(row, rowLayout, QStringLiteral("ovPeak") + key, plain, widths.peak,
-                          Qt::AlignRight);
-        r.marks =
-            AddColumnLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0, Qt::AlignLeft);
+                                Qt::AlignRight);
+        r.marks = AddColumnLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0,
+                                 Qt::AlignLeft);
         r.marks->setMinimumWidth(widths.marks);
         tableLayout->addWidget(row);
     }

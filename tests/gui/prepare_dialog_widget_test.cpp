@@ -211,7 +211,9 @@ TEST_F(PrepareDialogTest, QtUiRunsThisDialog) {
         SCOPED_TRACE(normalise ? "normalising" : "as offered");
         WhenModalOpens([&](QWidget* modal) {
             EXPECT_EQ(modal, first.data());
-            if (normalise) QTest::mouseClick(Find<QCheckBox>(modal, "chkNormalize"), Qt::LeftButton);
+            if (normalise) {
+                QTest::mouseClick(Find<QCheckBox>(modal, "chkNormalize"), Qt::LeftButton);
+            }
             QTest::mouseClick(Find<QPushButton>(modal, "btnOK"), Qt::LeftButton);
         });
         EXPECT_EQ(Describe(qtUi.RunPrepareDialog("/packs/Kick.flac", 0)),
