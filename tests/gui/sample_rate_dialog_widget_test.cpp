@@ -21,7 +21,6 @@ const Message kRefused{"Please enter a sample rate from 10000 to 99999 Hz.", "Ch
 
 class SampleRateDialogTest : public ::testing::Test {
 protected:
-    void TearDown() override { ui.ExpectScriptUsedUp(); }
     QLineEdit* Entry() { return Find<QLineEdit>(&dialog, "MaskEdit1"); }
     QPushButton* Button(const char* name) { return Find<QPushButton>(&dialog, name); }
 
@@ -38,6 +37,8 @@ protected:
         QTest::keyClick(Entry(), Qt::Key_Delete);
         QTest::keyClicks(Entry(), text);
     }
+
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     ScriptedUi ui;
     TfrmSampleRate dialog{ui};

@@ -28,7 +28,6 @@ std::vector<std::int16_t> Square(std::size_t n, std::int16_t level) {
 
 class SlotOverviewWindowTest : public ::testing::Test {
 protected:
-    void TearDown() override { ui.ExpectScriptUsedUp(); }
     void Open() {
         window = std::make_unique<TfrmSlotOverview>(state);
         window->show();
@@ -52,6 +51,8 @@ protected:
     static std::uint32_t Capacity(const char* key) {
         return SlotTable[FindSlot(key)].CapacityBytes / 2;
     }
+
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     ScriptedUi ui;
     AppState state{ui};
