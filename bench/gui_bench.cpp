@@ -10,10 +10,10 @@
 #include <string>
 
 #include "commands/app_state.h"
-#include "gui/look.h"
 #include "core/audio/wav_header.h"
-#include "gui/slot_overview_window.h"
 #include "core/eprom/slot_table.h"
+#include "gui/look.h"
+#include "gui/slot_overview_window.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ struct FullKit {
 
 // The slot texts of the kit; nothing here is ever asked of the user.
 class KitUi final : public Dialogs, public SlotView {
-public:
+  public:
     explicit KitUi(const SlotTexts& texts) : texts_(texts) {}
     Answer ShowMessage(const std::string&, const std::string&, Buttons, Icon) override {
         return Answer::Cancel;
@@ -70,7 +70,7 @@ public:
     std::string BankText(int) override { return {}; }
     void SetBankText(int, const std::string&) override {}
 
-private:
+  private:
     const SlotTexts& texts_;
 };
 

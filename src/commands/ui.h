@@ -45,7 +45,7 @@ struct FileDialogRequest {
 // with QtUi and the slot view with the main window; tests implement both with one script of
 // answers and a log of everything shown.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A modal message box. A question (OkCancel) answers Cancel however it is closed but by
@@ -81,7 +81,7 @@ public:
 };
 
 class SlotView {
-public:
+  public:
     virtual ~SlotView() = default;
 
     // The slot rows, by index into SlotTable (screen order).
@@ -109,13 +109,13 @@ struct Ui {
 
 // Shows the hourglass for as long as it lives, on every way out of a command.
 class BusyCursor {
-public:
+  public:
     explicit BusyCursor(const Ui& ui) : dialogs_(ui.dialogs) { dialogs_.BeginBusy(); }
     ~BusyCursor() { dialogs_.EndBusy(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-private:
+  private:
     Dialogs& dialogs_;
 };
 

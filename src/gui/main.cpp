@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
         mainWindow.show();
         // The icon once the window is up: reading the picture loads the image plugins, which
         // the first paint does not need.
-        QTimer::singleShot(0, [] {
-            QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png")));
-        });
+        QTimer::singleShot(
+            0, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png"))); });
         QApplication::exec();
     } catch (const std::exception& e) {
         ui.ReportError(e.what());

@@ -51,8 +51,8 @@ constexpr std::array<int, 3> kKeyMapRowY = {15, 42, 70};
 constexpr std::array<int, 4> kKeyMapRuleY = {10, 34, 61, 89};
 
 // A label as wide and high as its text, at x, y, in the colour given.
-void AddColouredLabel(QWidget* parent, const QString& name, const QString& text,
-                      const QFont& font, int x, int y, const QColor& colour) {
+void AddColouredLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+                      int x, int y, const QColor& colour) {
     SetTextColour(AddFittedLabel(parent, name, text, font, {x, y}), colour);
 }
 
@@ -81,8 +81,8 @@ bool AcceptFileDrag(QDropEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-TForm1::TForm1(Dialogs& dialogs, const std::string& documentsDir,
-               const std::string& programFolder, QWidget* parent)
+TForm1::TForm1(Dialogs& dialogs, const std::string& documentsDir, const std::string& programFolder,
+               QWidget* parent)
     : QMainWindow(parent), state_(Ui{dialogs, *this}) {
     setWindowTitle(QStringLiteral("Talvero  Brevik  --  Kawai R100/R50 BIN File EPROM Builder"));
 
@@ -473,14 +473,18 @@ void TForm1::PaintNow() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TForm1::CloseMainWindow() { close(); }
+void TForm1::CloseMainWindow() {
+    close();
+}
 
 TVastbankForm& TForm1::VastbankForm() {
     if (!vastbank_) vastbank_ = new TVastbankForm(state_, this);
     return *vastbank_;
 }
 
-std::string TForm1::BankText(int bank) { return VastbankForm().BankText(bank); }
+std::string TForm1::BankText(int bank) {
+    return VastbankForm().BankText(bank);
+}
 
 void TForm1::SetBankText(int bank, const std::string& text) {
     VastbankForm().SetBankText(bank, text);

@@ -36,7 +36,7 @@ class TVastbankForm;
 // the dialogs it is given: QtUi in the program, the scripted Ui in tests.
 class TForm1 : public QMainWindow, public SlotView {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 821;
     static constexpr int kClientHeight = 646;
 
@@ -68,13 +68,13 @@ public:
     // the slot area; -1 between rows and outside the slot area.
     int SlotAt(const QPoint& windowPoint) const;
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildSlotArea(QWidget* client);
     void BuildNumberStrip(QWidget* client);
     void BuildKeyMap(QWidget* client);

@@ -49,7 +49,9 @@ QtUi::~QtUi() {
     delete prepare_.data();
 }
 
-void QtUi::SetMainWindow(TForm1& mainWindow) { mainWindow_ = &mainWindow; }
+void QtUi::SetMainWindow(TForm1& mainWindow) {
+    mainWindow_ = &mainWindow;
+}
 
 QWidget* QtUi::Owner() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -145,8 +147,12 @@ void QtUi::ShowAboutBox() {
 }
 
 // Only the main window's own commands show and close its 27C160 dialog, so it is there.
-void QtUi::ShowVastbankDialog() { mainWindow_->VastbankForm().exec(); }
+void QtUi::ShowVastbankDialog() {
+    mainWindow_->VastbankForm().exec();
+}
 
-void QtUi::CloseVastbankDialog() { mainWindow_->VastbankForm().accept(); }
+void QtUi::CloseVastbankDialog() {
+    mainWindow_->VastbankForm().accept();
+}
 
 }  // namespace brevik

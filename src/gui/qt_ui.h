@@ -27,7 +27,7 @@ QString QtFileFilter(const std::string& filter);
 // documents. The About box and the two dialogs are made when first shown, as windows of the
 // main window, and kept for the rest of the run.
 class QtUi final : public Dialogs {
-public:
+  public:
     QtUi();
     ~QtUi() override;
     QtUi(const QtUi&) = delete;
@@ -42,8 +42,7 @@ public:
     void ReportError(const std::string& text) override;
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
-    std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
-                                                  int slot) override;
+    std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath, int slot) override;
     void BeginBusy() override;
     void EndBusy() override;
     void PlaySound(const std::string& path) override;
@@ -52,7 +51,7 @@ public:
     void ShowVastbankDialog() override;
     void CloseVastbankDialog() override;
 
-private:
+  private:
     // The window a new modal box belongs to: the one on top.
     QWidget* Owner() const;
 

@@ -44,9 +44,8 @@ int Inside(int at, int low, int roomSize, int size) {
 }
 
 // A label of one column: `width` wide, or taking what is left when width is 0.
-QLabel* AddColumnLabel(QWidget* parent, QBoxLayout* layout, const QString& name,
-                       const QFont& font, int width, Qt::Alignment alignment,
-                       const QString& text = QString()) {
+QLabel* AddColumnLabel(QWidget* parent, QBoxLayout* layout, const QString& name, const QFont& font,
+                       int width, Qt::Alignment alignment, const QString& text = QString()) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);

@@ -2,4 +2,6 @@
 #include <QSoundEffect>
 #include <QtGlobal>
 
-extern "C" Q_DECL_EXPORT QObject* BrevikMakeSoundPlayer() { return new QSoundEffect; }
+extern "C" Q_DECL_EXPORT QObject* BrevikMakeSoundPlayer() {
+    return new QSoundEffect;
+}

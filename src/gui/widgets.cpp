@@ -74,8 +74,8 @@ void SlotGauge::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
-QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text,
-                 const QRect& geometry, const QFont& font) {
+QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
+                 const QFont& font) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -86,8 +86,8 @@ QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text,
     return label;
 }
 
-QLabel* AddFittedLabel(QWidget* parent, const QString& name, const QString& text,
-                       const QFont& font, const QPoint& at, int maxWidth) {
+QLabel* AddFittedLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+                       const QPoint& at, int maxWidth) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);

@@ -461,8 +461,9 @@ TEST_F(MainWindowTest, GaugeLooksLikeAFlatStyleSheetBar) {
     QProgressBar reference(&host);
     reference.setRange(0, 100);
     reference.setTextVisible(false);
-    reference.setStyleSheet(QStringLiteral("QProgressBar { border: none; background: white; }"
-                                           "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
+    reference.setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; background: white; }"
+                       "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
     for (int width : {498, 97}) {
         reference.resize(width, 3);
         gauge->resize(width, 3);

@@ -20,8 +20,8 @@
 #include "gui/qt_ui.h"
 #include "gui/sound_player.h"
 #include "gui/vastbank_dialog.h"
-#include "support/temp_dir.h"
 #include "gui/widget_test.h"
+#include "support/temp_dir.h"
 
 namespace brevik::test {
 namespace {
@@ -267,8 +267,7 @@ TEST(SoundPlayerTest, LoadsFromTheFirstFolderThatHoldsTheModule) {
     const QString nowhere = QString::fromStdString(empty.path());
     EXPECT_EQ(LoadSoundPlayer({nowhere}), nullptr);
 
-    std::unique_ptr<QObject> player =
-        LoadSoundPlayer({nowhere, QStringLiteral(BREVIK_PLAYER_DIR)});
+    std::unique_ptr<QObject> player = LoadSoundPlayer({nowhere, QStringLiteral(BREVIK_PLAYER_DIR)});
     ASSERT_NE(player, nullptr);
     const QMetaObject* meta = player->metaObject();
     EXPECT_STREQ(meta->className(), "QSoundEffect");

@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "commands/app_state.h"
-#include "gui/slot_overview_window.h"
 #include "core/eprom/slot_table.h"
+#include "gui/look.h"
+#include "gui/slot_overview_window.h"
+#include "gui/widget_test.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
-#include "gui/look.h"
-#include "gui/widget_test.h"
 
 namespace brevik::test {
 namespace {

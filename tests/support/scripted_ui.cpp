@@ -108,9 +108,9 @@ std::optional<std::uint32_t> ScriptedUi::RunSampleRateDialog() {
 
 void ScriptedUi::ExpectScriptUsedUp() const {
     if (ScriptUsedUp() || !unusedOnPurpose_.empty()) return;
-    ADD_FAILURE() << "the flow left scripted answers unused: " << answers_.size()
-                  << " answer(s), " << files_.size() << " file(s), " << rates_.size()
-                  << " sample rate(s), " << prepares_.size() << " preparation(s)";
+    ADD_FAILURE() << "the flow left scripted answers unused: " << answers_.size() << " answer(s), "
+                  << files_.size() << " file(s), " << rates_.size() << " sample rate(s), "
+                  << prepares_.size() << " preparation(s)";
 }
 
 bool ScriptedUi::OpenDocument(const std::string& path) {

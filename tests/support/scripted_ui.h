@@ -31,7 +31,7 @@ void PrintTo(const Message& m, std::ostream* os);
 // flow that asks for something the test did not script fails the test, and so does a test
 // that leaves scripted answers unused (the fixtures check in TearDown).
 class ScriptedUi : public Dialogs, public SlotView {
-public:
+  public:
     ScriptedUi() = default;
     ScriptedUi(const ScriptedUi&) = delete;
     ScriptedUi& operator=(const ScriptedUi&) = delete;
@@ -103,12 +103,15 @@ public:
     void SetSlotText(int slot, const std::string& text) override { slotTexts.at(slot) = text; }
     void SetSlotGauge(int slot, int percent) override { gauges.at(slot) = percent; }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
-    void PaintNow() override { ++paints; statusAtPaint.push_back(StatusText()); }
+    void PaintNow() override {
+        ++paints;
+        statusAtPaint.push_back(StatusText());
+    }
     void CloseMainWindow() override { mainWindowClosed = true; }
     std::string BankText(int bank) override { return banks.at(bank - 1); }
     void SetBankText(int bank, const std::string& text) override { banks.at(bank - 1) = text; }
 
-private:
+  private:
     std::deque<brevik::Answer> answers_;
     std::deque<std::optional<std::string>> files_;
     std::deque<std::optional<std::uint32_t>> rates_;
