@@ -92,10 +92,11 @@ int Failed(std::ostream& err, const std::string& message) {
 
 // The 24 slot texts of a project file; false after saying why they could not be read.
 bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err) {
-    std::string readError;
-    if (LoadProjectFile(project, texts, &readError) == 0) return true;
-    Failed(err, readError.empty() ? "no project file " + project
-                                  : "cannot read project file " + project + ": " + readError);
+    Status loaded = LoadProjectFile(project, texts);
+    if (loaded) return true;
+    Failed(err, loaded.error().empty()
+                    ? "no project file " + project
+                    : "cannot read project file " + project + ": " + loaded.error());
     return false;
 }
 
@@ -109,9 +110,8 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         err << "brevik-cli: " << slot.Key << ": could not open " << text
             << "; its range stays silent\n";
     };
-    std::string error;
-    if (BuildEpromImage(args.output, texts, programFolder, onFailed, &error) != 0) {
-        return Failed(err, error);
+    if (Status built = BuildEpromImage(args.output, texts, programFolder, onFailed); !built) {
+        return Failed(err, built.error());
     }
     out << "wrote " << args.output << "\n";
     if (missing > 0) {
@@ -123,17 +123,18 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
 
 int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& image = args.inputs[0];
-    std::string error;
     if (args.output.empty()) {
         if (ImageNameEndsInWav(image)) {
             return Failed(err, image + " ends in .wav: give the output with -o");
         }
-        if (ConvertImageToWav(image, &error) != 0) return Failed(err, error);
+        if (Status done = ConvertImageToWav(image); !done) return Failed(err, done.error());
         out << "wrote " << WavPathForImage(image) << "\n";
         return 0;
     }
     if (SameFile(image, args.output)) return Failed(err, "the output would replace " + image);
-    if (ConvertImageToWavFile(image, args.output, &error) != 0) return Failed(err, error);
+    if (Status done = ConvertImageToWavFile(image, args.output); !done) {
+        return Failed(err, done.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 }
@@ -141,8 +142,9 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
     BankPaths banks;
     for (int i = 0; i < kVastbankBanks; ++i) banks[i] = args.inputs[i];
-    std::string error;
-    if (BuildVastbankImage(args.output, banks, nullptr, &error) != 0) return Failed(err, error);
+    if (Status built = BuildVastbankImage(args.output, banks, nullptr); !built) {
+        return Failed(err, built.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 }
@@ -151,9 +153,8 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& raw = args.inputs[0];
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
     if (wav == raw || SameFile(raw, wav)) return Failed(err, "the output would replace " + raw);
-    std::string error;
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
-    if (ConvertUlawFile(raw, wav, rate, &error) != 0) return Failed(err, error);
+    if (Status done = ConvertUlawFile(raw, wav, rate); !done) return Failed(err, done.error());
     out << "wrote " << wav << " (" << rate << " Hz)\n";
     return 0;
 }
@@ -193,8 +194,9 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     PrepareOptions options;
     options.normalizeDbfs = args.normalizeDbfs;
     if (index >= 0) options.fitBytes = SlotTable[index].CapacityBytes;
-    std::string error;
-    if (PrepareSound(args.inputs[0], args.output, options, &error) != 0) return Failed(err, error);
+    if (Status done = PrepareSound(args.inputs[0], args.output, options); !done) {
+        return Failed(err, done.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 #else

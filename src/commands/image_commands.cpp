@@ -51,15 +51,15 @@ void CreateBinFile(AppState& state) {
 
     SlotTexts texts;
     for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
-    int status = 0;
+    Status built;
     {
         BusyCursor busy(ui);
-        status = BuildEpromImage(*chosen, texts, state.programFolder,
-                                 [&](const SoundSlot&, const std::string&) {
-                                     Notice(ui, kSlotOpenFailedText, "Brevik Error");
-                                 });
+        built = BuildEpromImage(*chosen, texts, state.programFolder,
+                                [&](const SoundSlot&, const std::string&) {
+                                    Notice(ui, kSlotOpenFailedText, "Brevik Error");
+                                });
     }
-    if (status != 0) {
+    if (!built) {
         Notice(ui, kCouldNotCreate, caption);
         return;
     }
@@ -90,12 +90,12 @@ void CreateWavFile(AppState& state) {
         Notice(ui, kCancelled, caption);
         return;
     }
-    int status = 0;
+    Status converted;
     {
         BusyCursor busy(ui);
-        status = ConvertImageToWav(*chosen);
+        converted = ConvertImageToWav(*chosen);
     }
-    if (status != 0) {
+    if (!converted) {
         Notice(ui, kCouldNotCreate, caption);
         return;
     }
@@ -146,15 +146,15 @@ void CreateVastbank(AppState& state) {
     if (!chosen) return;
     state.last27C160File = *chosen;
     if (!ConfirmOverwrite(ui, *chosen)) return;
-    int status = 0;
+    Status built;
     {
         BusyCursor busy(ui);
-        status = BuildVastbankImage(*chosen, banks, [&](int bank, const std::string& path) {
+        built = BuildVastbankImage(*chosen, banks, [&](int bank, const std::string& path) {
             ui.view.SetStatusText(VastbankProgressText(bank, path));
             ui.view.PaintNow();
         });
     }
-    if (status != 0) {
+    if (!built) {
         Notice(ui, "Error: Create Vastbank BIN File - Failed!", "Brevik");
         return;
     }

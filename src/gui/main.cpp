@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
             0, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png"))); });
         QApplication::exec();
     } catch (const std::exception& e) {
-        ui.ReportError(e.what());
+        ui.dialogs.ReportError(e.what());
     } catch (...) {
-        ui.ReportError("");
+        ui.dialogs.ReportError("");
     }
     return 0;
 }

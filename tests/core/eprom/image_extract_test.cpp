@@ -26,13 +26,12 @@ void PutWord(std::vector<std::uint8_t>& image, std::size_t index, std::uint16_t 
 std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string& project,
                                            const std::string& name) {
     SlotTexts texts;
-    EXPECT_EQ(LoadProjectFile(project, texts), 0) << project;
+    EXPECT_TRUE(LoadProjectFile(project, texts)) << project;
     const std::string image = dir / name;
-    EXPECT_EQ(BuildEpromImage(image, texts, "/nonexistent/",
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/",
                               [](const SoundSlot& s, const std::string& t) {
                                   ADD_FAILURE() << s.Key << " could not open " << t;
-                              }),
-              0);
+                              }));
     return ReadBytes(image);
 }
 
@@ -60,7 +59,7 @@ std::vector<std::uint8_t> RandomBuiltImage(const TempDir& dir, unsigned seed, Fi
         texts[static_cast<std::size_t>(i)] = path;
     }
     const std::string image = dir / (name + ".bin");
-    EXPECT_EQ(BuildEpromImage(image, texts, "/nonexistent/", nullptr), 0);
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/", nullptr));
     return ReadBytes(image);
 }
 
