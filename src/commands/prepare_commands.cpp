@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "commands/project_commands.h"
 #include "commands/startup_commands.h"
-#include "core/audio/sound_check.h"
-#include "core/audio/wav_header.h"
-#include "core/eprom/slot_table.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
+#include "commands/project_commands.h"
+#include "core/eprom/slot_table.h"
+#include "core/audio/sound_check.h"
+#include "core/audio/wav_header.h"
 #ifdef BREVIK_HAS_PREPARE
 #include "core/audio/sound_prepare.h"
 #endif

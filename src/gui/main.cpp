@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
             0, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png"))); });
         QApplication::exec();
     } catch (const std::exception& e) {
-        ui.dialogs.ReportError(e.what());
+        ui.ReportError(e.what());
     } catch (...) {
-        ui.dialogs.ReportError("");
+        ui.ReportError("");
     }
     return 0;
 }
