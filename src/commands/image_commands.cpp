@@ -1,13 +1,14 @@
 #include "commands/image_commands.h"
 
 #include "commands/startup_commands.h"
+#include "core/audio/sound_check.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/image_info.h"
+#include "core/eprom/image_to_wav.h"
+#include "core/eprom/slot_table.h"
+#include "core/eprom/vastbank.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
-#include "core/eprom/image_builder.h"
-#include "core/eprom/image_to_wav.h"
-#include "core/eprom/vastbank.h"
-#include "core/eprom/slot_table.h"
-#include "core/audio/sound_check.h"
 
 namespace brevik {
 
@@ -119,6 +120,13 @@ void BrowseBank(AppState& state, int bank) {
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::Open27C400BinFile));
     if (!chosen) return;
     if (FileSizeOf(*chosen) == ImageBytes) {
+        // A sound that happens to be an image's size would be joined as noise.
+        if (JudgeImageFileAt(*chosen) == ImageFileKind::Wav &&
+            ui.dialogs.ShowMessage(
+                FileNamePart(*chosen) + " is a WAV file, not an EPROM image. Use it anyway?",
+                "BIN File Load", Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
+            return;
+        }
         ui.view.SetBankText(bank, *chosen);
     } else {
         Notice(ui, "ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");

@@ -13,14 +13,15 @@ enum class Answer { Ok, Cancel };
 
 // The file dialogs of the program; each keeps its own initial folder.
 enum class FileDialog {
-    OpenInstr,          // "Select WAV File"
-    SaveProject,        // "Save WAV Titles to Project File"
-    OpenProject,        // "Load WAV Titles from Project File"
-    SaveBINFile,        // "Choose name for 27C400 BIN file"
-    OpenBIN,            // "Choose 27C400 BIN File to convert to WAV"
-    Open27C400BinFile,  // a bank of the 27C160 dialog
-    Save27C160BinFile,  // the 27C160 output
-    OpenAnySound,       // a sound of any format, to prepare for a slot
+    OpenInstr,            // "Select WAV File"
+    SaveProject,          // "Save WAV Titles to Project File"
+    OpenProject,          // "Load WAV Titles from Project File"
+    SaveBINFile,          // "Choose name for 27C400 BIN file"
+    OpenBIN,              // "Choose 27C400 BIN File to convert to WAV"
+    Open27C400BinFile,    // a bank of the 27C160 dialog
+    Save27C160BinFile,    // the 27C160 output
+    OpenAnySound,         // a sound of any format, to prepare for a slot
+    OpenImageForEditing,  // an EPROM image to open as 24 slot sounds
 };
 
 // What the user chose in the preparation dialog.
@@ -63,6 +64,13 @@ class Dialogs {
     // keeps the last choice between showings.
     virtual std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
                                                           int slot) = 0;
+
+    // A line of text to confirm or change (a folder name, say); nullopt on Cancel.
+    virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                               const std::string& proposed) = 0;
+    // One of `items`, by index; nullopt on Cancel.
+    virtual std::optional<int> AskChoice(const std::string& title, const std::string& label,
+                                         const std::vector<std::string>& items) = 0;
 
     virtual void BeginBusy() = 0;  // hourglass cursor
     virtual void EndBusy() = 0;    // the cursor from before BeginBusy

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "commands/edit_image_commands.h"
 #include "commands/image_commands.h"
 #include "commands/prepare_commands.h"
 #include "commands/project_commands.h"
@@ -290,6 +291,10 @@ void TForm1::BuildMenus() {
     overview->setStatusTip(overviewHint);
     overview->setToolTip(overviewHint);
     connect(overview, &QAction::triggered, this, [this] { ShowSlotOverview(); });
+    tools->addSeparator();
+    addItem(tools, "mnuOpenImageForEditing", QStringLiteral("Open EPROM Image for Editing..."),
+            QStringLiteral("Open an image as 24 slot sounds and a project, without loss"),
+            OpenImageForEditing);
 
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));

@@ -5,12 +5,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "gui/about_box.h"
+#include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/prepare_dialog.h"
 #include "gui/sample_rate_dialog.h"
@@ -111,6 +115,32 @@ std::optional<std::string> QtUi::RunFileDialog(const FileDialogRequest& request)
 std::optional<std::uint32_t> QtUi::RunSampleRateDialog() {
     if (!sampleRate_) sampleRate_ = new TfrmSampleRate(*this, mainWindow_);
     return sampleRate_->Run();
+}
+
+std::optional<std::string> QtUi::AskText(const std::string& title, const std::string& label,
+                                         const std::string& proposed) {
+    QInputDialog dialog(Owner());
+    dialog.setWindowTitle(Q(title));
+    dialog.setLabelText(Q(label));
+    dialog.setTextValue(Q(proposed));
+    dialog.resize(std::max(dialog.sizeHint().width(), 520), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
+}
+
+std::optional<int> QtUi::AskChoice(const std::string& title, const std::string& label,
+                                   const std::vector<std::string>& items) {
+    QStringList names;
+    for (const std::string& item : items) names << Q(item);
+    QInputDialog dialog(Owner());
+    dialog.setWindowTitle(Q(title));
+    dialog.setLabelText(Q(label));
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const auto at = names.indexOf(dialog.textValue());
+    if (at < 0) return std::nullopt;
+    return static_cast<int>(at);
 }
 
 std::optional<PrepareChoice> QtUi::RunPrepareDialog(const std::string& sourcePath, int slot) {

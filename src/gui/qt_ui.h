@@ -43,6 +43,10 @@ class QtUi final : public Dialogs {
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
     std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath, int slot) override;
+    std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                       const std::string& proposed) override;
+    std::optional<int> AskChoice(const std::string& title, const std::string& label,
+                                 const std::vector<std::string>& items) override;
     void BeginBusy() override;
     void EndBusy() override;
     void PlaySound(const std::string& path) override;

@@ -288,6 +288,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuPrepareSound", "Prepare Sound for Slot...",
          "Make a slot sound from a sound file of any format"},
         {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them"},
+        {nullptr, "", ""},
+        {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
+         "Open an image as 24 slot sounds and a project, without loss"},
     };
     const std::vector<Item> help = {
         {"mnuAbout", "About", ""},
@@ -332,6 +335,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
         {"mnuSaveProject", "Save WAV Titles to Project File"},
         {"mnuCreateBINFile", "Choose name for 27C400 BIN file"},
         {"mnuCreateWAVFile", "Choose 27C400 BIN File to convert to WAV"},
+        {"mnuOpenImageForEditing", "Choose EPROM Image to Open for Editing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

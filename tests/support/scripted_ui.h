@@ -47,6 +47,10 @@ class ScriptedUi : public Dialogs, public SlotView {
     ScriptedUi& CancelRate();
     ScriptedUi& ChoosePrepare(PrepareChoice choice);
     ScriptedUi& CancelPrepare();
+    ScriptedUi& EnterText(const std::string& text);
+    ScriptedUi& CancelText();
+    ScriptedUi& Choose(int item);
+    ScriptedUi& CancelChoice();
     bool documentsOpen = true;                 // what OpenDocument reports
     std::function<void()> onVastbankShown;     // runs while the 27C160 dialog is "open"
     // Slots and banks are plain data here.
@@ -63,6 +67,8 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::vector<std::string> documents;
     int sampleRateDialogs = 0;
     std::vector<std::pair<std::string, int>> prepareDialogs;  // source and slot asked about
+    std::vector<std::pair<std::string, std::string>> textsAsked;  // label and proposed text
+    std::vector<std::pair<std::string, std::vector<std::string>>> choicesAsked;  // label, items
     int busyNow = 0;      // BeginBusy minus EndBusy
     int busyCount = 0;    // BeginBusy calls
     int paints = 0;
@@ -75,7 +81,8 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::string StatusText() const { return statusTexts.empty() ? "" : statusTexts.back(); }
     // True when every scripted answer, file and rate was used.
     bool ScriptUsedUp() const {
-        return answers_.empty() && files_.empty() && rates_.empty() && prepares_.empty();
+        return answers_.empty() && files_.empty() && rates_.empty() && prepares_.empty() &&
+               texts_.empty() && choices_.empty();
     }
     // Fails the test, naming what is left, unless every scripted answer was used or the test
     // said it leaves some on purpose. The fixtures call it in TearDown.
@@ -90,6 +97,10 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
     std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath, int slot) override;
+    std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                       const std::string& proposed) override;
+    std::optional<int> AskChoice(const std::string& title, const std::string& label,
+                                 const std::vector<std::string>& items) override;
     void BeginBusy() override { ++busyNow; ++busyCount; }
     void EndBusy() override { --busyNow; }
     void PlaySound(const std::string& path) override { played.push_back(path); }
@@ -116,6 +127,8 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::deque<std::optional<std::string>> files_;
     std::deque<std::optional<std::uint32_t>> rates_;
     std::deque<std::optional<PrepareChoice>> prepares_;
+    std::deque<std::optional<std::string>> texts_;
+    std::deque<std::optional<int>> choices_;
     std::string unusedOnPurpose_;
 };
 

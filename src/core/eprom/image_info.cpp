@@ -22,6 +22,16 @@ ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> f
     return ImageFileKind::Other;
 }
 
+ImageFileKind JudgeImageFileAt(const std::string& path) {
+    InputFile input;
+    std::string error;
+    if (!input.Open(path, &error) || !input.IsRegular()) return ImageFileKind::Other;
+    std::uint8_t head[12] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
+    if (std::ferror(input.Stream())) return ImageFileKind::Other;
+    return JudgeImageFile(input.Size(), std::span<const std::uint8_t>(head, n));
+}
+
 std::string ImageFileKindText(ImageFileKind kind) {
     switch (kind) {
         case ImageFileKind::Image27C400:
