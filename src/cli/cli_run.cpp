@@ -69,13 +69,19 @@ int Failed(std::ostream& err, const std::string& message) {
     return 1;
 }
 
-// The 24 slot texts of a project file; false after saying why they could not be read.
+// The 24 slot texts of a project file; false after saying why they could not be read. A file
+// without a WAV_FILES section (an image, any other text) is no project: building from it would
+// give an all-silent image.
 bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err) {
     std::string readError;
-    if (LoadProjectFile(project, texts, &readError) == 0) return true;
-    Failed(err, readError.empty() ? "no project file " + project
-                                  : "cannot read project file " + project + ": " + readError);
-    return false;
+    bool hasSection = false;
+    if (LoadProjectFile(project, texts, &readError, &hasSection) != 0) {
+        Failed(err, readError.empty() ? "no project file " + project
+                                      : "cannot read project file " + project + ": " + readError);
+        return false;
+    }
+    if (!hasSection) Failed(err, project + " is not a project file (no [WAV_FILES] section)");
+    return hasSection;
 }
 
 int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
@@ -89,7 +95,7 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
             << "; its range stays silent\n";
     };
     std::string error;
-    if (BuildEpromImage(args.output, texts, programFolder, onFailed, &error) != 0) {
+    if (BuildEpromImage(args.output, texts, programFolder, onFailed, &error, {args.inputs[0]}) != 0) {
         return Failed(err, error);
     }
     out << "wrote " << args.output << "\n";
@@ -111,7 +117,6 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
         out << "wrote " << WavPathForImage(image) << "\n";
         return 0;
     }
-    if (SameFile(image, args.output)) return Failed(err, "the output would replace " + image);
     if (ConvertImageToWavFile(image, args.output, &error) != 0) return Failed(err, error);
     out << "wrote " << args.output << "\n";
     return 0;
@@ -129,7 +134,6 @@ int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& raw = args.inputs[0];
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
-    if (wav == raw || SameFile(raw, wav)) return Failed(err, "the output would replace " + raw);
     std::string error;
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
     if (ConvertUlawFile(raw, wav, rate, &error) != 0) return Failed(err, error);

@@ -175,17 +175,15 @@ bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
 
 int PrepareSound(const std::string& inputPath, const std::string& outputPath,
                  const PrepareOptions& options, std::string* error) {
-    if (inputPath == outputPath || SameFile(inputPath, outputPath)) {
-        Fail(error, "The prepared sound would replace its own source " + inputPath);
-        return 1;
-    }
+    // Refused before the source is read; the writer below checks the same again.
+    if (!TargetIsNoInput(outputPath, {inputPath}, error)) return 1;
     std::vector<std::int16_t> samples;
     if (!PrepareSamples(inputPath, options, samples, error)) return 1;
     if (samples.size() * 2 > kMaxWavDataBytes) {
         Fail(error, "Could not prepare " + inputPath + ": the sound is far too long");
         return 1;
     }
-    AtomicFile output(outputPath);
+    AtomicFile output(outputPath, {inputPath});
     if (!output.Open(error)) return 1;
     std::FILE* out = output.Stream();
     if (WriteWavHeader44(out, kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2)) != 0) {

@@ -40,10 +40,7 @@ int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
     std::vector<std::uint8_t> streamed;
     std::uint64_t count = input.Size();
     if (!input.IsRegular()) {
-        if (!input.ReadRest(streamed)) {
-            if (error) *error = inputPath + " is too large: it does not end within 64 MiB";
-            return 1;
-        }
+        if (!input.ReadRest(streamed, error)) return 1;
         count = streamed.size();
     }
     if (count > kMaxUlawBytes) {
@@ -51,7 +48,7 @@ int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
         return 1;
     }
 
-    AtomicFile output(outputPath);
+    AtomicFile output(outputPath, {inputPath});
     if (!output.Open(error)) return 1;
     std::FILE* out = output.Stream();
     auto fail = [&] {
@@ -74,7 +71,9 @@ int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
     }
     if (written != count) {
         // The file shrank while it was read: the header would promise samples that are not there.
-        if (error) *error = "Could not read all of " + inputPath;
+        if (error) {
+            *error = input.ReadFailed() ? input.ReadErrorText() : "Could not read all of " + inputPath;
+        }
         return 1;
     }
     return output.Commit(error) ? 0 : 1;

@@ -6,6 +6,8 @@
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
 
+#include <utility>
+
 namespace brevik {
 
 namespace {
@@ -14,12 +16,17 @@ void WriteSilence(std::FILE* out, std::uint32_t words) {
     for (std::uint32_t i = 0; i < words; ++i) WriteWord(out, 0, true);
 }
 
+// The file a slot text leads to: the path itself, or else the name in the program folder.
+std::string SlotSoundPath(const std::string& slotText, const std::string& programFolder) {
+    return PathExists(slotText) ? slotText : programFolder + slotText;
+}
+
 }  // namespace
 
 int OpenSlotSound(const SoundSlot& slot, const std::string& slotText,
                   const std::string& programFolder, InputFile& soundInput,
                   const SlotOpenFailed& onFailed) {
-    std::string path = PathExists(slotText) ? slotText : programFolder + slotText;
+    std::string path = SlotSoundPath(slotText, programFolder);
     if (!soundInput.Open(path, nullptr)) {
         if (onFailed) onFailed(slot, slotText);
         return 1;
@@ -43,8 +50,12 @@ void EncodeNextSample(std::FILE* soundInput, std::FILE* imageOutput) {
 
 int BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                     const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                    std::string* error) {
-    AtomicFile image(imagePath);
+                    std::string* error, const InputPaths& moreInputs) {
+    InputPaths inputs = moreInputs;
+    for (const std::string& text : slotTexts) {
+        if (!text.empty()) inputs.push_back(SlotSoundPath(text, programFolder));
+    }
+    AtomicFile image(imagePath, std::move(inputs));
     if (!image.Open(error)) return 1;
     std::FILE* out = image.Stream();
 

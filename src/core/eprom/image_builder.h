@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "core/io/atomic_file.h"
 #include "core/io/input_file.h"
 #include "core/eprom/slot_table.h"
 
@@ -32,9 +33,10 @@ void EncodeNextSample(std::FILE* soundInput, std::FILE* imageOutput);
 // filled from the slot's sound (its first 44 bytes skipped) and padded with silence. An empty
 // slot, or one whose file cannot be opened, is all silence, so the image is always 524,288
 // bytes and every slot keeps its address. 0 when the image was written, 1 when it could not
-// be written (the old file is then untouched and `error` says why).
+// be written (the old file is then untouched and `error` says why). The image is never
+// written over one of the slot sounds, nor over moreInputs (the project file it came from).
 int BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                     const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                    std::string* error = nullptr);
+                    std::string* error = nullptr, const InputPaths& moreInputs = {});
 
 }  // namespace brevik

@@ -46,10 +46,7 @@ int ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPa
     std::vector<std::uint8_t> streamed;
     std::uint64_t imageBytes = image.Size();
     if (!image.IsRegular()) {
-        if (!image.ReadRest(streamed)) {
-            if (error) *error = imagePath + " is too large: it does not end within 64 MiB";
-            return 1;
-        }
+        if (!image.ReadRest(streamed, error)) return 1;
         imageBytes = streamed.size();
     }
     std::uint64_t words = imageBytes / 2 > kSkippedWords ? imageBytes / 2 - kSkippedWords : 0;
@@ -58,7 +55,7 @@ int ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPa
         return 1;
     }
 
-    AtomicFile wav(wavPath);
+    AtomicFile wav(wavPath, {imagePath});
     if (!wav.Open(error)) return 1;
     std::FILE* out = wav.Stream();
     auto writeFailed = [&] {
@@ -76,7 +73,10 @@ int ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPa
     for (std::uint64_t i = 0; i < words; ++i) {
         if (image.IsRegular()) {
             if (ReadWord(image.Stream(), code, true) != 1) {
-                if (error) *error = "Could not read all of " + imagePath;
+                if (error) {
+                    *error = image.ReadFailed() ? image.ReadErrorText()
+                                                : "Could not read all of " + imagePath;
+                }
                 return 1;
             }
         } else {

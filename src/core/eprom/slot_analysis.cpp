@@ -112,7 +112,7 @@ std::vector<std::string> ReportMarks(const SlotReport& r) {
 }
 
 bool WriteHeardSound(const SlotReport& report, const std::string& wavPath, std::string* error) {
-    AtomicFile out(wavPath);
+    AtomicFile out(wavPath, {});  // made from the report in memory
     if (!out.Open(error)) return false;
     bool ok = WriteWavHeader44(out.Stream(), kSlotSampleRate,
                                static_cast<std::uint32_t>(report.heard.size() * 2)) == 0;

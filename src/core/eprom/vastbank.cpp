@@ -16,7 +16,7 @@ std::string VastbankProgressText(int bank, const std::string& path) {
 
 int BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                        const BankStarted& onBankStarted, std::string* error) {
-    AtomicFile output(outputPath);
+    AtomicFile output(outputPath, InputPaths(banks.begin(), banks.end()));
     if (!output.Open(error)) return 1;
     std::vector<char> buffer(1 << 16);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
@@ -29,6 +29,10 @@ int BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
         while (left > 0) {
             std::size_t want = std::min<std::size_t>(left, buffer.size());
             std::size_t got = std::fread(buffer.data(), 1, want, input.Stream());
+            if (got == 0 && input.ReadFailed()) {
+                if (error) *error = input.ReadErrorText();
+                return 1;
+            }
             if (got == 0) {
                 if (error) {
                     *error = "Bank " + std::to_string(bank) + " file " + path +

@@ -21,9 +21,11 @@ int SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
     return 0;
 }
 
-int LoadProjectFile(const std::string& path, SlotTexts& slotTexts, std::string* readError) {
+int LoadProjectFile(const std::string& path, SlotTexts& slotTexts, std::string* readError,
+                    bool* hasSection) {
     IniFile ini;
     if (ini.Load(path, readError) != IniFile::LoadResult::Loaded) return 1;
+    if (hasSection) *hasSection = ini.HasSection(kProjectSection);
     ClearAllSlots(slotTexts);
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ini.Read(kProjectSection, std::string(SlotTable[i].Key));

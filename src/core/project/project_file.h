@@ -20,11 +20,12 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 int SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
                     const std::string& programFolder);
 
-// Reads the 24 slot texts. 0 when read; 1 when no file is there, or it exists but cannot be
+// Reads the 24 slot texts. 0 when read; 1 when no file is there, or it exists but cannot
 // be read (readError then says why); on 1 the texts are unchanged. Keys and the section match
-// in any letter case; a missing key reads as empty.
+// in any letter case; a missing key reads as empty. hasSection, when given, tells whether the
+// file has a WAV_FILES section at all (a file without one is no project).
 int LoadProjectFile(const std::string& path, SlotTexts& slotTexts,
-                    std::string* readError = nullptr);
+                    std::string* readError = nullptr, bool* hasSection = nullptr);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);
