@@ -10,7 +10,8 @@ WIN_DIR := build-windows
 # A Linux brevik-cli, built beside the Windows one, whose files the Windows build must match.
 WIN_LINUX_CLI_DIR := $(WIN_DIR)/linux-cli
 
-.PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows
+.PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows \
+        format-check format
 
 deps:
 	@scripts/install-deps
@@ -21,6 +22,13 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIK_SANITIZE=ON -DBREVIK_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every line of C++ changed since .ci/format-base as clang-format writes it.
+format-check: deps
+	scripts/check-format
+
+format: deps
+	scripts/check-format --fix
 
 build: deps
 	cmake -S . -B $(APP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -58,7 +66,7 @@ windows:
 	@scripts/install-deps windows
 	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBREVIK_BUILD_GUI=OFF \
-	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(WIN_LINUX_CLI_DIR)/src/brevik-cli
+	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(WIN_LINUX_CLI_DIR)/src/cli/brevik-cli
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # Those tests and brevik-cli.exe under Wine (its prefix is $(WIN_DIR)/wine), and the files

@@ -15,6 +15,8 @@ struct Shape {
     bool slot;
     bool slotRequired;
     bool normalize;
+    bool bank = false;  // --bank and --force (extract)
+    bool format = false;
 };
 
 const std::map<std::string, std::pair<CliArgs::Command, Shape>>& Commands() {
@@ -22,11 +24,17 @@ const std::map<std::string, std::pair<CliArgs::Command, Shape>>& Commands() {
         {"build", {CliArgs::Command::Build, {1, true, true, false, false, false, false}}},
         {"to-wav", {CliArgs::Command::ToWav, {1, true, false, false, false, false, false}}},
         {"vastbank", {CliArgs::Command::Vastbank, {4, true, true, false, false, false, false}}},
-        {"import-ulaw", {CliArgs::Command::ImportUlaw, {1, true, false, true, false, false, false}}},
+        {"import-ulaw",
+         {CliArgs::Command::ImportUlaw, {1, true, false, true, false, false, false}}},
         {"check", {CliArgs::Command::Check, {1, false, false, false, true, true, false}}},
         {"slots", {CliArgs::Command::Slots, {0, false, false, false, false, false, false}}},
         {"prepare", {CliArgs::Command::Prepare, {1, true, true, false, true, false, true}}},
         {"levels", {CliArgs::Command::Levels, {1, false, false, false, false, false, false}}},
+        {"extract",
+         {CliArgs::Command::Extract, {1, true, true, false, false, false, false, true, false}}},
+        {"info", {CliArgs::Command::Info, {1, false, false, false, false, false, false}}},
+        {"export",
+         {CliArgs::Command::Export, {1, true, true, false, false, false, false, false, true}}},
     };
     return commands;
 }
@@ -100,6 +108,20 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
                 return Fail("--normalize needs a peak level in dBFS from -60 to 0, such as -1");
             }
             args.normalizeDbfs = level;
+        } else if (!positionalOnly && shape.bank && a == "--bank") {
+            const std::string* v = value();
+            if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') {
+                return Fail("--bank needs a bank number from 1 to 4");
+            }
+            args.bank = (*v)[0] - '0';
+        } else if (!positionalOnly && shape.bank && a == "--force") {
+            args.force = true;
+        } else if (!positionalOnly && shape.format && a == "--format") {
+            const std::string* v = value();
+            if (!v || (*v != "bin-swapped" && *v != "ihex" && *v != "srec")) {
+                return Fail("--format needs one of bin-swapped, ihex, srec");
+            }
+            args.format = *v;
         } else if (!positionalOnly && a.size() > 1 && a[0] == '-') {
             return Fail("unknown option '" + a + "' for " + name);
         } else {
@@ -112,6 +134,7 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
     }
     if (shape.outputRequired && args.output.empty()) return Fail(name + " needs -o OUTPUT");
     if (shape.slotRequired && args.slot.empty()) return Fail(name + " needs --slot KEY");
+    if (shape.format && args.format.empty()) return Fail(name + " needs --format FORMAT");
     return args;
 }
 

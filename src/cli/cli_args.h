@@ -10,7 +10,20 @@ namespace brevik {
 // One parsed brevik-cli command line. Parsing never touches a file.
 struct CliArgs {
     enum class Command {
-        None, Help, Version, Build, ToWav, Vastbank, ImportUlaw, Check, Slots, Prepare, Levels
+        None,
+        Help,
+        Version,
+        Build,
+        ToWav,
+        Vastbank,
+        ImportUlaw,
+        Check,
+        Slots,
+        Prepare,
+        Levels,
+        Extract,
+        Info,
+        Export
     };
     Command command = Command::None;
     std::vector<std::string> inputs;  // positional arguments after the command name
@@ -18,6 +31,9 @@ struct CliArgs {
     std::uint32_t rate = 0;           // --rate, 0 when not given
     std::string slot;                 // --slot
     std::optional<double> normalizeDbfs;  // --normalize
+    int bank = 0;                         // --bank, 1..4; 0 when not given
+    bool force = false;                   // --force
+    std::string format;                   // --format
     std::string usageError;           // non-empty: the command line is wrong (exit status 2)
 };
 

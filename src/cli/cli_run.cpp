@@ -4,14 +4,19 @@
 #include <sstream>
 
 #include "cli/cli_args.h"
-#include "core/version.h"
 #include "core/audio/ulaw.h"
-#include "core/io/file_system.h"
-#include "core/io/path_text.h"
+#include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
+#include "core/eprom/image_export.h"
+#include "core/eprom/image_extract.h"
+#include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
 #include "core/eprom/vastbank.h"
+#include "core/io/file_system.h"
+#include "core/io/input_file.h"
+#include "core/io/path_text.h"
 #include "core/project/project_file.h"
+#include "core/version.h"
 #ifdef BREVIK_HAS_PREPARE
 #include "core/audio/sound_prepare.h"
 #endif
@@ -23,7 +28,8 @@ namespace brevik {
 
 namespace {
 
-constexpr char kHelp[] = R"(brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.
+constexpr char kHelp[] =
+    R"(brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.
 
 Usage:
   brevik-cli build PROJECT.ini -o IMAGE.bin
@@ -53,6 +59,21 @@ Usage:
       One row per slot: how much of the slot the sound fills, its peak level as the machine
       plays it, and what will sound wrong (missing file, wrong format or rate, too long,
       metadata before the samples, clipping).
+  brevik-cli extract IMAGE -o FOLDER [--bank N] [--force]
+      Open an EPROM image for editing: each slot that holds a sound becomes FOLDER/KEY.wav
+      (31250 Hz mono 16-bit), and FOLDER/IMAGE-NAME.ini names them as a project. Building
+      that project gives back the image byte for byte. A 27C160 image's four banks go to
+      FOLDER/bank1 ... FOLDER/bank4, or only bank N with --bank N. Words that Brevik's
+      encoder never writes become its nearest word, and are counted on standard error.
+      Existing files are replaced only with --force.
+  brevik-cli info FILE
+      Say what a file is (27C400 image, 27C160 image, WAV file, something else); for an
+      image: per slot the length used, the peak level as the machine plays it and any words
+      the encoder never writes, and the CRC-32 and byte sum that EPROM programmers show.
+  brevik-cli export IMAGE --format bin-swapped|ihex|srec -o OUT
+      Write an image for an EPROM programmer: bin-swapped exchanges the two bytes of each
+      16-bit word (for programmers that take the other byte order), ihex is Intel HEX with
+      32-bit addresses, srec is Motorola S-records (S3).
   brevik-cli --help | --version
 
 Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.
@@ -73,11 +94,12 @@ int Failed(std::ostream& err, const std::string& message) {
 // without a WAV_FILES section (an image, any other text) is no project: building from it would
 // give an all-silent image.
 bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err) {
-    std::string readError;
     bool hasSection = false;
-    if (LoadProjectFile(project, texts, &readError, &hasSection) != 0) {
-        Failed(err, readError.empty() ? "no project file " + project
-                                      : "cannot read project file " + project + ": " + readError);
+    Status loaded = LoadProjectFile(project, texts, &hasSection);
+    if (!loaded) {
+        Failed(err, loaded.error().empty()
+                        ? "no project file " + project
+                        : "cannot read project file " + project + ": " + loaded.error());
         return false;
     }
     if (!hasSection) Failed(err, project + " is not a project file (no [WAV_FILES] section)");
@@ -94,9 +116,9 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         err << "brevik-cli: " << slot.Key << ": could not open " << text
             << "; its range stays silent\n";
     };
-    std::string error;
-    if (BuildEpromImage(args.output, texts, programFolder, onFailed, &error, {args.inputs[0]}) != 0) {
-        return Failed(err, error);
+    if (Status built = BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]});
+        !built) {
+        return Failed(err, built.error());
     }
     out << "wrote " << args.output << "\n";
     if (missing > 0) {
@@ -108,16 +130,17 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
 
 int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& image = args.inputs[0];
-    std::string error;
     if (args.output.empty()) {
         if (ImageNameEndsInWav(image)) {
             return Failed(err, image + " ends in .wav: give the output with -o");
         }
-        if (ConvertImageToWav(image, &error) != 0) return Failed(err, error);
+        if (Status done = ConvertImageToWav(image); !done) return Failed(err, done.error());
         out << "wrote " << WavPathForImage(image) << "\n";
         return 0;
     }
-    if (ConvertImageToWavFile(image, args.output, &error) != 0) return Failed(err, error);
+    if (Status done = ConvertImageToWavFile(image, args.output); !done) {
+        return Failed(err, done.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 }
@@ -125,8 +148,9 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
     BankPaths banks;
     for (int i = 0; i < kVastbankBanks; ++i) banks[i] = args.inputs[i];
-    std::string error;
-    if (BuildVastbankImage(args.output, banks, nullptr, &error) != 0) return Failed(err, error);
+    if (Status built = BuildVastbankImage(args.output, banks, nullptr); !built) {
+        return Failed(err, built.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 }
@@ -134,9 +158,8 @@ int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& raw = args.inputs[0];
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
-    std::string error;
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
-    if (ConvertUlawFile(raw, wav, rate, &error) != 0) return Failed(err, error);
+    if (Status done = ConvertUlawFile(raw, wav, rate); !done) return Failed(err, done.error());
     out << "wrote " << wav << " (" << rate << " Hz)\n";
     return 0;
 }
@@ -176,8 +199,9 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     PrepareOptions options;
     options.normalizeDbfs = args.normalizeDbfs;
     if (index >= 0) options.fitBytes = SlotTable[index].CapacityBytes;
-    std::string error;
-    if (PrepareSound(args.inputs[0], args.output, options, &error) != 0) return Failed(err, error);
+    if (Status done = PrepareSound(args.inputs[0], args.output, options); !done) {
+        return Failed(err, done.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 #else
@@ -213,6 +237,101 @@ int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
     return problems ? 1 : 0;
 }
 
+int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    ExtractOptions options;
+    options.bank = args.bank;
+    options.force = args.force;
+    const ExtractResult result = ExtractImageFile(args.inputs[0], args.output, options);
+    if (!result.ok) return Failed(err, result.error);
+    for (const ExtractedBank& bank : result.banks) {
+        const std::string where = bank.bank ? "bank " + std::to_string(bank.bank) + ": " : "";
+        for (int i = 0; i < SlotCount; ++i) {
+            const auto n = bank.approximated[static_cast<std::size_t>(i)];
+            if (n == 0) continue;
+            err << "brevik-cli: " << where << SlotTable[static_cast<std::size_t>(i)].Key << ": "
+                << n << " sample" << (n == 1 ? "" : "s")
+                << " approximated (words Brevik's encoder never writes)\n";
+        }
+        if (bank.foreignHeaderWords) {
+            err << "brevik-cli: " << where << "the header differs from Brevik's in "
+                << bank.foreignHeaderWords << " word" << (bank.foreignHeaderWords == 1 ? "" : "s")
+                << "; a rebuilt image has Brevik's silent header\n";
+        }
+        out << "wrote " << bank.projectPath << "\n";
+    }
+    return 0;
+}
+
+// The checksums as programmer software prints them: eight upper-case hexadecimal digits.
+std::string ChecksumText(std::span<const std::uint8_t> bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, "CRC-32 %08X  byte sum %08X", Crc32(bytes), ByteSum(bytes));
+    return text;
+}
+
+// One image's slots as a table, and its checksums.
+void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, std::ostream& out) {
+    out << indent << ChecksumText(image) << "\n";
+    out << indent << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
+        << std::setw(9) << "SAMPLES" << std::setw(10) << "MS" << std::setw(8) << "PEAK"
+        << std::setw(8) << "APPROX"
+        << "\n";
+    const auto uses = SlotUses(image);
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
+        const SlotUse& use = uses[static_cast<std::size_t>(i)];
+        std::ostringstream ms;
+        ms << std::fixed << std::setprecision(1) << use.usedSamples * 1000.0 / kSlotSampleRate;
+        out << indent << std::left << std::setw(6) << slot.Key << std::setw(15) << slot.Caption
+            << std::right << std::setw(9) << use.usedSamples << std::setw(10) << ms.str()
+            << std::setw(8) << PeakDbfsText(use.peak) << std::setw(8) << use.approximated << "\n";
+    }
+    if (const std::uint32_t foreign = ForeignHeaderWords(image)) {
+        out << indent << "header: " << foreign << " word" << (foreign == 1 ? "" : "s")
+            << " differ from the silence Brevik writes\n";
+    }
+}
+
+int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    const std::string& path = args.inputs[0];
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!ReadEpromImage(path, bytes, error)) {
+        // Not an image: say what it is instead, if it can be read at all.
+        InputFile input;
+        if (!input.Open(path, &error)) return Failed(err, error);
+        std::uint8_t head[12] = {};
+        const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
+        const std::uint64_t size = input.IsRegular() ? input.Size() : bytes.size();
+        out << path << ": " << ImageFileKindText(JudgeImageFile(size, std::span(head, n))) << ", "
+            << size << " bytes\n";
+        return 0;
+    }
+    const bool vastbank = bytes.size() == k27C160Bytes;
+    out << path << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", " << bytes.size()
+        << " bytes\n";
+    if (!vastbank) {
+        PrintImage(bytes, "", out);
+        return 0;
+    }
+    out << ChecksumText(bytes) << "\n";
+    for (int bank = 1; bank <= 4; ++bank) {
+        out << "bank " << bank << ":\n";
+        PrintImage(std::span<const std::uint8_t>(bytes).subspan(
+                       static_cast<std::size_t>(bank - 1) * ImageBytes, ImageBytes),
+                   "  ", out);
+    }
+    return 0;
+}
+
+int Export(const CliArgs& args, std::ostream& out, std::ostream& err) {
+    const ExportResult result =
+        ExportImageFile(args.inputs[0], *ExportFormatNamed(args.format), args.output);
+    if (!result.ok) return Failed(err, result.error);
+    out << "wrote " << args.output << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
@@ -230,6 +349,12 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         case CliArgs::Command::Slots: return Slots(out);
         case CliArgs::Command::Prepare: return Prepare(args, out, err);
         case CliArgs::Command::Levels: return Levels(args, out, err, programFolder);
+        case CliArgs::Command::Extract:
+            return Extract(args, out, err);
+        case CliArgs::Command::Info:
+            return Info(args, out, err);
+        case CliArgs::Command::Export:
+            return Export(args, out, err);
         case CliArgs::Command::None: break;
     }
     return Usage(err, "no command given");

@@ -10,6 +10,7 @@
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
+#include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
@@ -44,9 +45,16 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"import-ulaw", "a.bin", "--rate", "9999"},
         {"import-ulaw", "a.bin", "--rate", "100000"},
         {"import-ulaw", "a.bin", "--rate", "24k"},
-        {"check", "a.wav"},                          // no --slot
+        {"check", "a.wav"},  // no --slot
         {"to-wav", "a.bin", "--bogus"},
         {"slots", "extra"},
+        {"extract", "kit.bin"},  // no -o
+        {"extract", "kit.bin", "-o", "f", "--bank", "5"},
+        {"extract", "kit.bin", "-o", "f", "--bank"},
+        {"export", "kit.bin", "-o", "k.hex"},  // no --format
+        {"export", "kit.bin", "-o", "k.hex", "--format", "hex"},
+        {"info"},
+        {"info", "kit.bin", "--force"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -60,7 +68,8 @@ TEST(CliArgs, UsageErrorsExitWith2) {
 TEST(Cli, HelpAndVersion) {
     CliRun help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* cmd : {"build", "to-wav", "vastbank", "import-ulaw", "check", "slots"}) {
+    for (const char* cmd : {"build", "to-wav", "vastbank", "import-ulaw", "check", "slots",
+                            "prepare", "levels", "extract", "info", "export"}) {
         EXPECT_NE(help.out.find(std::string("brevik-cli ") + cmd), std::string::npos) << cmd;
     }
     EXPECT_EQ(Cli({"--version"}).out, "brevik-cli 1.10\n");
@@ -79,7 +88,7 @@ TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
     EXPECT_NE(r.err.find("SD3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(dir / "missing.wav"), std::string::npos) << r.err;
 
-    ASSERT_EQ(BuildEpromImage(dir / "expected.bin", texts, "", nullptr), 0);
+    ASSERT_TRUE(BuildEpromImage(dir / "expected.bin", texts, "", nullptr));
     EXPECT_EQ(ReadBytes(dir / "kit.bin"), ReadBytes(dir / "expected.bin"));
 
     texts[5].clear();
@@ -120,7 +129,7 @@ TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
     test::WriteBytes(dir / "snare.OBJ", {0x80, 0x00, 0xA5});
     CliRun u = Cli({"import-ulaw", dir / "snare.OBJ", "--rate", "31250"});
     EXPECT_EQ(u.status, 0) << u.err;
-    ASSERT_EQ(ConvertUlawFile(dir / "snare.OBJ", dir / "expected.wav", 31250), 0);
+    ASSERT_TRUE(ConvertUlawFile(dir / "snare.OBJ", dir / "expected.wav", 31250));
     EXPECT_EQ(ReadBytes(dir / "snare.wav"), ReadBytes(dir / "expected.wav"));
     EXPECT_EQ(Cli({"import-ulaw", dir / "snare.OBJ", "-o", dir / "d.wav"}).status, 0);
     EXPECT_EQ(test::Le32(ReadBytes(dir / "d.wav"), 24), 24000u);
@@ -219,3 +228,67 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
 }  // namespace
 }  // namespace brevik
 #endif
+
+namespace brevik {
+namespace {
+
+// Extract, then build the project it wrote: the same image. Words from elsewhere are counted
+// on standard error; info names what a file is and the checksums; export writes for programmers.
+TEST(Cli, ExtractInfoAndExportAnImage) {
+    TempDir dir;
+    test::WriteRampWav(dir / "kick.wav", 3000);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD2"))] = dir / "kick.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    ASSERT_EQ(Cli({"build", dir / "kit.ini", "-o", dir / "kit.bin"}).status, 0);
+
+    CliRun extract = Cli({"extract", dir / "kit.bin", "-o", dir / "edit"});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(extract.err, "");
+    EXPECT_EQ(extract.out, "wrote " + dir / "edit/kit.ini" + "\n");
+    ASSERT_EQ(Cli({"build", dir / "edit/kit.ini", "-o", dir / "again.bin"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir / "again.bin"), ReadBytes(dir / "kit.bin"));
+
+    CliRun inTheWay = Cli({"extract", dir / "kit.bin", "-o", dir / "edit"});
+    EXPECT_EQ(inTheWay.status, 1);
+    EXPECT_NE(inTheWay.err.find(dir / "edit/BD2.wav" + " exists already"), std::string::npos);
+    EXPECT_EQ(Cli({"extract", dir / "kit.bin", "-o", dir / "edit", "--force"}).status, 0);
+
+    // A word from elsewhere in SD1 and in the header.
+    auto image = ReadBytes(dir / "kit.bin");
+    const auto sd1 = SlotTable[static_cast<std::size_t>(FindSlot("SD1"))].FirstWord;
+    image[2 * sd1] = 0x05;
+    image[0] = 0x01;
+    test::WriteBytes(dir / "other.bin", image);
+    CliRun foreign = Cli({"extract", dir / "other.bin", "-o", dir / "other"});
+    EXPECT_EQ(foreign.status, 0);
+    EXPECT_NE(foreign.err.find("SD1: 1 sample approximated"), std::string::npos) << foreign.err;
+    EXPECT_NE(foreign.err.find("header differs from Brevik's in 1 word"), std::string::npos);
+
+    CliRun info = Cli({"info", dir / "other.bin"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find(dir / "other.bin" + ": 27C400 image, 524288 bytes"), std::string::npos)
+        << info.out;
+    char checksums[64];
+    std::snprintf(checksums, sizeof checksums, "CRC-32 %08X  byte sum %08X", Crc32(image),
+                  ByteSum(image));
+    EXPECT_NE(info.out.find(checksums), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("BD2   Bass Drum 2         3000      96.0"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("header: 1 word differ"), std::string::npos) << info.out;
+
+    test::WavFixture wav;
+    wav.samples.assign((ImageBytes - 44) / 2, 1);
+    test::WriteWav(dir / "big.wav", wav);
+    EXPECT_EQ(Cli({"info", dir / "big.wav"}).out, dir / "big.wav" + ": WAV file, 524288 bytes\n");
+    EXPECT_EQ(Cli({"info", dir / "missing.bin"}).status, 1);
+
+    CliRun exported =
+        Cli({"export", dir / "kit.bin", "--format", "bin-swapped", "-o", dir / "s.bin"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(ReadBytes(dir / "s.bin").size(), ImageBytes);
+    EXPECT_EQ(Cli({"export", dir / "big.wav", "--format", "ihex", "-o", dir / "b.hex"}).status, 1);
+}
+
+}  // namespace
+}  // namespace brevik

@@ -68,8 +68,13 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> TempDir::Entries() const {
+    return test::Entries(path_);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(FsPath(path_))) names.push_back(Utf8(e.path().filename()));
+    for (const auto& e : fs::directory_iterator(FsPath(folder)))
+        names.push_back(Utf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

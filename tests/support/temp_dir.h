@@ -33,6 +33,9 @@ private:
     std::string path_;
 };
 
+// Names of the files in a folder, sorted.
+std::vector<std::string> Entries(const std::string& folder);
+
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::string& path, const std::string& text);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace brevik {
 
 struct PrepareOptions {
@@ -22,13 +24,13 @@ inline constexpr std::uint32_t kFitFadeSamples = 156;
 // to mono by averaging the channels, resamples it to 31250 Hz with libsoxr's high quality,
 // applies the options, and writes a 16-bit mono WAV file with the plain 44-byte header, so the
 // slot check has nothing to say about it. The output replaces an existing file only when
-// complete and never the input itself. 0 on success; 1 with `error` naming the file.
-int PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                 const PrepareOptions& options, std::string* error = nullptr);
+// complete and never the input itself. A failure's text names the file.
+Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
+                    const PrepareOptions& options);
 
 // The same up to the samples: the 31250 Hz mono 16-bit samples PrepareSound would write.
-bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
-                    std::vector<std::int16_t>& samples, std::string* error);
+Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
+                                                 const PrepareOptions& options);
 
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav".
 std::string PreparedName(const std::string& sourcePath);

@@ -249,7 +249,12 @@ void AtomicFile::Abort() {
 #endif
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
-    AtomicFile file(path, {});
+    return WriteFileAtomically(path, data, {}, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data,
+                         const InputPaths& inputs, std::string* error) {
+    AtomicFile file(path, inputs);
     if (!file.Open(error)) return false;
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file.Stream()) != data.size()) {
         SetError(error, "Could not write " + path + ": " + Reason(errno));

@@ -53,8 +53,11 @@ private:
 // file as one of `inputs`.
 bool TargetIsNoInput(const std::string& target, const InputPaths& inputs, std::string* error);
 
-// Writes `data` atomically to a file that has no inputs: one that is updated on purpose (a
-// project saved over itself, the settings file). False with a message on failure.
+// Writes `data` atomically, never over one of `inputs`. False with a message on failure.
+bool WriteFileAtomically(const std::string& path, const std::string& data,
+                         const InputPaths& inputs, std::string* error);
+// The same for a file that has no inputs: one that is updated on purpose (a project saved over
+// itself, the settings file).
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error);
 
 }  // namespace brevik

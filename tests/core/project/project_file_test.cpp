@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/io/ini_file.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace brevik {
@@ -15,7 +16,7 @@ using test::WriteText;
 TEST(ProjectFile, EmptyProjectListsAll24KeysInScreenOrder) {
     TempDir dir;
     SlotTexts texts;
-    ASSERT_EQ(SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/"), 0);
+    ASSERT_NO_THROW(SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/"));
     EXPECT_EQ(ReadText(dir / "p.ini"),
               "[WAV_FILES]\nBD1=\nBD2=\nBD3=\nSD1=\nSD2=\nSD3=\nTomH=\nTomM=\nTomL=\nCowb=\n"
               "Clps=\nShak=\nAgog=\nCong=\nTamb=\nHHCL=\nHHOP=\nTimb=\nRid1=\nRid2=\nClvs=\n"
@@ -32,7 +33,7 @@ TEST(ProjectFile, EveryTypableValueRoundTrips) {
     SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/");
     SlotTexts loaded;
     loaded.fill("stale");
-    ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded), 0);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded, texts) << ReadText(dir / "p.ini");
 }
 
@@ -51,7 +52,7 @@ TEST(ProjectFile, ProgramFolderIsRemovedOnlyFromTheStart) {
     EXPECT_EQ(texts[3], "/home/u/opt/brevik/kick.wav");
     EXPECT_EQ(texts[4], "/backup/opt/brevik//opt/brevik/x.wav");
     SlotTexts loaded;
-    LoadProjectFile(dir / "p.ini", loaded);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded, texts);
 }
 
@@ -82,7 +83,7 @@ TEST(ProjectFile, LoadMatchesKeysInAnyCaseAndOrderWithEitherLineEnd) {
         WriteText(dir / "p.ini", text);
         SlotTexts loaded;
         loaded.fill("stale");
-        ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded), 0);
+        ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
         SlotTexts expected;
         expected[0] = "k.wav";
         expected[3] = "s.wav";
@@ -96,7 +97,7 @@ TEST(ProjectFile, MissingSectionEmptiesAllSlots) {
     WriteText(dir / "p.ini", "[Other]\nBD1=x\n");
     SlotTexts loaded;
     loaded.fill("stale");
-    ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded), 0);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded, SlotTexts{});
 }
 
@@ -105,9 +106,9 @@ TEST(ProjectFile, MissingOrUnreadableFileChangesNothing) {
     SlotTexts loaded;
     loaded.fill("kept");
     std::string error;
-    EXPECT_EQ(LoadProjectFile(dir / "none.ini", loaded, &error), 1);
+    EXPECT_FALSE(test::Worked(LoadProjectFile(dir / "none.ini", loaded), &error));
     EXPECT_TRUE(error.empty());
-    EXPECT_EQ(LoadProjectFile(dir.path(), loaded, &error), 1);  // a folder
+    EXPECT_FALSE(test::Worked(LoadProjectFile(dir.path(), loaded), &error));  // a folder
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(loaded[5], "kept");
 }
@@ -119,7 +120,7 @@ TEST(ProjectFile, LongValuesAreReadWhole) {
     WriteText(dir / "p.ini", "[WAV_FILES]\nBD1=" + value + "\n");
     SlotTexts loaded;
     bool hasSection = false;
-    ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded, nullptr, &hasSection), 0);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded, &hasSection));
     EXPECT_EQ(loaded[0], value);
     EXPECT_TRUE(hasSection);
 }
@@ -133,9 +134,9 @@ TEST(ProjectFile, NulByteMakesTheFileUnreadableAndLeavesTheSlots) {
     WriteText(dir / "p.ini", text);
     SlotTexts loaded;
     loaded.fill("kept");
-    std::string error;
-    EXPECT_EQ(LoadProjectFile(dir / "p.ini", loaded, &error), 1);
-    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    Status read = LoadProjectFile(dir / "p.ini", loaded);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find("NUL"), std::string::npos) << read.error();
     for (const auto& t : loaded) EXPECT_EQ(t, "kept");
 }
 
@@ -145,12 +146,12 @@ TEST(ProjectFile, TellsWhetherTheFileHasTheSection) {
     for (const char* text : {"", "root:x:0:0:root:/root:/bin/bash\n", "[OTHER]\nBD1=/a.wav\n"}) {
         WriteText(dir / "p.ini", text);
         bool hasSection = true;
-        ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded, nullptr, &hasSection), 0);
+        ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded, &hasSection));
         EXPECT_FALSE(hasSection) << text;
     }
     WriteText(dir / "p.ini", "[wav_files]\n");
     bool hasSection = false;
-    ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded, nullptr, &hasSection), 0);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded, &hasSection));
     EXPECT_TRUE(hasSection);
 }
 

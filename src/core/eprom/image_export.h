@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brevik {
+
+// The forms EPROM programmers take an image in.
+enum class ExportFormat {
+    BinSwapped,  // each 16-bit word's two bytes exchanged: programmers disagree on the order
+    IntelHex,    // Intel HEX, 32-bit extended linear addresses
+    SRecord,     // Motorola S-records, S3 with 32-bit addresses
+};
+
+// "bin-swapped", "ihex", "srec"; nullopt for any other name.
+std::optional<ExportFormat> ExportFormatNamed(std::string_view name);
+
+std::vector<std::uint8_t> SwapWordBytes(std::span<const std::uint8_t> image);
+// Text with CR LF line ends, which every programmer's software reads.
+std::string IntelHexText(std::span<const std::uint8_t> image);
+std::string SRecordText(std::span<const std::uint8_t> image, std::string_view headerName);
+
+struct ExportResult {
+    bool ok = false;
+    std::string error;  // names the file concerned when !ok
+};
+
+// Reads a 27C400 or 27C160 image and writes it, atomically, in the given format.
+ExportResult ExportImageFile(const std::string& imagePath, ExportFormat format,
+                             const std::string& outputPath);
+
+}  // namespace brevik

@@ -1,0 +1,121 @@
+#include "core/eprom/image_info.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/audio/code_inverse.h"
+#include "core/audio/sample_code.h"
+#include "core/io/input_file.h"
+
+namespace brevik {
+
+ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> firstBytes) {
+    auto tagAt = [&](std::size_t at, const char* tag) {
+        return firstBytes.size() >= at + 4 &&
+               std::equal(tag, tag + 4, firstBytes.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    if (tagAt(0, "RIFF") && tagAt(8, "WAVE")) return ImageFileKind::Wav;
+    if (size == ImageBytes) return ImageFileKind::Image27C400;
+    if (size == k27C160Bytes) return ImageFileKind::Image27C160;
+    return ImageFileKind::Other;
+}
+
+std::string ImageFileKindText(ImageFileKind kind) {
+    switch (kind) {
+        case ImageFileKind::Image27C400:
+            return "27C400 image";
+        case ImageFileKind::Image27C160:
+            return "27C160 image";
+        case ImageFileKind::Wav:
+            return "WAV file";
+        case ImageFileKind::Other:
+            break;
+    }
+    return "not an EPROM image";
+}
+
+namespace {
+
+std::string WrongSizeText(const std::string& path, std::uint64_t size) {
+    return path + " is " + std::to_string(size) +
+           " bytes: an EPROM image is 524,288 bytes (27C400) or 2,097,152 bytes (27C160)";
+}
+
+}  // namespace
+
+bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    InputFile input;
+    if (!input.Open(path, &error)) return false;
+    // A regular file of the wrong size is never read; a pipe is read up to the stream cap.
+    if (input.IsRegular() && input.Size() != ImageBytes && input.Size() != k27C160Bytes) {
+        error = WrongSizeText(path, input.Size());
+        return false;
+    }
+    if (!input.ReadRest(bytes, &error)) return false;
+    switch (JudgeImageFile(bytes.size(), bytes)) {
+        case ImageFileKind::Image27C400:
+        case ImageFileKind::Image27C160:
+            return true;
+        case ImageFileKind::Wav:
+            error = path + " is a WAV file, not an EPROM image";
+            break;
+        case ImageFileKind::Other:
+            error = WrongSizeText(path, bytes.size());
+            break;
+    }
+    return false;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
+    std::uint32_t sum = 0;
+    for (std::uint8_t b : bytes) sum += b;
+    return sum;
+}
+
+std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image) {
+    std::array<SlotUse, SlotCount> uses{};
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
+        SlotUse& use = uses[static_cast<std::size_t>(i)];
+        for (std::uint32_t w = slot.FirstWord; w < slot.EndWord; ++w) {
+            const std::uint16_t word = ImageWord(image, w);
+            if (word != 0) use.usedSamples = w - slot.FirstWord + 1;
+            if (!IsEncoderCode(word)) ++use.approximated;
+            use.peak =
+                std::max(use.peak, std::abs(static_cast<int>(OffsetToPcm(CodeToOffset(word)))));
+        }
+    }
+    return uses;
+}
+
+std::uint32_t ForeignHeaderWords(std::span<const std::uint8_t> image) {
+    std::uint32_t foreign = 0;
+    for (std::uint32_t w = 0; w < HeaderWords; ++w) foreign += ImageWord(image, w) != 0;
+    return foreign;
+}
+
+std::string PeakDbfsText(int peak) {
+    if (peak <= 0) return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(peak / 32768.0));
+    return text;
+}
+
+}  // namespace brevik

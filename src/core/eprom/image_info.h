@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/eprom/slot_table.h"
+
+namespace brevik {
+
+inline constexpr std::uint32_t k27C160Bytes = 4 * ImageBytes;  // four banks of a 27C400 each
+
+// What a file is, judged from its size and its first bytes: a RIFF/WAVE file is a WAV file
+// whatever its size, so a sound that happens to be 524,288 bytes long is never an image.
+enum class ImageFileKind { Image27C400, Image27C160, Wav, Other };
+
+ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> firstBytes);
+// "27C400 image", "27C160 image", "WAV file", "not an EPROM image".
+std::string ImageFileKindText(ImageFileKind kind);
+
+// Reads a whole 27C400 or 27C160 image. False with a message naming the file when it cannot
+// be read, is a WAV file, or has any other size.
+bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+
+// The checksums EPROM programmers show: CRC-32 (the zip/PNG polynomial) and the 32-bit sum of
+// all bytes.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
+std::uint32_t ByteSum(std::span<const std::uint8_t> bytes);
+
+// The 16-bit word at `index` of an image, low byte first.
+inline std::uint16_t ImageWord(std::span<const std::uint8_t> image, std::size_t index) {
+    return static_cast<std::uint16_t>(image[2 * index] | image[2 * index + 1] << 8);
+}
+
+// How a slot of an image is used.
+struct SlotUse {
+    std::uint32_t usedSamples = 0;   // up to the last word that is not silence
+    int peak = 0;                    // largest magnitude of the PCM the machine plays, 0..32767
+    std::uint32_t approximated = 0;  // words the encoder never writes
+};
+
+// Per slot in screen order, for one 524,288-byte image.
+std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image);
+
+// Header words (the range before the first slot) that differ from the silence Brevik writes.
+std::uint32_t ForeignHeaderWords(std::span<const std::uint8_t> image);
+
+// A peak as dBFS text with one decimal ("-6.0"), or "-inf" for silence.
+std::string PeakDbfsText(int peak);
+
+}  // namespace brevik

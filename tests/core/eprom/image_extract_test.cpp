@@ -1,0 +1,255 @@
+#include "core/eprom/image_extract.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/audio/code_inverse.h"
+#include "core/audio/sample_code.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/image_info.h"
+#include "core/project/project_file.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
+
+namespace brevik {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+
+void PutWord(std::vector<std::uint8_t>& image, std::size_t index, std::uint16_t word) {
+    image[2 * index] = static_cast<std::uint8_t>(word & 0xFF);
+    image[2 * index + 1] = static_cast<std::uint8_t>(word >> 8);
+}
+
+std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string& project,
+                                           const std::string& name) {
+    SlotTexts texts;
+    EXPECT_TRUE(LoadProjectFile(project, texts)) << project;
+    const std::string image = dir / name;
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/",
+                              [](const SoundSlot& s, const std::string& t) {
+                                  ADD_FAILURE() << s.Key << " could not open " << t;
+                              }));
+    return ReadBytes(image);
+}
+
+// An image built by Brevik from random sounds: each slot full, empty or of a random length
+// (odd byte counts among them), with random samples.
+enum class Fill { Full, SomeEmpty, OddLengths };
+
+std::vector<std::uint8_t> RandomBuiltImage(const TempDir& dir, unsigned seed, Fill fill,
+                                           const std::string& name) {
+    std::mt19937 random(seed);
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
+        const std::uint32_t capacity = slot.CapacityBytes / 2;
+        std::uint32_t n = capacity;
+        if (fill == Fill::SomeEmpty && i % 3 == 1) continue;
+        if (fill != Fill::Full) n = static_cast<std::uint32_t>(random() % (capacity + 50));
+        test::WavFixture wav;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            wav.samples.push_back(static_cast<std::int16_t>(random() & 0xFFFF));
+        }
+        if (fill == Fill::OddLengths && i % 2 == 0) wav.trailing = {0x7F};  // a last odd byte
+        const std::string path = dir / (name + "-" + std::string(slot.Key) + ".wav");
+        test::WriteWav(path, wav);
+        texts[static_cast<std::size_t>(i)] = path;
+    }
+    const std::string image = dir / (name + ".bin");
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/", nullptr));
+    return ReadBytes(image);
+}
+
+TEST(ImageExtract, ImagesBuiltByBrevikRebuildByteForByte) {
+    const struct {
+        const char* name;
+        Fill fill;
+        unsigned seed;
+    } cases[] = {{"full", Fill::Full, 1},
+                 {"someempty", Fill::SomeEmpty, 2},
+                 {"odd", Fill::OddLengths, 3},
+                 {"odd2", Fill::OddLengths, 4}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto original = RandomBuiltImage(dir, c.seed, c.fill, c.name);
+        const ExtractResult r =
+            ExtractImageFile(dir / (std::string(c.name) + ".bin"), dir / "edit", {});
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        ASSERT_EQ(r.banks.size(), 1u);
+        EXPECT_EQ(r.banks[0].projectPath, dir / ("edit/" + std::string(c.name) + ".ini"));
+        for (std::uint32_t n : r.banks[0].approximated) EXPECT_EQ(n, 0u) << c.name;
+        EXPECT_EQ(r.banks[0].foreignHeaderWords, 0u);
+        EXPECT_EQ(BuildFromProject(dir, r.banks[0].projectPath, "rebuilt.bin"), original) << c.name;
+    }
+}
+
+TEST(ImageExtract, SlotSoundsAreTrimmedPlainWavFilesAndSilentSlotsStayEmpty) {
+    TempDir dir;
+    std::vector<std::uint8_t> image(ImageBytes, 0);
+    const SoundSlot& sd1 = SlotTable[static_cast<std::size_t>(FindSlot("SD1"))];
+    // Five words, a silent one among them, then silence to the slot's end.
+    const std::uint16_t words[] = {2688, 0, 640, 4095, 2047};
+    for (std::size_t k = 0; k < 5; ++k) PutWord(image, sd1.FirstWord + k, words[k]);
+    test::WriteBytes(dir / "kit.bin", image);
+
+    const ExtractResult r = ExtractImageFile(dir / "kit.bin", dir / "out", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto wav = ReadBytes(dir / "out/SD1.wav");
+    ASSERT_EQ(wav.size(), 44u + 10u);
+    EXPECT_EQ(test::Le32(wav, 24), 31250u);
+    EXPECT_EQ(test::Le16(wav, 22), 1u);   // mono
+    EXPECT_EQ(test::Le16(wav, 34), 16u);  // bits
+    EXPECT_EQ(test::Le32(wav, 40), 10u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        const auto pcm = static_cast<std::int16_t>(test::Le16(wav, 44 + 2 * k));
+        EXPECT_EQ(OffsetToCode(PcmToOffset(pcm)), words[k]) << k;
+    }
+    // Only the slot with a sound has a file; the project names it, absolute, and leaves the
+    // other 23 keys empty, in screen order.
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"kit.bin", "out"}));
+    std::string expected = "[WAV_FILES]\n";
+    for (const SoundSlot& slot : SlotTable) {
+        expected += std::string(slot.Key) + "=" +
+                    (slot.Key == "SD1" ? dir / "out/SD1.wav" : std::string()) + "\n";
+    }
+    EXPECT_EQ(test::ReadText(dir / "out/kit.ini"), expected);
+}
+
+TEST(ImageExtract, EveryWordTheEncoderWritesSurvivesExtractAndRebuild) {
+    TempDir dir;
+    std::vector<std::uint16_t> encoderWords;
+    for (int w = 1; w < 65536; ++w) {
+        if (IsEncoderCode(static_cast<std::uint16_t>(w)))
+            encoderWords.push_back(static_cast<std::uint16_t>(w));
+    }
+    ASSERT_EQ(encoderWords.size(), 1256u);  // and silence
+    std::vector<std::uint8_t> image(ImageBytes, 0);
+    // Every word in every slot, in turn, so each slot's range holds a run of them.
+    for (const SoundSlot& slot : SlotTable) {
+        for (std::uint32_t w = slot.FirstWord; w < slot.EndWord; ++w) {
+            PutWord(image, w, encoderWords[(w * 7) % encoderWords.size()]);
+        }
+    }
+    test::WriteBytes(dir / "all.bin", image);
+    const ExtractResult r = ExtractImageFile(dir / "all.bin", dir / "out", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(BuildFromProject(dir, r.banks[0].projectPath, "rebuilt.bin"), image);
+}
+
+TEST(ImageExtract, ForeignWordsAreApproximatedCountedAndTheOnlyDifference) {
+    TempDir dir;
+    TempDir built;
+    auto image = RandomBuiltImage(built, 7, Fill::Full, "kit");
+    const SoundSlot& bd1 = SlotTable[static_cast<std::size_t>(FindSlot("BD1"))];
+    const SoundSlot& chna = SlotTable[static_cast<std::size_t>(FindSlot("Chna"))];
+    // Words the encoder never writes: below the lowest code, between the two halves, above
+    // the top, and the top bit set.
+    const std::vector<std::pair<std::size_t, std::uint16_t>> foreign = {
+        {bd1.FirstWord + 3, 5},     {bd1.FirstWord + 100, 2100},  {bd1.FirstWord + 101, 641},
+        {chna.FirstWord + 0, 5000}, {chna.FirstWord + 9, 0x8000}, {12, 0x1234}};
+    for (auto [at, word] : foreign) PutWord(image, at, word);
+    test::WriteBytes(dir / "foreign.bin", image);
+
+    const ExtractResult r = ExtractImageFile(dir / "foreign.bin", dir / "out", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const ExtractedBank& bank = r.banks[0];
+    for (int i = 0; i < SlotCount; ++i) {
+        const std::string_view key = SlotTable[static_cast<std::size_t>(i)].Key;
+        const std::uint32_t expected = key == "BD1" ? 3u : key == "Chna" ? 2u : 0u;
+        EXPECT_EQ(bank.approximated[static_cast<std::size_t>(i)], expected) << key;
+    }
+    EXPECT_EQ(bank.foreignHeaderWords, 1u);
+
+    const auto rebuilt = BuildFromProject(dir, bank.projectPath, "rebuilt.bin");
+    ASSERT_EQ(rebuilt.size(), image.size());
+    std::size_t differing = 0;
+    for (std::size_t w = 0; w < ImageWords; ++w) {
+        if (ImageWord(rebuilt, w) != ImageWord(image, w)) {
+            ++differing;
+            bool isForeign = false;
+            for (auto [at, word] : foreign) isForeign |= at == w;
+            EXPECT_TRUE(isForeign) << "word " << w;
+        }
+    }
+    EXPECT_EQ(differing, foreign.size());
+}
+
+TEST(ImageExtract, A27C160GivesFourBanksOrTheOneAskedFor) {
+    TempDir dir;
+    std::vector<std::uint8_t> vastbank;
+    std::vector<std::vector<std::uint8_t>> banks;
+    for (unsigned b = 0; b < 4; ++b) {
+        banks.push_back(RandomBuiltImage(dir, 20 + b, b % 2 ? Fill::SomeEmpty : Fill::OddLengths,
+                                         "bank" + std::to_string(b)));
+        vastbank.insert(vastbank.end(), banks.back().begin(), banks.back().end());
+    }
+    test::WriteBytes(dir / "vast.bin", vastbank);
+
+    const ExtractResult all = ExtractImageFile(dir / "vast.bin", dir / "all", {});
+    ASSERT_TRUE(all.ok) << all.error;
+    ASSERT_EQ(all.banks.size(), 4u);
+    for (int b = 1; b <= 4; ++b) {
+        EXPECT_EQ(all.banks[static_cast<std::size_t>(b - 1)].projectPath,
+                  dir / ("all/bank" + std::to_string(b) + "/vast.ini"));
+        EXPECT_EQ(
+            BuildFromProject(dir, all.banks[static_cast<std::size_t>(b - 1)].projectPath, "r.bin"),
+            banks[static_cast<std::size_t>(b - 1)])
+            << "bank " << b;
+    }
+
+    const ExtractResult third = ExtractImageFile(dir / "vast.bin", dir / "one", {3, false});
+    ASSERT_TRUE(third.ok) << third.error;
+    ASSERT_EQ(third.banks.size(), 1u);
+    EXPECT_EQ(third.banks[0].bank, 3);
+    EXPECT_EQ(test::Entries(dir / "one"), std::vector<std::string>{"bank3"});
+    EXPECT_EQ(BuildFromProject(dir, third.banks[0].projectPath, "r3.bin"), banks[2]);
+}
+
+TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
+    TempDir dir;
+    test::WriteBytes(dir / "short.bin", std::vector<std::uint8_t>(1000, 1));
+    test::WavFixture wav;
+    wav.samples.assign((ImageBytes - 44) / 2, 100);  // a WAV file exactly the size of an image
+    test::WriteWav(dir / "sound.bin", wav);
+    test::WriteBytes(dir / "kit.bin", test::PatternImage(3));
+    test::WriteBytes(dir / "vast.bin", std::vector<std::uint8_t>(k27C160Bytes, 0));
+
+    const struct {
+        std::string image;
+        ExtractOptions options;
+        std::string error;
+    } refused[] = {
+        {dir / "short.bin", {}, dir / "short.bin" + " is 1000 bytes"},
+        {dir / "sound.bin", {}, dir / "sound.bin" + " is a WAV file, not an EPROM image"},
+        {dir / "missing.bin", {}, "missing.bin"},
+        {dir / "kit.bin", {2, false}, "has no banks"},
+    };
+    for (const auto& c : refused) {
+        const ExtractResult r = ExtractImageFile(c.image, dir / "out", c.options);
+        EXPECT_FALSE(r.ok) << c.image;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+    EXPECT_FALSE(test::Exists(dir / "out"));
+
+    // A file in the way: named, and nothing at all is written.
+    ASSERT_TRUE(ExtractImageFile(dir / "kit.bin", dir / "out", {}).ok);
+    const auto before = test::Entries(dir / "out");
+    test::WriteText(dir / "out/kit.ini", "[mine]\nkeep=1\n");
+    test::WriteText(dir / "out/HHCL.wav", "not a sound");
+    const ExtractResult again = ExtractImageFile(dir / "kit.bin", dir / "out", {});
+    EXPECT_FALSE(again.ok);
+    EXPECT_NE(again.error.find("exists already"), std::string::npos) << again.error;
+    EXPECT_EQ(test::ReadText(dir / "out/HHCL.wav"), "not a sound");
+    // With force, the sounds are replaced; a project's other sections stay.
+    const ExtractResult forced = ExtractImageFile(dir / "kit.bin", dir / "out", {0, true});
+    ASSERT_TRUE(forced.ok) << forced.error;
+    EXPECT_EQ(test::Entries(dir / "out"), before);
+    EXPECT_NE(test::ReadText(dir / "out/kit.ini").find("[mine]"), std::string::npos);
+    EXPECT_NE(test::ReadText(dir / "out/HHCL.wav"), "not a sound");
+}
+
+}  // namespace
+}  // namespace brevik
