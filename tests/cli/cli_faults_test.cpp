@@ -152,6 +152,16 @@ const std::vector<FaultCase>& FaultCases() {
          {"@/k.wav"}, {}},
 #endif
 
+        {"ExportOverItsImage", nullptr, {"export", "@/a.bin", "--format", "ihex", "-o", "@/a.bin"}, 1,
+         {"same file", "@/a.bin"}, {"@/a.bin"}, {}},
+        {"ExtractOverItsImage",
+         [](const TempDir& d) {
+             test::MakeFolder(d / "x");
+             test::WriteBytes(d / "x/BD1.wav", test::PatternImage(3));
+         },
+         {"extract", "@/x/BD1.wav", "-o", "@/x", "--force"}, 1, {"same file", "@/x/BD1.wav"}, {"@/x/BD1.wav"},
+         {}},
+
         // A read error is not the end of a file: the run fails naming it.
         {"VastbankWithABankThatCannotBeRead", nullptr,
          {"vastbank", "/proc/self/mem", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/v.bin"}, 1,
