@@ -241,9 +241,10 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
     ExtractOptions options;
     options.bank = args.bank;
     options.force = args.force;
-    const ExtractResult result = ExtractImageFile(args.inputs[0], args.output, options);
-    if (!result.ok) return Failed(err, result.error);
-    for (const ExtractedBank& bank : result.banks) {
+    const Result<std::vector<ExtractedBank>> banks =
+        ExtractImageFile(args.inputs[0], args.output, options);
+    if (!banks) return Failed(err, banks.error());
+    for (const ExtractedBank& bank : *banks) {
         const std::string where = bank.bank ? "bank " + std::to_string(bank.bank) + ": " : "";
         for (int i = 0; i < SlotCount; ++i) {
             const auto n = bank.approximated[static_cast<std::size_t>(i)];
@@ -294,19 +295,25 @@ void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, 
 
 int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& path = args.inputs[0];
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!ReadEpromImage(path, bytes, error)) {
+    const Result<std::vector<std::uint8_t>> image = ReadEpromImage(path);
+    if (!image) {
         // Not an image: say what it is instead, if it can be read at all.
         InputFile input;
+        std::string error;
         if (!input.Open(path, &error)) return Failed(err, error);
         std::uint8_t head[12] = {};
         const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
-        const std::uint64_t size = input.IsRegular() ? input.Size() : bytes.size();
-        out << path << ": " << ImageFileKindText(JudgeImageFile(size, std::span(head, n))) << ", "
-            << size << " bytes\n";
+        if (std::ferror(input.Stream())) return Failed(err, "cannot read " + path);
+        if (!input.IsRegular()) {
+            out << path << ": " << ImageFileKindText(ImageFileKind::Other) << " (" << image.error()
+                << ")\n";
+            return 0;
+        }
+        out << path << ": " << ImageFileKindText(JudgeImageFile(input.Size(), std::span(head, n)))
+            << ", " << input.Size() << " bytes\n";
         return 0;
     }
+    const std::vector<std::uint8_t>& bytes = *image;
     const bool vastbank = bytes.size() == k27C160Bytes;
     out << path << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", " << bytes.size()
         << " bytes\n";
@@ -325,9 +332,9 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int Export(const CliArgs& args, std::ostream& out, std::ostream& err) {
-    const ExportResult result =
+    const Status exported =
         ExportImageFile(args.inputs[0], *ExportFormatNamed(args.format), args.output);
-    if (!result.ok) return Failed(err, result.error);
+    if (!exported) return Failed(err, exported.error());
     out << "wrote " << args.output << "\n";
     return 0;
 }

@@ -39,11 +39,14 @@ struct FileDialogRequest {
     std::string proposedName;   // save dialogs only
 };
 
-// Every way a command reaches the user. The desktop program implements it with Qt widgets;
-// tests implement it with a script of answers and a log of everything shown.
-class Ui {
-public:
-    virtual ~Ui() = default;
+// Every way a command reaches the user, in two halves: the dialogs (everything modal, the
+// cursor, the player, documents) and the slot view (the main window's own boxes, gauges and
+// status bar, and the 27C160 dialog's bank boxes). The desktop program implements the dialogs
+// with QtUi and the slot view with the main window; tests implement both with one script of
+// answers and a log of everything shown.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
 
     // A modal message box. A question (OkCancel) answers Cancel however it is closed but by
     // OK; a notice (Ok) always answers Ok.
@@ -61,16 +64,8 @@ public:
     virtual std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
                                                           int slot) = 0;
 
-    virtual void SetStatusText(const std::string& text) = 0;
     virtual void BeginBusy() = 0;  // hourglass cursor
     virtual void EndBusy() = 0;    // the cursor from before BeginBusy
-    // Paints pending changes (the status text) at once, without taking user input.
-    virtual void PaintNow() = 0;
-
-    // The slot rows, by index into SlotTable (screen order).
-    virtual std::string SlotText(int slot) const = 0;
-    virtual void SetSlotText(int slot, const std::string& text) = 0;
-    virtual void SetSlotGauge(int slot, int percent) = 0;
 
     // Starts playing a WAV file and returns at once; a new sound replaces one still playing.
     virtual void PlaySound(const std::string& path) = 0;
@@ -78,26 +73,50 @@ public:
     virtual bool OpenDocument(const std::string& path) = 0;
 
     virtual void ShowAboutBox() = 0;
-    virtual void CloseMainWindow() = 0;
 
-    // The 27C160 dialog: shown modally; its buttons call the bank commands; its four bank
-    // paths (1..4) live in it for the whole run.
+    // The 27C160 dialog, shown modally; its buttons call the bank commands. The Create command
+    // closes it.
     virtual void ShowVastbankDialog() = 0;
     virtual void CloseVastbankDialog() = 0;
-    virtual std::string BankText(int bank) const = 0;
+};
+
+class SlotView {
+  public:
+    virtual ~SlotView() = default;
+
+    // The slot rows, by index into SlotTable (screen order).
+    virtual std::string SlotText(int slot) const = 0;
+    virtual void SetSlotText(int slot, const std::string& text) = 0;
+    virtual void SetSlotGauge(int slot, int percent) = 0;
+
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Paints pending changes (the status text) at once, without taking user input.
+    virtual void PaintNow() = 0;
+
+    virtual void CloseMainWindow() = 0;
+
+    // The 27C160 dialog's four bank paths (1..4); they live in it for the whole run. Reading
+    // them may make the dialog.
+    virtual std::string BankText(int bank) = 0;
     virtual void SetBankText(int bank, const std::string& text) = 0;
+};
+
+// What the commands see of the user interface: both halves.
+struct Ui {
+    Dialogs& dialogs;
+    SlotView& view;
 };
 
 // Shows the hourglass for as long as it lives, on every way out of a command.
 class BusyCursor {
-public:
-    explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.BeginBusy(); }
-    ~BusyCursor() { ui_.EndBusy(); }
+  public:
+    explicit BusyCursor(const Ui& ui) : dialogs_(ui.dialogs) { dialogs_.BeginBusy(); }
+    ~BusyCursor() { dialogs_.EndBusy(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-private:
-    Ui& ui_;
+  private:
+    Dialogs& dialogs_;
 };
 
 }  // namespace brevik

@@ -106,6 +106,13 @@ std::optional<std::uint32_t> ScriptedUi::RunSampleRateDialog() {
     return r;
 }
 
+void ScriptedUi::ExpectScriptUsedUp() const {
+    if (ScriptUsedUp() || !unusedOnPurpose_.empty()) return;
+    ADD_FAILURE() << "the flow left scripted answers unused: " << answers_.size() << " answer(s), "
+                  << files_.size() << " file(s), " << rates_.size() << " sample rate(s), "
+                  << prepares_.size() << " preparation(s)";
+}
+
 bool ScriptedUi::OpenDocument(const std::string& path) {
     documents.push_back(path);
     return documentsOpen;
