@@ -116,7 +116,8 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         err << "brevik-cli: " << slot.Key << ": could not open " << text
             << "; its range stays silent\n";
     };
-    if (Status built = BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]});
+    if (Status built =
+            BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]});
         !built) {
         return Failed(err, built.error());
     }

@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -45,11 +45,11 @@ std::string Expand(const std::string& text, const TempDir& dir) {
 // Runs brevik-cli with args through the shell; standard error is captured in a file outside
 // the folder. `prefix` runs first in the same shell (ulimit, cd); `stdoutTo` is the
 // redirection of standard output.
-Result RunCli(const TempDir&, const std::vector<std::string>& args,
-              const std::string& prefix = "", const std::string& stdoutTo = ">/dev/null") {
+Result RunCli(const TempDir&, const std::vector<std::string>& args, const std::string& prefix = "",
+              const std::string& stdoutTo = ">/dev/null") {
     static int runs = 0;
-    std::string errFile = ::testing::TempDir() + "brevik-cli-faults-" +
-                          std::to_string(::getpid()) + "-" + std::to_string(++runs) + ".txt";
+    std::string errFile = ::testing::TempDir() + "brevik-cli-faults-" + std::to_string(::getpid()) +
+                          "-" + std::to_string(++runs) + ".txt";
     std::string cmd = prefix + "'" + std::string(BREVIK_CLI_PATH) + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " " + stdoutTo + " 2>'" + errFile + "'";
@@ -92,88 +92,224 @@ struct FaultCase {
     std::string prefix = "";
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-std::string LongName(std::size_t bytes) { return std::string(bytes - 4, 'n') + ".bin"; }
+std::string LongName(std::size_t bytes) {
+    return std::string(bytes - 4, 'n') + ".bin";
+}
 
 const std::vector<FaultCase>& FaultCases() {
     static const std::vector<FaultCase> cases = {
         // A full disk: every writer says so, naming the device, and it stays a device.
-        {"BuildToFullDisk", nullptr, {"build", "@/kit.ini", "-o", "/dev/full"}, 1, {"/dev/full"}, {}, {}},
-        {"ToWavToFullDisk", nullptr, {"to-wav", "@/a.bin", "-o", "/dev/full"}, 1, {"/dev/full"}, {}, {}},
-        {"VastbankToFullDisk", nullptr,
-         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "/dev/full"}, 1, {"/dev/full"}, {}, {}},
-        {"ImportUlawToFullDisk", nullptr, {"import-ulaw", "@/raw.bin", "-o", "/dev/full"}, 1, {"/dev/full"}, {}, {}},
+        {"BuildToFullDisk",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+        {"ToWavToFullDisk",
+         nullptr,
+         {"to-wav", "@/a.bin", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+        {"VastbankToFullDisk",
+         nullptr,
+         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+        {"ImportUlawToFullDisk",
+         nullptr,
+         {"import-ulaw", "@/raw.bin", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
 
         // Inputs that are folders or dangling links are named.
-        {"ToWavOfAFolder", [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
-         {"to-wav", "@/folder.bin"}, 1, {"@/folder.bin"}, {}, {"@/folder.wav"}},
-        {"ImportUlawOfAFolder", [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
-         {"import-ulaw", "@/folder.bin", "-o", "@/x.wav"}, 1, {"@/folder.bin"}, {}, {"@/x.wav"}},
-        {"VastbankOfAFolder", [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
-         {"vastbank", "@/folder.bin", "@/folder.bin", "@/folder.bin", "@/folder.bin", "-o", "@/v.bin"},
-         1, {"@/folder.bin"}, {}, {"@/v.bin"}},
-        {"ToWavOfADanglingLink", [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
-         {"to-wav", "@/dangling.bin"}, 1, {"@/dangling.bin"}, {}, {"@/dangling.wav"}},
-        {"ImportUlawOfADanglingLink", [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
-         {"import-ulaw", "@/dangling.bin", "-o", "@/x.wav"}, 1, {"@/dangling.bin"}, {}, {"@/x.wav"}},
-        {"VastbankOfADanglingLink", [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
-         {"vastbank", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "-o", "@/v.bin"},
-         1, {"@/dangling.bin"}, {}, {"@/v.bin"}},
-        {"BuildIntoAMissingFolder", nullptr, {"build", "@/kit.ini", "-o", "@/missing-folder/x.bin"}, 1,
-         {"@/missing-folder/x.bin", "@/missing-folder"}, {}, {}},
+        {"ToWavOfAFolder",
+         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+         {"to-wav", "@/folder.bin"},
+         1,
+         {"@/folder.bin"},
+         {},
+         {"@/folder.wav"}},
+        {"ImportUlawOfAFolder",
+         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+         {"import-ulaw", "@/folder.bin", "-o", "@/x.wav"},
+         1,
+         {"@/folder.bin"},
+         {},
+         {"@/x.wav"}},
+        {"VastbankOfAFolder",
+         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+         {"vastbank", "@/folder.bin", "@/folder.bin", "@/folder.bin", "@/folder.bin", "-o",
+          "@/v.bin"},
+         1,
+         {"@/folder.bin"},
+         {},
+         {"@/v.bin"}},
+        {"ToWavOfADanglingLink",
+         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+         {"to-wav", "@/dangling.bin"},
+         1,
+         {"@/dangling.bin"},
+         {},
+         {"@/dangling.wav"}},
+        {"ImportUlawOfADanglingLink",
+         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+         {"import-ulaw", "@/dangling.bin", "-o", "@/x.wav"},
+         1,
+         {"@/dangling.bin"},
+         {},
+         {"@/x.wav"}},
+        {"VastbankOfADanglingLink",
+         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+         {"vastbank", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "-o",
+          "@/v.bin"},
+         1,
+         {"@/dangling.bin"},
+         {},
+         {"@/v.bin"}},
+        {"BuildIntoAMissingFolder",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/missing-folder/x.bin"},
+         1,
+         {"@/missing-folder/x.bin", "@/missing-folder"},
+         {},
+         {}},
 
         // The output is one of the command's own inputs, by any name: refused, both named,
         // nothing written.
-        {"BuildOverItsProject", nullptr, {"build", "@/kit.ini", "-o", "@/kit.ini"}, 1,
-         {"same file", "@/kit.ini"}, {"@/kit.ini"}, {}},
-        {"BuildOverItsProjectThroughALink", [](const TempDir& d) { Link(d, "kit.ini", "kit-link.ini"); },
-         {"build", "@/kit.ini", "-o", "@/kit-link.ini"}, 1, {"same file", "@/kit-link.ini", "@/kit.ini"},
-         {"@/kit.ini"}, {}},
-        {"BuildOverASlotSound", nullptr, {"build", "@/kit.ini", "-o", "@/k.wav"}, 1,
-         {"same file", "@/k.wav"}, {"@/k.wav", "@/kit.ini"}, {}},
-        {"BuildOverASlotSoundByARelativeName", nullptr, {"build", "kit.ini", "-o", "./k.wav"}, 1,
-         {"same file", "./k.wav", "@/k.wav"}, {"@/k.wav"}, {}, "cd '@' && "},
-        {"BuildOverASlotSoundThroughALink", [](const TempDir& d) { Link(d, d / "k.wav", "sound-link.wav"); },
-         {"build", "@/kit.ini", "-o", "@/sound-link.wav"}, 1, {"same file", "@/sound-link.wav", "@/k.wav"},
-         {"@/k.wav"}, {}},
-        {"VastbankOverOneOfItsBanks", nullptr,
-         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/a.bin"}, 1,
-         {"same file", "@/a.bin"}, {"@/a.bin"}, {}},
-        {"ToWavBesideAnImageItsWavNameLeadsTo", [](const TempDir& d) { Link(d, "a.bin", "a.wav"); },
-         {"to-wav", "@/a.bin"}, 1, {"same file", "@/a.wav", "@/a.bin"}, {"@/a.bin"}, {}},
-        {"ToWavOverItsImage", nullptr, {"to-wav", "@/a.bin", "-o", "@/./a.bin"}, 1,
-         {"same file", "@/./a.bin", "@/a.bin"}, {"@/a.bin"}, {}},
-        {"ImportUlawBesideARawFileItsWavNameLeadsTo", [](const TempDir& d) { Link(d, "raw.bin", "raw.wav"); },
-         {"import-ulaw", "@/raw.bin"}, 1, {"same file", "@/raw.wav", "@/raw.bin"}, {"@/raw.bin"}, {}},
+        {"BuildOverItsProject",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/kit.ini"},
+         1,
+         {"same file", "@/kit.ini"},
+         {"@/kit.ini"},
+         {}},
+        {"BuildOverItsProjectThroughALink",
+         [](const TempDir& d) { Link(d, "kit.ini", "kit-link.ini"); },
+         {"build", "@/kit.ini", "-o", "@/kit-link.ini"},
+         1,
+         {"same file", "@/kit-link.ini", "@/kit.ini"},
+         {"@/kit.ini"},
+         {}},
+        {"BuildOverASlotSound",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/k.wav"},
+         1,
+         {"same file", "@/k.wav"},
+         {"@/k.wav", "@/kit.ini"},
+         {}},
+        {"BuildOverASlotSoundByARelativeName",
+         nullptr,
+         {"build", "kit.ini", "-o", "./k.wav"},
+         1,
+         {"same file", "./k.wav", "@/k.wav"},
+         {"@/k.wav"},
+         {},
+         "cd '@' && "},
+        {"BuildOverASlotSoundThroughALink",
+         [](const TempDir& d) { Link(d, d / "k.wav", "sound-link.wav"); },
+         {"build", "@/kit.ini", "-o", "@/sound-link.wav"},
+         1,
+         {"same file", "@/sound-link.wav", "@/k.wav"},
+         {"@/k.wav"},
+         {}},
+        {"VastbankOverOneOfItsBanks",
+         nullptr,
+         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/a.bin"},
+         1,
+         {"same file", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ToWavBesideAnImageItsWavNameLeadsTo",
+         [](const TempDir& d) { Link(d, "a.bin", "a.wav"); },
+         {"to-wav", "@/a.bin"},
+         1,
+         {"same file", "@/a.wav", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ToWavOverItsImage",
+         nullptr,
+         {"to-wav", "@/a.bin", "-o", "@/./a.bin"},
+         1,
+         {"same file", "@/./a.bin", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ImportUlawBesideARawFileItsWavNameLeadsTo",
+         [](const TempDir& d) { Link(d, "raw.bin", "raw.wav"); },
+         {"import-ulaw", "@/raw.bin"},
+         1,
+         {"same file", "@/raw.wav", "@/raw.bin"},
+         {"@/raw.bin"},
+         {}},
 #ifdef BREVIK_HAS_PREPARE
-        {"PrepareOverItsSource", [](const TempDir& d) { Link(d, "k.wav", "prepared.wav"); },
-         {"prepare", "@/k.wav", "-o", "@/prepared.wav"}, 1, {"same file", "@/prepared.wav", "@/k.wav"},
-         {"@/k.wav"}, {}},
+        {"PrepareOverItsSource",
+         [](const TempDir& d) { Link(d, "k.wav", "prepared.wav"); },
+         {"prepare", "@/k.wav", "-o", "@/prepared.wav"},
+         1,
+         {"same file", "@/prepared.wav", "@/k.wav"},
+         {"@/k.wav"},
+         {}},
 #endif
 
-        {"ExportOverItsImage", nullptr, {"export", "@/a.bin", "--format", "ihex", "-o", "@/a.bin"}, 1,
-         {"same file", "@/a.bin"}, {"@/a.bin"}, {}},
+        {"ExportOverItsImage",
+         nullptr,
+         {"export", "@/a.bin", "--format", "ihex", "-o", "@/a.bin"},
+         1,
+         {"same file", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
         {"ExtractOverItsImage",
          [](const TempDir& d) {
              test::MakeFolder(d / "x");
              test::WriteBytes(d / "x/BD1.wav", test::PatternImage(3));
          },
-         {"extract", "@/x/BD1.wav", "-o", "@/x", "--force"}, 1, {"same file", "@/x/BD1.wav"}, {"@/x/BD1.wav"},
+         {"extract", "@/x/BD1.wav", "-o", "@/x", "--force"},
+         1,
+         {"same file", "@/x/BD1.wav"},
+         {"@/x/BD1.wav"},
          {}},
 
         // A read error is not the end of a file: the run fails naming it.
-        {"VastbankWithABankThatCannotBeRead", nullptr,
-         {"vastbank", "/proc/self/mem", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/v.bin"}, 1,
-         {"Could not read /proc/self/mem"}, {}, {"@/v.bin"}},
+        {"VastbankWithABankThatCannotBeRead",
+         nullptr,
+         {"vastbank", "/proc/self/mem", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/v.bin"},
+         1,
+         {"Could not read /proc/self/mem"},
+         {},
+         {"@/v.bin"}},
 
         // Files that are no project build no image.
-        {"BuildFromAnImage", nullptr, {"build", "@/a.bin", "-o", "@/out.bin"}, 1, {"@/a.bin"}, {}, {"@/out.bin"}},
-        {"BuildFromAnotherTextFile", nullptr, {"build", "/etc/passwd", "-o", "@/out.bin"}, 1,
-         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"}, {}, {"@/out.bin"}},
-        {"BuildFromAnEmptyFile", [](const TempDir& d) { test::WriteText(d / "empty.ini", ""); },
-         {"build", "@/empty.ini", "-o", "@/out.bin"}, 1,
-         {"@/empty.ini", "not a project file (no [WAV_FILES] section)"}, {}, {"@/out.bin"}},
+        {"BuildFromAnImage",
+         nullptr,
+         {"build", "@/a.bin", "-o", "@/out.bin"},
+         1,
+         {"@/a.bin"},
+         {},
+         {"@/out.bin"}},
+        {"BuildFromAnotherTextFile",
+         nullptr,
+         {"build", "/etc/passwd", "-o", "@/out.bin"},
+         1,
+         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
+         {},
+         {"@/out.bin"}},
+        {"BuildFromAnEmptyFile",
+         [](const TempDir& d) { test::WriteText(d / "empty.ini", ""); },
+         {"build", "@/empty.ini", "-o", "@/out.bin"},
+         1,
+         {"@/empty.ini", "not a project file (no [WAV_FILES] section)"},
+         {},
+         {"@/out.bin"}},
         {"BuildFromAUtf16Project",
          [](const TempDir& d) {
              std::vector<std::uint8_t> bytes{0xFF, 0xFE};
@@ -183,7 +319,11 @@ const std::vector<FaultCase>& FaultCases() {
              }
              test::WriteBytes(d / "utf16.ini", bytes);
          },
-         {"build", "@/utf16.ini", "-o", "@/out.bin"}, 1, {"@/utf16.ini"}, {}, {"@/out.bin"}},
+         {"build", "@/utf16.ini", "-o", "@/out.bin"},
+         1,
+         {"@/utf16.ini"},
+         {},
+         {"@/out.bin"}},
         {"BuildFromAProjectHoldingANulByte",
          [](const TempDir& d) {
              std::string text = "[WAV_FILES]\nBD1=" + d / "k.wav" + "\n";
@@ -191,18 +331,46 @@ const std::vector<FaultCase>& FaultCases() {
              text += "SD1=" + d / "k.wav" + "\n";
              test::WriteText(d / "nul.ini", text);
          },
-         {"build", "@/nul.ini", "-o", "@/out.bin"}, 1, {"@/nul.ini", "NUL"}, {}, {"@/out.bin"}},
-        {"LevelsOfAFileThatIsNoProject", nullptr, {"levels", "/etc/passwd"}, 1,
-         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"}, {}, {}},
+         {"build", "@/nul.ini", "-o", "@/out.bin"},
+         1,
+         {"@/nul.ini", "NUL"},
+         {},
+         {"@/out.bin"}},
+        {"LevelsOfAFileThatIsNoProject",
+         nullptr,
+         {"levels", "/etc/passwd"},
+         1,
+         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
+         {},
+         {}},
 
         // Past the file-size limit the write fails and says so; the old image stays.
-        {"BuildPastTheFileSizeLimit", [](const TempDir& d) { test::WriteBytes(d / "out.bin", {9, 9}); },
-         {"build", "@/kit.ini", "-o", "@/out.bin"}, 1, {"@/out.bin", "File too large"}, {"@/out.bin"}, {},
+        {"BuildPastTheFileSizeLimit",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "out.bin", {9, 9});
+         },
+         {"build", "@/kit.ini", "-o", "@/out.bin"},
+         1,
+         {"@/out.bin", "File too large"},
+         {"@/out.bin"},
+         {},
          "ulimit -f 64; "},
 
         // The longest names the file system takes are written, here and in the current folder.
-        {"BuildToALongName", nullptr, {"build", "@/kit.ini", "-o", "@/" + LongName(255)}, 0, {}, {}, {}},
-        {"BuildToALongNameInTheCurrentFolder", nullptr, {"build", "kit.ini", "-o", LongName(241)}, 0, {}, {}, {},
+        {"BuildToALongName",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/" + LongName(255)},
+         0,
+         {},
+         {},
+         {}},
+        {"BuildToALongNameInTheCurrentFolder",
+         nullptr,
+         {"build", "kit.ini", "-o", LongName(241)},
+         0,
+         {},
+         {},
+         {},
          "cd '@' && "},
     };
     return cases;
@@ -216,18 +384,21 @@ TEST_P(CliFault, FailsSafelyAndSaysWhy) {
     MakeCommonFiles(dir);
     if (c.setup) c.setup(dir);
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> before;
-    for (const auto& file : c.unchanged) before.emplace_back(Expand(file, dir), ReadBytes(Expand(file, dir)));
+    for (const auto& file : c.unchanged)
+        before.emplace_back(Expand(file, dir), ReadBytes(Expand(file, dir)));
 
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(Expand(a, dir));
     Result r = RunCli(dir, args, Expand(c.prefix, dir));
 
     EXPECT_EQ(r.status, c.status) << r.err;
-    for (const auto& text : c.said) EXPECT_NE(r.err.find(Expand(text, dir)), std::string::npos) << text << "\n" << r.err;
+    for (const auto& text : c.said)
+        EXPECT_NE(r.err.find(Expand(text, dir)), std::string::npos) << text << "\n" << r.err;
     for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
     for (const auto& file : c.absent) EXPECT_FALSE(test::Exists(Expand(file, dir))) << file;
     for (const auto& entry : dir.Entries()) {
-        EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos) << "temporary file left: " << entry;
+        EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos)
+            << "temporary file left: " << entry;
     }
     struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
@@ -312,8 +483,12 @@ TEST(CliFaults, FailedStandardOutputFailsTheRun) {
     MakeCommonFiles(dir);
     EXPECT_EQ(RunCli(dir, {"build", dir / "kit.ini", "-o", dir / "reference.bin"}).status, 0);
     const std::vector<std::vector<std::string>> runs = {
-        {"slots"}, {"levels", dir / "kit.ini"}, {"check", dir / "k.wav", "--slot", "BD1"},
-        {"--help"}, {"--version"}, {"build", dir / "kit.ini", "-o", dir / "out.bin"},
+        {"slots"},
+        {"levels", dir / "kit.ini"},
+        {"check", dir / "k.wav", "--slot", "BD1"},
+        {"--help"},
+        {"--version"},
+        {"build", dir / "kit.ini", "-o", dir / "out.bin"},
     };
     for (const char* redirect : {">/dev/full", ">&-"}) {
         for (const auto& args : runs) {
@@ -333,9 +508,9 @@ std::string TraceOfBuild(const TempDir& dir, const std::string& output) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) return "";
     std::string trace = dir / "trace.txt";
     // The leak checker of a sanitized build cannot work under ptrace; the trace needs none.
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + trace + "' -e trace=umask,rename,openat,fsync '" +
-                      std::string(BREVIK_CLI_PATH) + "' build '" + dir / "kit.ini" + "' -o '" +
-                      output + "' >/dev/null 2>&1";
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + trace +
+                      "' -e trace=umask,rename,openat,fsync '" + std::string(BREVIK_CLI_PATH) +
+                      "' build '" + dir / "kit.ini" + "' -o '" + output + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return "";
     std::string text = test::ReadText(trace);
     std::remove(trace.c_str());
@@ -462,7 +637,8 @@ TEST(CliFaults, NoTemporaryFileIsLeftAfterSuccessOrFailure) {
     EXPECT_EQ(RunCli(dir, {"vastbank", dir / "a.bin", dir / "a.bin", dir / "gone.bin", dir / "a.bin",
                            "-o", dir / "v.bin"}).status, 1);
     EXPECT_EQ(RunCli(dir, {"import-ulaw", dir / "gone.bin", "-o", dir / "g.wav"}).status, 1);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.bin", "k.wav", "kit.ini", "out.bin", "out.wav"}));
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"a.bin", "k.wav", "kit.ini", "out.bin", "out.wav"}));
 }
 
 TEST(CliFaults, PipeAsSlotSoundIsReadAsAStream) {

@@ -39,24 +39,30 @@ struct OutputFault {
     std::vector<std::string> unchanged;  // names in the home folder
 };
 
-void PrintTo(const OutputFault& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OutputFault& c, std::ostream* os) {
+    *os << c.name;
+}
 
-const Message kOverwriteBin{"BIN file with this name already exists. Overwrite?", "Confirm Overwrite",
-                            Buttons::OkCancel, Icon::Warning};
-const Message kOverwriteWav{"WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
-                            Buttons::OkCancel, Icon::Warning};
-const Message kProceedToWav{"Operation will create a file using the same name except with a WAV file "
-                            "extension.\nThis file can be used for checking levels and other "
-                            "testing. Proceed?",
-                            "Brevik Bin to WAV", Buttons::OkCancel, Icon::None};
+const Message kOverwriteBin{"BIN file with this name already exists. Overwrite?",
+                            "Confirm Overwrite", Buttons::OkCancel, Icon::Warning};
+const Message kOverwriteWav{"WAV file with this name already exists. Overwrite?",
+                            "Confirm Overwrite", Buttons::OkCancel, Icon::Warning};
+const Message kProceedToWav{
+    "Operation will create a file using the same name except with a WAV file "
+    "extension.\nThis file can be used for checking levels and other "
+    "testing. Proceed?",
+    "Brevik Bin to WAV", Buttons::OkCancel, Icon::None};
 const Message kToWavFailed{"Operation failed. Could not open or create file.", "Brevik Bin to WAV",
                            Buttons::Ok, Icon::None};
-const Message kBuildFailed{"Operation failed. Could not open or create file.", "Brevik Create Bin File",
-                           Buttons::Ok, Icon::None};
-const Message kVastbankFailed{"Error: Create Vastbank BIN File - Failed!", "Brevik", Buttons::Ok, Icon::None};
-const Message kUlawFailed{"Could not convert the u-law file to WAV!", "Error", Buttons::Ok, Icon::None};
+const Message kBuildFailed{"Operation failed. Could not open or create file.",
+                           "Brevik Create Bin File", Buttons::Ok, Icon::None};
+const Message kVastbankFailed{"Error: Create Vastbank BIN File - Failed!", "Brevik", Buttons::Ok,
+                              Icon::None};
+const Message kUlawFailed{"Could not convert the u-law file to WAV!", "Error", Buttons::Ok,
+                          Icon::None};
 
-class CommandOutputFault : public test::CommandTest, public ::testing::WithParamInterface<OutputFault> {};
+class CommandOutputFault : public test::CommandTest,
+                           public ::testing::WithParamInterface<OutputFault> {};
 
 const std::vector<OutputFault>& OutputFaults() {
     static const std::vector<OutputFault> cases = {
@@ -68,7 +74,9 @@ const std::vector<OutputFault>& OutputFaults() {
              ui.ChooseFile(home / "kit.bin").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateWavFile(state); },
-         [](const test::TempDir&) { return std::vector<Message>{kProceedToWav, kToWavFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kProceedToWav, kToWavFailed};
+         },
          {"kit.bin"}},
         // The image's WAV name is a link to the image itself: writing it would destroy the image.
         {"WavOfAnImageOverTheImage",
@@ -78,7 +86,9 @@ const std::vector<OutputFault>& OutputFaults() {
              ui.ChooseFile(home / "kit.bin").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateWavFile(state); },
-         [](const test::TempDir&) { return std::vector<Message>{kProceedToWav, kToWavFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kProceedToWav, kToWavFailed};
+         },
          {"kit.bin"}},
         {"VastbankToAFullDisk",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
@@ -87,7 +97,9 @@ const std::vector<OutputFault>& OutputFaults() {
              ui.ChooseFile("/dev/full").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateVastbank(state); },
-         [](const test::TempDir&) { return std::vector<Message>{kOverwriteBin, kVastbankFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kOverwriteBin, kVastbankFailed};
+         },
          {"kit.bin"}},
         {"VastbankOverOneOfItsBanks",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
@@ -97,7 +109,9 @@ const std::vector<OutputFault>& OutputFaults() {
              ui.ChooseFile(home / "b.bin").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateVastbank(state); },
-         [](const test::TempDir&) { return std::vector<Message>{kOverwriteBin, kVastbankFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kOverwriteBin, kVastbankFailed};
+         },
          {"a.bin", "b.bin"}},
         {"ImageOverOneOfItsSlotSounds",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
@@ -106,28 +120,32 @@ const std::vector<OutputFault>& OutputFaults() {
              ui.ChooseFile(home / "k.wav").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateBinFile(state); },
-         [](const test::TempDir&) { return std::vector<Message>{kOverwriteBin, kBuildFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kOverwriteBin, kBuildFailed};
+         },
          {"k.wav"}},
         // A u-law import whose WAV name leads to the device, or back to the raw file itself.
         {"UlawImportToAFullDisk",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteBytes(home / "snare.obj", {1, 2, 3});
              ::symlink("/dev/full", (home / "snare.wav").c_str());
-             ui.ChooseFile(home / "snare.obj").EnterRate(31250).Answer(
-                 Answer::Ok);
+             ui.ChooseFile(home / "snare.obj").EnterRate(31250).Answer(Answer::Ok);
          },
          [](AppState& state) { BrowseSlot(state, 0); },
-         [](const test::TempDir&) { return std::vector<Message>{kOverwriteWav, kUlawFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kOverwriteWav, kUlawFailed};
+         },
          {"snare.obj"}},
         {"UlawImportOverTheRawFile",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteBytes(home / "snare.obj", {1, 2, 3});
              ::symlink("snare.obj", (home / "snare.wav").c_str());
-             ui.ChooseFile(home / "snare.obj").EnterRate(31250).Answer(
-                 Answer::Ok);
+             ui.ChooseFile(home / "snare.obj").EnterRate(31250).Answer(Answer::Ok);
          },
          [](AppState& state) { BrowseSlot(state, 0); },
-         [](const test::TempDir&) { return std::vector<Message>{kOverwriteWav, kUlawFailed}; },
+         [](const test::TempDir&) {
+             return std::vector<Message>{kOverwriteWav, kUlawFailed};
+         },
          {"snare.obj"}},
     };
     return cases;
@@ -147,7 +165,8 @@ TEST_P(CommandOutputFault, FailsAndLeavesItsInputs) {
     EXPECT_FALSE(state.imageCreated);
     EXPECT_EQ(ui.slotTexts[0], "");
     EXPECT_TRUE(ui.ScriptUsedUp());
-    for (const auto& entry : home.Entries()) EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos) << entry;
+    for (const auto& entry : home.Entries())
+        EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos) << entry;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CommandOutputFault, ::testing::ValuesIn(OutputFaults()),
@@ -211,8 +230,9 @@ TEST_F(CommandFaults, ProjectHoldingANulByteIsUnreadable) {
     ui.slotTexts[0] = "kept";
     ui.ChooseFile(home / "nul.ini");
     Click([&] { OpenProject(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Unable to read project file:\n" + home / "nul.ini", "Error",
-                                                  Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"Unable to read project file:\n" + home / "nul.ini", "Error",
+                                     Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.slotTexts[0], "kept");
     EXPECT_TRUE(ui.slotTexts[1].empty());
 }

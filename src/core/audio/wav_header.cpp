@@ -82,11 +82,13 @@ Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint
 Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::span<const std::int16_t> samples) {
     std::size_t at = 0;
-    return WriteMonoWav(path, inputs, sampleRate, samples.size(), [&](std::span<std::int16_t> block) {
-        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), block.size(), block.begin());
-        at += block.size();
-        return Status{};
-    });
+    return WriteMonoWav(path, inputs, sampleRate, samples.size(),
+                        [&](std::span<std::int16_t> block) {
+                            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                        block.size(), block.begin());
+                            at += block.size();
+                            return Status{};
+                        });
 }
 
 }  // namespace brevik

@@ -55,8 +55,8 @@ std::string RandomPart() {
     unsigned char bytes[10] = {};
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         std::uint64_t seed = static_cast<std::uint64_t>(
-            std::chrono::steady_clock::now().time_since_epoch().count()) ^
-            (static_cast<std::uint64_t>(::getpid()) << 32);
+                                 std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                             (static_cast<std::uint64_t>(::getpid()) << 32);
         for (auto& b : bytes) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             b = static_cast<unsigned char>(seed >> 56);
@@ -70,7 +70,7 @@ std::string RandomPart() {
 // Ctrl+C, SIGTERM and SIGHUP wait while it lives: a temporary file is created and registered
 // for removal in one step, so a stopped run never leaves one it did not know about.
 class StopSignalsHeld {
-public:
+  public:
     StopSignalsHeld() {
         sigset_t stop;
         sigemptyset(&stop);
@@ -83,7 +83,7 @@ public:
     StopSignalsHeld(const StopSignalsHeld&) = delete;
     StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
 
-private:
+  private:
     sigset_t previous_;
 };
 
@@ -206,7 +206,8 @@ bool AtomicFile::Commit(std::string* error) {
     int err = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) err = errno ? errno : EIO;
     if (!err && !tempPath_.empty()) {
-        if ((keepMode_ && ::fchmod(::fileno(stream), mode_) != 0) || ::fsync(::fileno(stream)) != 0) {
+        if ((keepMode_ && ::fchmod(::fileno(stream), mode_) != 0) ||
+            ::fsync(::fileno(stream)) != 0) {
             err = errno;
         }
     }
@@ -228,8 +229,8 @@ bool AtomicFile::Commit(std::string* error) {
     ForgetTemp();
     std::string folder = FolderPart(finalPath_);
     if (int syncErr = SyncFolder(folder.empty() ? "." : folder); syncErr != 0) {
-        SetError(error, "Could not write " + target_ + ": its folder could not be synced: " +
-                            Reason(syncErr));
+        SetError(error, "Could not write " + target_ +
+                            ": its folder could not be synced: " + Reason(syncErr));
         return false;
     }
     return true;
@@ -252,8 +253,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
     return WriteFileAtomically(path, data, {}, error);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data,
-                         const InputPaths& inputs, std::string* error) {
+bool WriteFileAtomically(const std::string& path, const std::string& data, const InputPaths& inputs,
+                         std::string* error) {
     AtomicFile file(path, inputs);
     if (!file.Open(error)) return false;
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file.Stream()) != data.size()) {

@@ -37,7 +37,7 @@ public:
     // "Could not read PATH: " and the reason, for a read that failed.
     std::string ReadErrorText() const;
 
-private:
+  private:
     std::string path_;
     std::FILE* stream_ = nullptr;
     mutable int readErrno_ = 0;  // the reason of the first failed read, once seen

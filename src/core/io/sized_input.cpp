@@ -24,7 +24,8 @@ Status SizedInput::Read(std::uint8_t* to, std::size_t n) {
         return {};
     }
     if (std::fread(to, 1, n, file_.Stream()) != n) {
-        return Failure(file_.ReadFailed() ? file_.ReadErrorText() : "Could not read all of " + path_);
+        return Failure(file_.ReadFailed() ? file_.ReadErrorText()
+                                          : "Could not read all of " + path_);
     }
     return {};
 }
