@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SlotTexts texts;
     if (!LoadProjectFile(path, texts)) std::abort();
     for (const auto& t : texts) {
-        if (t.size() > kIniValueLimit) std::abort();
+        if (t.size() > size) std::abort();  // a value is whole, never more than the file
     }
     SlotTexts saved = texts;
     SaveProjectFile(path, saved, "/opt/brevik/");

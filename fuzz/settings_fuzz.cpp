@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SettingsRead read = ReadSettings(paths);
     if (!read.InstrumentsDir && paths.InstrumentsDir != "/default/instruments") std::abort();
     if (read.InstrumentsDir && paths.InstrumentsDir.empty()) std::abort();
-    if (paths.ProjectsDir.size() > kIniValueLimit) std::abort();
+    if (read.ProjectsDir && paths.ProjectsDir.size() > size) std::abort();
     // What was read is written back and reads the same.
     WriteSettings(paths);
     AppPaths again;

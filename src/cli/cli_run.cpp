@@ -90,14 +90,20 @@ int Failed(std::ostream& err, const std::string& message) {
     return 1;
 }
 
-// The 24 slot texts of a project file; false after saying why they could not be read.
+// The 24 slot texts of a project file; false after saying why they could not be read. A file
+// without a WAV_FILES section (an image, any other text) is no project: building from it would
+// give an all-silent image.
 bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err) {
-    Status loaded = LoadProjectFile(project, texts);
-    if (loaded) return true;
-    Failed(err, loaded.error().empty()
-                    ? "no project file " + project
-                    : "cannot read project file " + project + ": " + loaded.error());
-    return false;
+    bool hasSection = false;
+    Status loaded = LoadProjectFile(project, texts, &hasSection);
+    if (!loaded) {
+        Failed(err, loaded.error().empty()
+                        ? "no project file " + project
+                        : "cannot read project file " + project + ": " + loaded.error());
+        return false;
+    }
+    if (!hasSection) Failed(err, project + " is not a project file (no [WAV_FILES] section)");
+    return hasSection;
 }
 
 int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
@@ -110,7 +116,9 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         err << "brevik-cli: " << slot.Key << ": could not open " << text
             << "; its range stays silent\n";
     };
-    if (Status built = BuildEpromImage(args.output, texts, programFolder, onFailed); !built) {
+    if (Status built =
+            BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]});
+        !built) {
         return Failed(err, built.error());
     }
     out << "wrote " << args.output << "\n";
@@ -131,7 +139,6 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
         out << "wrote " << WavPathForImage(image) << "\n";
         return 0;
     }
-    if (SameFile(image, args.output)) return Failed(err, "the output would replace " + image);
     if (Status done = ConvertImageToWavFile(image, args.output); !done) {
         return Failed(err, done.error());
     }
@@ -152,7 +159,6 @@ int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& raw = args.inputs[0];
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
-    if (wav == raw || SameFile(raw, wav)) return Failed(err, "the output would replace " + raw);
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
     if (Status done = ConvertUlawFile(raw, wav, rate); !done) return Failed(err, done.error());
     out << "wrote " << wav << " (" << rate << " Hz)\n";

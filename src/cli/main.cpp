@@ -1,9 +1,12 @@
 #ifdef _WIN32
 #include "core/io/windows_api.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -57,6 +60,40 @@ private:
 };
 #endif
 
+#ifndef _WIN32
+// A standard stream that was closed when the program started gets /dev/null opened the wrong
+// way round in its place. Otherwise the next file opened (an image's temporary file) would
+// take its number and receive what is meant for the stream; this way every use of the closed
+// stream still fails, as it would have.
+void GuardClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int stand = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (stand >= 0 && stand != fd) {
+            ::dup2(stand, fd);
+            ::close(stand);
+        }
+    }
+}
+#endif
+
+// The report on standard output is the command's result: one that could not be written (a
+// full disk, a closed stream, a pipe gone) fails the run. Returns the exit status.
+int FinishStandardOutput(int status) {
+    errno = 0;
+    std::cout.flush();
+    int err = std::cout.fail() ? (errno ? errno : EIO) : 0;
+    if (!err && std::fflush(stdout) != 0) err = errno ? errno : EIO;
+#ifndef _WIN32
+    // A file system may report a failed write only when the file is closed.
+    if (!err && ::close(STDOUT_FILENO) != 0 && errno != EBADF) err = errno;
+#endif
+    if (!err) return status;
+    std::cerr << "brevik-cli: write error on standard output: " << brevik::ErrorText(err) << "\n";
+    std::cerr.flush();
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -64,16 +101,19 @@ private:
 int wmain(int argc, wchar_t** argv) {
     std::ios::sync_with_stdio(false);
     brevik::RemoveTempFilesOnSignals();
+    brevik::IgnoreFileSizeSignal();
     Utf8Console console;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(brevik::Utf8Text(argv[i]));
-    return brevik::RunCli(args, std::cout, std::cerr, ProgramFolder());
+    return FinishStandardOutput(brevik::RunCli(args, std::cout, std::cerr, ProgramFolder()));
 }
 #else
 int main(int argc, char** argv) {
+    GuardClosedStandardStreams();
     std::ios::sync_with_stdio(false);
     brevik::RemoveTempFilesOnSignals();
+    brevik::IgnoreFileSizeSignal();
     std::vector<std::string> args(argv + 1, argv + argc);
-    return brevik::RunCli(args, std::cout, std::cerr, ProgramFolder());
+    return FinishStandardOutput(brevik::RunCli(args, std::cout, std::cerr, ProgramFolder()));
 }
 #endif

@@ -6,6 +6,7 @@
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/wav_header.h"
+#include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
@@ -127,7 +128,9 @@ void PlayAsEncoded(AppState& state, int slot) {
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     std::string wav = JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
-    if (Status written = WriteMonoWav(wav, kSlotSampleRate, report.heard); !written) {
+    // The preview is made from the slot's sound, which it must never replace.
+    const InputPaths source{ResolveSlotPath(state.ui.view.SlotText(slot), state.programFolder)};
+    if (Status written = WriteMonoWav(wav, source, kSlotSampleRate, report.heard); !written) {
         Notice(state.ui, written.error(), "Error");
         return;
     }

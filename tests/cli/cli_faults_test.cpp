@@ -1,13 +1,17 @@
 // brevik-cli as a process, against a real file system that misbehaves: outputs that cannot be
-// written, inputs that are folders, dangling links or pipes, and runs that are stopped.
+// written, outputs that are the command's own inputs, inputs that are folders, dangling links,
+// pipes or unreadable, files that are no project, standard output that fails, and runs that
+// are stopped.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fcntl.h>
+#include <chrono>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "core/project/project_file.h"
@@ -25,13 +29,34 @@ struct Result {
     std::string err;
 };
 
-// Runs brevik-cli with args; standard error is captured in a file.
-Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& prefix = "") {
+// "@" in a text stands for the test's folder.
+std::string Expand(const std::string& text, const TempDir& dir) {
+    std::string out;
+    for (char c : text) {
+        if (c == '@') {
+            out += dir.path();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Runs brevik-cli with args through the shell; standard error is captured in a file outside
+// the folder. `prefix` runs first in the same shell (ulimit, cd); `stdoutTo` is the
+// redirection of standard output.
+Result RunCli(const TempDir&, const std::vector<std::string>& args, const std::string& prefix = "",
+              const std::string& stdoutTo = ">/dev/null") {
+    static int runs = 0;
+    std::string errFile = ::testing::TempDir() + "brevik-cli-faults-" + std::to_string(::getpid()) +
+                          "-" + std::to_string(++runs) + ".txt";
     std::string cmd = prefix + "'" + std::string(BREVIK_CLI_PATH) + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
-    cmd += " >/dev/null 2>'" + dir / "stderr.txt" + "'";
+    cmd += " " + stdoutTo + " 2>'" + errFile + "'";
     int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadText(dir / "stderr.txt")};
+    std::string err = test::ReadText(errFile);
+    std::remove(errFile.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
 }
 
 // A project whose every slot names the same sound.
@@ -43,46 +68,347 @@ std::string FullProject(const TempDir& dir, const std::string& sound) {
     return project;
 }
 
-TEST(CliFaults, EveryOutputToAFullDiskFails) {
-    TempDir dir;
+// The files every fault case starts from: a sound, a project of it, an image, a raw u-law file.
+void MakeCommonFiles(const TempDir& dir) {
     test::WriteRampWav(dir / "k.wav", 100);
+    FullProject(dir, dir / "k.wav");
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
     test::WriteBytes(dir / "raw.bin", {1, 2, 3});
-    std::string project = FullProject(dir, dir / "k.wav");
-    const std::vector<std::vector<std::string>> runs = {
-        {"build", project, "-o", "/dev/full"},
-        {"to-wav", dir / "a.bin", "-o", "/dev/full"},
-        {"vastbank", dir / "a.bin", dir / "a.bin", dir / "a.bin", dir / "a.bin", "-o", "/dev/full"},
-        {"import-ulaw", dir / "raw.bin", "-o", "/dev/full"},
+}
+
+void Link(const TempDir& dir, const std::string& to, const std::string& name) {
+    ASSERT_EQ(::symlink(to.c_str(), (dir / name).c_str()), 0) << name;
+}
+
+// One way a reader or writer can be let down, and what must hold afterwards.
+struct FaultCase {
+    const char* name;
+    std::function<void(const TempDir&)> setup;  // beyond the common files
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> said;       // each must appear in standard error
+    std::vector<std::string> unchanged;  // files whose bytes must be as before the run
+    std::vector<std::string> absent;     // files that must not exist afterwards
+    std::string prefix = "";
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string LongName(std::size_t bytes) {
+    return std::string(bytes - 4, 'n') + ".bin";
+}
+
+const std::vector<FaultCase>& FaultCases() {
+    static const std::vector<FaultCase> cases = {
+        // A full disk: every writer says so, naming the device, and it stays a device.
+        {"BuildToFullDisk",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+        {"ToWavToFullDisk",
+         nullptr,
+         {"to-wav", "@/a.bin", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+        {"VastbankToFullDisk",
+         nullptr,
+         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+        {"ImportUlawToFullDisk",
+         nullptr,
+         {"import-ulaw", "@/raw.bin", "-o", "/dev/full"},
+         1,
+         {"/dev/full"},
+         {},
+         {}},
+
+        // Inputs that are folders or dangling links are named.
+        {"ToWavOfAFolder",
+         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+         {"to-wav", "@/folder.bin"},
+         1,
+         {"@/folder.bin"},
+         {},
+         {"@/folder.wav"}},
+        {"ImportUlawOfAFolder",
+         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+         {"import-ulaw", "@/folder.bin", "-o", "@/x.wav"},
+         1,
+         {"@/folder.bin"},
+         {},
+         {"@/x.wav"}},
+        {"VastbankOfAFolder",
+         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+         {"vastbank", "@/folder.bin", "@/folder.bin", "@/folder.bin", "@/folder.bin", "-o",
+          "@/v.bin"},
+         1,
+         {"@/folder.bin"},
+         {},
+         {"@/v.bin"}},
+        {"ToWavOfADanglingLink",
+         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+         {"to-wav", "@/dangling.bin"},
+         1,
+         {"@/dangling.bin"},
+         {},
+         {"@/dangling.wav"}},
+        {"ImportUlawOfADanglingLink",
+         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+         {"import-ulaw", "@/dangling.bin", "-o", "@/x.wav"},
+         1,
+         {"@/dangling.bin"},
+         {},
+         {"@/x.wav"}},
+        {"VastbankOfADanglingLink",
+         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+         {"vastbank", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "-o",
+          "@/v.bin"},
+         1,
+         {"@/dangling.bin"},
+         {},
+         {"@/v.bin"}},
+        {"BuildIntoAMissingFolder",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/missing-folder/x.bin"},
+         1,
+         {"@/missing-folder/x.bin", "@/missing-folder"},
+         {},
+         {}},
+
+        // The output is one of the command's own inputs, by any name: refused, both named,
+        // nothing written.
+        {"BuildOverItsProject",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/kit.ini"},
+         1,
+         {"same file", "@/kit.ini"},
+         {"@/kit.ini"},
+         {}},
+        {"BuildOverItsProjectThroughALink",
+         [](const TempDir& d) { Link(d, "kit.ini", "kit-link.ini"); },
+         {"build", "@/kit.ini", "-o", "@/kit-link.ini"},
+         1,
+         {"same file", "@/kit-link.ini", "@/kit.ini"},
+         {"@/kit.ini"},
+         {}},
+        {"BuildOverASlotSound",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/k.wav"},
+         1,
+         {"same file", "@/k.wav"},
+         {"@/k.wav", "@/kit.ini"},
+         {}},
+        {"BuildOverASlotSoundByARelativeName",
+         nullptr,
+         {"build", "kit.ini", "-o", "./k.wav"},
+         1,
+         {"same file", "./k.wav", "@/k.wav"},
+         {"@/k.wav"},
+         {},
+         "cd '@' && "},
+        {"BuildOverASlotSoundThroughALink",
+         [](const TempDir& d) { Link(d, d / "k.wav", "sound-link.wav"); },
+         {"build", "@/kit.ini", "-o", "@/sound-link.wav"},
+         1,
+         {"same file", "@/sound-link.wav", "@/k.wav"},
+         {"@/k.wav"},
+         {}},
+        {"VastbankOverOneOfItsBanks",
+         nullptr,
+         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/a.bin"},
+         1,
+         {"same file", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ToWavBesideAnImageItsWavNameLeadsTo",
+         [](const TempDir& d) { Link(d, "a.bin", "a.wav"); },
+         {"to-wav", "@/a.bin"},
+         1,
+         {"same file", "@/a.wav", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ToWavOverItsImage",
+         nullptr,
+         {"to-wav", "@/a.bin", "-o", "@/./a.bin"},
+         1,
+         {"same file", "@/./a.bin", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ImportUlawBesideARawFileItsWavNameLeadsTo",
+         [](const TempDir& d) { Link(d, "raw.bin", "raw.wav"); },
+         {"import-ulaw", "@/raw.bin"},
+         1,
+         {"same file", "@/raw.wav", "@/raw.bin"},
+         {"@/raw.bin"},
+         {}},
+#ifdef BREVIK_HAS_PREPARE
+        {"PrepareOverItsSource",
+         [](const TempDir& d) { Link(d, "k.wav", "prepared.wav"); },
+         {"prepare", "@/k.wav", "-o", "@/prepared.wav"},
+         1,
+         {"same file", "@/prepared.wav", "@/k.wav"},
+         {"@/k.wav"},
+         {}},
+#endif
+
+        {"ExportOverItsImage",
+         nullptr,
+         {"export", "@/a.bin", "--format", "ihex", "-o", "@/a.bin"},
+         1,
+         {"same file", "@/a.bin"},
+         {"@/a.bin"},
+         {}},
+        {"ExtractOverItsImage",
+         [](const TempDir& d) {
+             test::MakeFolder(d / "x");
+             test::WriteBytes(d / "x/BD1.wav", test::PatternImage(3));
+         },
+         {"extract", "@/x/BD1.wav", "-o", "@/x", "--force"},
+         1,
+         {"same file", "@/x/BD1.wav"},
+         {"@/x/BD1.wav"},
+         {}},
+
+        // A read error is not the end of a file: the run fails naming it.
+        {"VastbankWithABankThatCannotBeRead",
+         nullptr,
+         {"vastbank", "/proc/self/mem", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/v.bin"},
+         1,
+         {"Could not read /proc/self/mem"},
+         {},
+         {"@/v.bin"}},
+
+        // Files that are no project build no image.
+        {"BuildFromAnImage",
+         nullptr,
+         {"build", "@/a.bin", "-o", "@/out.bin"},
+         1,
+         {"@/a.bin"},
+         {},
+         {"@/out.bin"}},
+        {"BuildFromAnotherTextFile",
+         nullptr,
+         {"build", "/etc/passwd", "-o", "@/out.bin"},
+         1,
+         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
+         {},
+         {"@/out.bin"}},
+        {"BuildFromAnEmptyFile",
+         [](const TempDir& d) { test::WriteText(d / "empty.ini", ""); },
+         {"build", "@/empty.ini", "-o", "@/out.bin"},
+         1,
+         {"@/empty.ini", "not a project file (no [WAV_FILES] section)"},
+         {},
+         {"@/out.bin"}},
+        {"BuildFromAUtf16Project",
+         [](const TempDir& d) {
+             std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+             for (char c : std::string("[WAV_FILES]\r\nBD1=" + d / "k.wav" + "\r\n")) {
+                 bytes.push_back(static_cast<std::uint8_t>(c));
+                 bytes.push_back(0);
+             }
+             test::WriteBytes(d / "utf16.ini", bytes);
+         },
+         {"build", "@/utf16.ini", "-o", "@/out.bin"},
+         1,
+         {"@/utf16.ini"},
+         {},
+         {"@/out.bin"}},
+        {"BuildFromAProjectHoldingANulByte",
+         [](const TempDir& d) {
+             std::string text = "[WAV_FILES]\nBD1=" + d / "k.wav" + "\n";
+             text += '\0';
+             text += "SD1=" + d / "k.wav" + "\n";
+             test::WriteText(d / "nul.ini", text);
+         },
+         {"build", "@/nul.ini", "-o", "@/out.bin"},
+         1,
+         {"@/nul.ini", "NUL"},
+         {},
+         {"@/out.bin"}},
+        {"LevelsOfAFileThatIsNoProject",
+         nullptr,
+         {"levels", "/etc/passwd"},
+         1,
+         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
+         {},
+         {}},
+
+        // Past the file-size limit the write fails and says so; the old image stays.
+        {"BuildPastTheFileSizeLimit",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "out.bin", {9, 9});
+         },
+         {"build", "@/kit.ini", "-o", "@/out.bin"},
+         1,
+         {"@/out.bin", "File too large"},
+         {"@/out.bin"},
+         {},
+         "ulimit -f 64; "},
+
+        // The longest names the file system takes are written, here and in the current folder.
+        {"BuildToALongName",
+         nullptr,
+         {"build", "@/kit.ini", "-o", "@/" + LongName(255)},
+         0,
+         {},
+         {},
+         {}},
+        {"BuildToALongNameInTheCurrentFolder",
+         nullptr,
+         {"build", "kit.ini", "-o", LongName(241)},
+         0,
+         {},
+         {},
+         {},
+         "cd '@' && "},
     };
-    for (const auto& args : runs) {
-        Result r = RunCli(dir, args);
-        EXPECT_EQ(r.status, 1) << args[0];
-        EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+    return cases;
+}
+
+class CliFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CliFault, FailsSafelyAndSaysWhy) {
+    const FaultCase& c = GetParam();
+    TempDir dir;
+    MakeCommonFiles(dir);
+    if (c.setup) c.setup(dir);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> before;
+    for (const auto& file : c.unchanged)
+        before.emplace_back(Expand(file, dir), ReadBytes(Expand(file, dir)));
+
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(Expand(a, dir));
+    Result r = RunCli(dir, args, Expand(c.prefix, dir));
+
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const auto& text : c.said)
+        EXPECT_NE(r.err.find(Expand(text, dir)), std::string::npos) << text << "\n" << r.err;
+    for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file;
+    for (const auto& file : c.absent) EXPECT_FALSE(test::Exists(Expand(file, dir))) << file;
+    for (const auto& entry : dir.Entries()) {
+        EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos)
+            << "temporary file left: " << entry;
     }
     struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-TEST(CliFaults, InputsThatAreFoldersOrDanglingLinksAreNamed) {
-    TempDir dir;
-    ::mkdir((dir / "folder.bin").c_str(), 0755);
-    ::symlink((dir / "nowhere.bin").c_str(), (dir / "dangling.bin").c_str());
-    for (const char* name : {"folder.bin", "dangling.bin"}) {
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"to-wav", dir / name},
-              std::vector<std::string>{"import-ulaw", dir / name, "-o", dir / "x.wav"},
-              std::vector<std::string>{"vastbank", dir / name, dir / name, dir / name, dir / name,
-                                       "-o", dir / "v.bin"}}) {
-            Result r = RunCli(dir, args);
-            EXPECT_EQ(r.status, 1) << args[0] << " " << name;
-            EXPECT_NE(r.err.find(dir / name), std::string::npos) << r.err;
-        }
-    }
-    EXPECT_FALSE(test::Exists(dir / "v.bin"));
-    EXPECT_FALSE(test::Exists(dir / "x.wav"));
-}
+INSTANTIATE_TEST_SUITE_P(Faults, CliFault, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(CliFaults, UnwritableFolderOrTargetLeavesEverythingAsItWas) {
     TempDir dir;
@@ -96,14 +422,11 @@ TEST(CliFaults, UnwritableFolderOrTargetLeavesEverythingAsItWas) {
     Result r = RunCli(dir, {"build", project, "-o", dir / "locked/new.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir / "locked"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(dir / "locked/new.bin"), std::string::npos) << r.err;
     r = RunCli(dir, {"build", project, "-o", dir / "locked/old.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(ReadBytes(dir / "locked/old.bin"), (std::vector<std::uint8_t>{4, 2}));
     EXPECT_FALSE(test::Exists(dir / "locked/new.bin"));
-
-    r = RunCli(dir, {"build", project, "-o", dir / "missing-folder/x.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir / "missing-folder"), std::string::npos) << r.err;
 }
 
 TEST(CliFaults, ReadOnlyTargetFailsForAnOrdinaryUser) {
@@ -125,24 +448,120 @@ TEST(CliFaults, ReadOnlyTargetFailsForAnOrdinaryUser) {
     EXPECT_EQ(ReadBytes(dir / "ro.bin"), std::vector<std::uint8_t>{1});
 }
 
-// A slot sound that is a pipe nobody writes to holds the build in the middle: the image's
-// temporary file is open and partly written. Stopping it then must not touch the old image.
-class StoppedBuild : public ::testing::TestWithParam<int> {};
-
-TEST_P(StoppedBuild, LeavesTheOldImageExactlyAsItWas) {
-    const int signal = GetParam();
+// A slot path longer than 2,047 bytes, with another sound at the name cut to 2,047 bytes: the
+// image must come from the sound the whole path names.
+TEST(CliFaults, LongSlotPathIsReadWholeNeverCut) {
     TempDir dir;
+    std::string folder = dir.path();
+    while (folder.size() + 151 < 2040) {
+        folder += "/" + std::string(150, 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    // The cut falls inside the file's own name, so the cut name is a file beside it.
+    std::string longPath = folder + "/" + std::string(200, 'r') + ".wav";
+    std::string cut = longPath.substr(0, 2047);
+    ASSERT_GT(cut.size(), folder.size() + 1);
+    test::WriteRampWav(longPath, 3000);
+    test::WavFixture other;
+    other.samples.assign(3000, 12000);
+    test::WriteWav(cut, other);
+    test::WriteRampWav(dir / "short.wav", 3000);
+
+    SlotTexts texts;
+    texts[0] = longPath;
+    SaveProjectFile(dir / "long.ini", texts, "");
+    texts[0] = dir / "short.wav";
+    SaveProjectFile(dir / "short.ini", texts, "");
+    EXPECT_EQ(RunCli(dir, {"build", dir / "long.ini", "-o", dir / "long.bin"}).status, 0);
+    EXPECT_EQ(RunCli(dir, {"build", dir / "short.ini", "-o", dir / "short.bin"}).status, 0);
+    EXPECT_EQ(ReadBytes(dir / "long.bin"), ReadBytes(dir / "short.bin"));
+}
+
+// What a command prints is its result: when standard output cannot take it, the run fails.
+TEST(CliFaults, FailedStandardOutputFailsTheRun) {
+    TempDir dir;
+    MakeCommonFiles(dir);
+    EXPECT_EQ(RunCli(dir, {"build", dir / "kit.ini", "-o", dir / "reference.bin"}).status, 0);
+    const std::vector<std::vector<std::string>> runs = {
+        {"slots"},
+        {"levels", dir / "kit.ini"},
+        {"check", dir / "k.wav", "--slot", "BD1"},
+        {"--help"},
+        {"--version"},
+        {"build", dir / "kit.ini", "-o", dir / "out.bin"},
+    };
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        for (const auto& args : runs) {
+            Result r = RunCli(dir, args, "", redirect);
+            EXPECT_EQ(r.status, 1) << args[0] << " " << redirect;
+            EXPECT_NE(r.err.find("write error"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+        }
+        // Nothing meant for the closed stream lands in the image.
+        EXPECT_EQ(ReadBytes(dir / "out.bin"), ReadBytes(dir / "reference.bin")) << redirect;
+        EXPECT_EQ(RunCli(dir, {"slots"}, "", ">/dev/null").status, 0);
+    }
+}
+
+// Which system calls a build makes, from strace; empty when strace cannot run here.
+std::string TraceOfBuild(const TempDir& dir, const std::string& output) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) return "";
+    std::string trace = dir / "trace.txt";
+    // The leak checker of a sanitized build cannot work under ptrace; the trace needs none.
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 strace -f -o '" + trace +
+                      "' -e trace=umask,rename,openat,fsync '" + std::string(BREVIK_CLI_PATH) +
+                      "' build '" + dir / "kit.ini" + "' -o '" + output + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return "";
+    std::string text = test::ReadText(trace);
+    std::remove(trace.c_str());
+    return text;
+}
+
+// The new image's name is in its folder only once the folder is synced; and the process-wide
+// umask is never changed, not even for a moment (another thread could create a file then).
+TEST(CliFaults, BuildSyncsTheFolderAfterTheRenameAndLeavesTheUmask) {
+    TempDir dir;
+    MakeCommonFiles(dir);
+    std::string trace = TraceOfBuild(dir, dir / "out.bin");
+    if (trace.empty()) GTEST_SKIP() << "strace cannot trace here";
+    EXPECT_EQ(trace.find("umask("), std::string::npos) << trace;
+    std::istringstream lines(trace.substr(trace.find("rename(") + 1));
+    ASSERT_NE(trace.find("rename("), std::string::npos) << trace;
+    // After the rename: the image's folder opened, and that descriptor synced.
+    std::string line;
+    std::string folderFd;
+    bool synced = false;
+    while (std::getline(lines, line)) {
+        if (folderFd.empty() && line.find("O_DIRECTORY") != std::string::npos &&
+            line.find("\"" + dir.path() + "\"") != std::string::npos) {
+            folderFd = line.substr(line.rfind("= ") + 2);
+        } else if (!folderFd.empty() && line.find("fsync(" + folderFd + ")") != std::string::npos) {
+            synced = line.find("= 0") != std::string::npos;
+        }
+    }
+    EXPECT_FALSE(folderFd.empty()) << trace;
+    EXPECT_TRUE(synced) << trace;
+}
+
+// Starts a build whose last slot sound is a pipe nobody writes to yet, so it stops in the
+// middle with the image's temporary file open, and returns once that file exists. The stop
+// signals are as a normal start leaves them unless `ignoreHangup`, as nohup starts a program.
+pid_t StartStuckBuild(const TempDir& dir, bool ignoreHangup) {
     test::WriteRampWav(dir / "k.wav", 4000);
-    ASSERT_EQ(::mkfifo((dir / "stuck.wav").c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo((dir / "stuck.wav").c_str(), 0600), 0);
     SlotTexts texts;
     texts.fill(dir / "k.wav");
     texts[FindSlot("Chna")] = dir / "stuck.wav";  // late in the image
     SaveProjectFile(dir / "kit.ini", texts, "");
-    auto old = test::PatternImage(7);
-    test::WriteBytes(dir / "kit.bin", old);
+    test::WriteBytes(dir / "kit.bin", test::PatternImage(7));
+    const std::size_t filesBefore = dir.Entries().size();
 
     pid_t pid = ::fork();
     if (pid == 0) {
+        // The test runner may itself run with SIGINT ignored (started in the background by a
+        // shell); the build must see the dispositions of an ordinary start.
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+        if (ignoreHangup) ::signal(SIGHUP, SIG_IGN);
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
@@ -150,18 +569,28 @@ TEST_P(StoppedBuild, LeavesTheOldImageExactlyAsItWas) {
                 (dir / "kit.bin").c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // Wait until the temporary file exists, then stop the process.
     bool started = false;
-    for (int i = 0; i < 500 && !started; ++i) {
-        started = dir.Entries().size() > 4;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && !started; ++i) {
+        started = dir.Entries().size() > filesBefore;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(started);
+    return pid;
+}
+
+// A slot sound that is a pipe nobody writes to holds the build in the middle: the image's
+// temporary file is open and partly written. Stopping it then must not touch the old image.
+class StoppedBuild : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoppedBuild, LeavesTheOldImageExactlyAsItWas) {
+    const int signal = GetParam();
+    TempDir dir;
+    pid_t pid = StartStuckBuild(dir, false);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(ReadBytes(dir / "kit.bin"), old);
+    EXPECT_EQ(ReadBytes(dir / "kit.bin"), test::PatternImage(7));
     std::vector<std::string> expected{"k.wav", "kit.bin", "kit.ini", "stuck.wav"};
     if (signal == SIGKILL) {
         // A killed process cannot clean up: its temporary file stays, beside the old image.
@@ -181,6 +610,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedBuild, ::testing::Values(SIGKILL, SIGTE
                              return "Signal" + std::to_string(param.param);
                          });
 
+// Started under nohup, a build outlives the terminal's hangup and completes.
+TEST(CliFaults, HangupIgnoredAtStartStaysIgnored) {
+    TempDir dir;
+    pid_t pid = StartStuckBuild(dir, true);
+    ::kill(pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the hangup ended the build";
+    test::WavFixture sound;
+    sound.samples = {1000, -1000};
+    test::WriteWav(dir / "stuck.wav", sound);  // opens the pipe and lets the build go on
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(dir / "kit.bin").size(), 524288u);
+}
+
 TEST(CliFaults, NoTemporaryFileIsLeftAfterSuccessOrFailure) {
     TempDir dir;
     test::WriteRampWav(dir / "k.wav", 100);
@@ -192,8 +637,8 @@ TEST(CliFaults, NoTemporaryFileIsLeftAfterSuccessOrFailure) {
     EXPECT_EQ(RunCli(dir, {"vastbank", dir / "a.bin", dir / "a.bin", dir / "gone.bin", dir / "a.bin",
                            "-o", dir / "v.bin"}).status, 1);
     EXPECT_EQ(RunCli(dir, {"import-ulaw", dir / "gone.bin", "-o", dir / "g.wav"}).status, 1);
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.bin", "k.wav", "kit.ini", "out.bin", "out.wav",
-                                                       "stderr.txt"}));
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"a.bin", "k.wav", "kit.ini", "out.bin", "out.wav"}));
 }
 
 TEST(CliFaults, PipeAsSlotSoundIsReadAsAStream) {

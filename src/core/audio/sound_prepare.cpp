@@ -5,6 +5,7 @@
 
 #include "core/audio/sound_libraries.h"
 #include "core/audio/wav_header.h"
+#include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
 
@@ -159,15 +160,14 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
                     const PrepareOptions& options) {
-    if (inputPath == outputPath || SameFile(inputPath, outputPath)) {
-        return Failure("The prepared sound would replace its own source " + inputPath);
-    }
+    // Refused before the source is read; the writer checks the same again.
+    if (std::string error; !TargetIsNoInput(outputPath, {inputPath}, &error)) return Failure(error);
     Result<std::vector<std::int16_t>> samples = PrepareSamples(inputPath, options);
     if (!samples) return samples.status();
     if (samples->size() * 2 > kMaxWavDataBytes) {
         return Failure("Could not prepare " + inputPath + ": the sound is far too long");
     }
-    return WriteMonoWav(outputPath, kSlotSampleRate, *samples);
+    return WriteMonoWav(outputPath, {inputPath}, kSlotSampleRate, *samples);
 }
 
 }  // namespace brevik

@@ -32,14 +32,16 @@ Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPa
                        " is too large: a WAV file cannot hold 2 GiB or more of samples");
     }
     std::vector<std::uint8_t> bytes;
-    return WriteMonoWav(outputPath, sampleRate, input.Size(), [&](std::span<std::int16_t> block) {
-        bytes.resize(block.size());
-        // A file that shrank while it was read fails here: the header would promise samples
-        // that are not there.
-        Status read = input.Read(bytes.data(), bytes.size());
-        for (std::size_t i = 0; read && i < block.size(); ++i) block[i] = UlawToPcm(bytes[i]);
-        return read;
-    });
+    return WriteMonoWav(outputPath, {inputPath}, sampleRate, input.Size(),
+                        [&](std::span<std::int16_t> block) {
+                            bytes.resize(block.size());
+                            // A file that shrank while it was read fails here: the header would
+                            // promise samples that are not there.
+                            Status read = input.Read(bytes.data(), bytes.size());
+                            for (std::size_t i = 0; read && i < block.size(); ++i)
+                                block[i] = UlawToPcm(bytes[i]);
+                            return read;
+                        });
 }
 
 }  // namespace brevik

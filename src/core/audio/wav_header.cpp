@@ -47,12 +47,12 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
     return h;
 }
 
-Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate, std::uint64_t sampleCount,
-                    const SampleSource& next) {
+Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
+                    std::uint64_t sampleCount, const SampleSource& next) {
     if (sampleCount * 2 > kMaxWavDataBytes) {
         return Failure("Could not write " + path + ": a WAV file cannot hold that many samples");
     }
-    AtomicFile wav(path);
+    AtomicFile wav(path, inputs);
     std::string error;
     if (!wav.Open(&error)) return Failure(error);
     auto writeFailed = [&] { return Failure("Could not write " + path + ": " + ErrorText(errno)); };
@@ -79,14 +79,16 @@ Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate, std::uint
     return {};
 }
 
-Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate,
+Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::span<const std::int16_t> samples) {
     std::size_t at = 0;
-    return WriteMonoWav(path, sampleRate, samples.size(), [&](std::span<std::int16_t> block) {
-        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), block.size(), block.begin());
-        at += block.size();
-        return Status{};
-    });
+    return WriteMonoWav(path, inputs, sampleRate, samples.size(),
+                        [&](std::span<std::int16_t> block) {
+                            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                        block.size(), block.begin());
+                            at += block.size();
+                            return Status{};
+                        });
 }
 
 }  // namespace brevik

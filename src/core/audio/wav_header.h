@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "core/io/atomic_file.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -30,11 +31,12 @@ using SampleSource = std::function<Status(std::span<std::int16_t> block)>;
 // The file replaces `path` only once every byte is written and on disk; on any failure the
 // old file is untouched. A count whose data would not fit the header's 32-bit size fields is
 // refused before anything is written (callers say so first, in their own words).
-Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate, std::uint64_t sampleCount,
-                    const SampleSource& next);
+// `inputs` are the files the sound is made from: the WAV file never replaces one of them.
+Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
+                    std::uint64_t sampleCount, const SampleSource& next);
 
 // The same for samples already in memory.
-Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate,
+Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::span<const std::int16_t> samples);
 
 }  // namespace brevik

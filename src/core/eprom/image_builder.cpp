@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "core/eprom/slot_sound.h"
 #include "core/io/atomic_file.h"
@@ -11,8 +12,13 @@
 namespace brevik {
 
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed) {
-    AtomicFile output(imagePath);
+                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
+                       const InputPaths& moreInputs) {
+    InputPaths inputs = moreInputs;
+    for (const std::string& text : slotTexts) {
+        if (!text.empty()) inputs.push_back(ResolveSlotPath(text, programFolder));
+    }
+    AtomicFile output(imagePath, std::move(inputs));
     std::string error;
     if (!output.Open(&error)) return Failure(error);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/eprom/slot_table.h"
+#include "core/io/atomic_file.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -21,7 +22,10 @@ inline constexpr char kSlotOpenFailedText[] =
 // An empty slot, or one whose file cannot be opened or read (reported through
 // onSlotOpenFailed), is all silence, so the image is always 524,288 bytes and every slot keeps
 // its address. Fails when the image could not be written; the old file is then untouched.
+// The image is never written over one of the slot sounds, nor over moreInputs (the project
+// file it came from).
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed);
+                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
+                       const InputPaths& moreInputs = {});
 
 }  // namespace brevik

@@ -121,7 +121,7 @@ Status ExportImageFile(const std::string& imagePath, ExportFormat format,
             break;
     }
     std::string error;
-    if (!WriteFileAtomically(outputPath, data, &error)) return Failure(error);
+    if (!WriteFileAtomically(outputPath, data, {imagePath}, &error)) return Failure(error);
     return {};
 }
 

@@ -148,7 +148,8 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
             const auto s = static_cast<std::size_t>(i);
             const std::string& path = p.report.soundPaths[s];
             if (path.empty()) continue;
-            if (Status written = WriteMonoWav(path, kSlotSampleRate, p.image.slots[s].samples);
+            if (Status written =
+                    WriteMonoWav(path, {imagePath}, kSlotSampleRate, p.image.slots[s].samples);
                 !written) {
                 return written;
             }

@@ -64,7 +64,7 @@ Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
         return Failure(WrongSizeText(path, input.Size()));
     }
     std::vector<std::uint8_t> bytes;
-    if (!input.ReadRest(bytes)) return Failure("cannot read " + path);
+    if (!input.ReadRest(bytes, &error)) return Failure(error);
     switch (JudgeImageFile(bytes.size(), bytes)) {
         case ImageFileKind::Image27C400:
         case ImageFileKind::Image27C160:

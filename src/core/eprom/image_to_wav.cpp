@@ -45,15 +45,16 @@ Status ConvertImageToWavFile(const std::string& imagePath, const std::string& wa
     if (words > 0) {
         if (Status skipped = image.Read(bytes.data(), bytes.size()); !skipped) return skipped;
     }
-    return WriteMonoWav(wavPath, kSlotSampleRate, words, [&](std::span<std::int16_t> block) {
-        bytes.resize(2 * block.size());
-        Status read = image.Read(bytes.data(), bytes.size());
-        for (std::size_t i = 0; read && i < block.size(); ++i) {
-            auto code = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-            block[i] = OffsetToPcm(CodeToOffset(code));
-        }
-        return read;
-    });
+    return WriteMonoWav(
+        wavPath, {imagePath}, kSlotSampleRate, words, [&](std::span<std::int16_t> block) {
+            bytes.resize(2 * block.size());
+            Status read = image.Read(bytes.data(), bytes.size());
+            for (std::size_t i = 0; read && i < block.size(); ++i) {
+                auto code = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+                block[i] = OffsetToPcm(CodeToOffset(code));
+            }
+            return read;
+        });
 }
 
 }  // namespace brevik

@@ -16,7 +16,7 @@ std::string VastbankProgressText(int bank, const std::string& path) {
 
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted) {
-    AtomicFile output(outputPath);
+    AtomicFile output(outputPath, InputPaths(banks.begin(), banks.end()));
     std::string error;
     if (!output.Open(&error)) return Failure(error);
     std::vector<char> buffer(1 << 16);
@@ -30,6 +30,7 @@ Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
         while (left > 0) {
             std::size_t want = std::min<std::size_t>(left, buffer.size());
             std::size_t got = std::fread(buffer.data(), 1, want, input.Stream());
+            if (got == 0 && input.ReadFailed()) return Failure(input.ReadErrorText());
             if (got == 0) {
                 return Failure("Bank " + std::to_string(bank) + " file " + path +
                                " is shorter than 524,288 bytes");

@@ -2,9 +2,14 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #endif
 
@@ -12,6 +17,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/io/file_system.h"
 #include "core/io/path_text.h"
 #include "core/io/temp_file_registry.h"
 
@@ -42,16 +48,61 @@ std::string FollowLinks(const std::string& path) {
     return current.string();
 }
 
-mode_t CurrentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+// Ten letters and digits for a temporary file's name. O_EXCL makes a clash harmless; the
+// randomness only keeps clashes rare.
+std::string RandomPart() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[10] = {};
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        std::uint64_t seed = static_cast<std::uint64_t>(
+                                 std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                             (static_cast<std::uint64_t>(::getpid()) << 32);
+        for (auto& b : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            b = static_cast<unsigned char>(seed >> 56);
+        }
+    }
+    std::string part;
+    for (unsigned char b : bytes) part += kLetters[b % 36];
+    return part;
+}
+
+// Ctrl+C, SIGTERM and SIGHUP wait while it lives: a temporary file is created and registered
+// for removal in one step, so a stopped run never leaves one it did not know about.
+class StopSignalsHeld {
+  public:
+    StopSignalsHeld() {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGINT);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGHUP);
+        ::pthread_sigmask(SIG_BLOCK, &stop, &previous_);
+    }
+    ~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
+// After a rename the new name lives in the folder's entries: syncing the folder makes it
+// survive a power cut. Some file systems refuse to sync a folder (EINVAL); that is no failure.
+// A folder the user may not read cannot be opened to sync; the rename stands as it is.
+int SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return err;
 }
 #endif
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {}
+AtomicFile::AtomicFile(std::string target, InputPaths inputs)
+    : target_(std::move(target)), inputs_(std::move(inputs)) {}
 
 AtomicFile::~AtomicFile() { Abort(); }
 
@@ -60,9 +111,25 @@ void AtomicFile::ForgetTemp() {
     tempPath_.clear();
 }
 
-// Open, Commit and Abort for Windows are in atomic_file_windows.cpp.
-#ifndef _WIN32
+bool TargetIsNoInput(const std::string& target, const InputPaths& inputs, std::string* error) {
+    for (const std::string& input : inputs) {
+        if (!input.empty() && SameFile(target, input)) {
+            SetError(error, "Could not write " + target + ": it is the same file as the input " +
+                                input + ", which would be lost");
+            return false;
+        }
+    }
+    return true;
+}
+
 bool AtomicFile::Open(std::string* error) {
+    Abort();
+    return TargetIsNoInput(target_, inputs_, error) && OpenTemp(error);
+}
+
+// OpenTemp, Commit and Abort for Windows are in atomic_file_windows.cpp.
+#ifndef _WIN32
+bool AtomicFile::OpenTemp(std::string* error) {
     finalPath_ = FollowLinks(target_);
     struct stat st {};
     bool exists = ::stat(finalPath_.c_str(), &st) == 0;
@@ -85,22 +152,41 @@ bool AtomicFile::Open(std::string* error) {
         SetError(error, "Could not write " + target_ + ": " + Reason(errno));
         return false;
     }
-    mode_ = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    // A new file is created with the usual mode, so the umask (or a default ACL) shapes it as
+    // for any new file. One that replaces a file starts private and gets that file's bits at
+    // the commit, so a private target's contents are never readable in between.
+    keepMode_ = exists;
+    mode_ = st.st_mode & 07777;
 
     std::string folder = FolderPart(finalPath_);
-    std::string base = fs::path(finalPath_).filename().string();
-    std::string pattern = JoinPath(folder.empty() ? "." : folder, "." + base + ".brevik-XXXXXX");
-    int fd = ::mkstemp(pattern.data());
+    if (folder.empty()) folder = ".";
+    int fd = -1;
+    int err = EEXIST;
+    {
+        StopSignalsHeld held;
+        for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
+            // A short name of our own, never one made from the target's: a target name of
+            // 255 bytes is valid, and a longer temporary name would not be.
+            std::string name = JoinPath(folder, ".brevik-" + RandomPart());
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        keepMode_ ? 0600 : 0666);
+            if (fd >= 0) {
+                tempPath_ = name;
+                RegisterTempFile(tempPath_);
+            } else {
+                err = errno;
+            }
+        }
+    }
     if (fd < 0) {
-        SetError(error, "Could not create a temporary file in the folder " +
-                            (folder.empty() ? std::string(".") : folder) + ": " + Reason(errno));
+        SetError(error, "Could not write " + target_ +
+                            ": no temporary file can be created in the folder " + folder + ": " +
+                            Reason(err));
         return false;
     }
-    tempPath_ = pattern;
-    RegisterTempFile(tempPath_);
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
-        int err = errno;
+        err = errno;
         ::close(fd);
         ::unlink(tempPath_.c_str());
         ForgetTemp();
@@ -120,7 +206,10 @@ bool AtomicFile::Commit(std::string* error) {
     int err = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) err = errno ? errno : EIO;
     if (!err && !tempPath_.empty()) {
-        if (::fchmod(::fileno(stream), mode_) != 0 || ::fsync(::fileno(stream)) != 0) err = errno;
+        if ((keepMode_ && ::fchmod(::fileno(stream), mode_) != 0) ||
+            ::fsync(::fileno(stream)) != 0) {
+            err = errno;
+        }
     }
     if (std::fclose(stream) != 0 && !err) err = errno ? errno : EIO;
     if (err) {
@@ -138,6 +227,12 @@ bool AtomicFile::Commit(std::string* error) {
         return false;
     }
     ForgetTemp();
+    std::string folder = FolderPart(finalPath_);
+    if (int syncErr = SyncFolder(folder.empty() ? "." : folder); syncErr != 0) {
+        SetError(error, "Could not write " + target_ +
+                            ": its folder could not be synced: " + Reason(syncErr));
+        return false;
+    }
     return true;
 }
 
@@ -155,7 +250,12 @@ void AtomicFile::Abort() {
 #endif
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
-    AtomicFile file(path);
+    return WriteFileAtomically(path, data, {}, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& data, const InputPaths& inputs,
+                         std::string* error) {
+    AtomicFile file(path, inputs);
     if (!file.Open(error)) return false;
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file.Stream()) != data.size()) {
         SetError(error, "Could not write " + path + ": " + Reason(errno));

@@ -64,7 +64,7 @@ std::string FollowLinks(const std::string& path) {
     return Utf8Text(final);
 }
 
-// Six characters that make the temporary file's name unlikely to be taken already.
+// Ten characters that make the temporary file's name unlikely to be taken already.
 std::wstring RandomSuffix(unsigned attempt) {
     static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::uint64_t seed = ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 20) ^
@@ -72,7 +72,7 @@ std::wstring RandomSuffix(unsigned attempt) {
     LARGE_INTEGER counter;
     if (::QueryPerformanceCounter(&counter)) seed ^= static_cast<std::uint64_t>(counter.QuadPart);
     std::wstring suffix;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         suffix += kLetters[(seed >> 33) % 36];
     }
@@ -81,7 +81,7 @@ std::wstring RandomSuffix(unsigned attempt) {
 
 }  // namespace
 
-bool AtomicFile::Open(std::string* error) {
+bool AtomicFile::OpenTemp(std::string* error) {
     finalPath_ = FollowLinks(target_);
     FileKind kind = KindOf(finalPath_);
     if (kind == FileKind::Folder) {
@@ -110,20 +110,22 @@ bool AtomicFile::Open(std::string* error) {
 
     const std::size_t nameStart = NameStart(finalPath_);
     const std::string prefix = finalPath_.substr(0, nameStart);
-    const std::wstring base = WideText(finalPath_.substr(nameStart));
     std::string folder = FolderPart(finalPath_);
     if (folder.empty()) folder = prefix.empty() ? "." : prefix;
     HANDLE h = INVALID_HANDLE_VALUE;
     std::wstring temp;
     DWORD failure = ERROR_FILE_EXISTS;
     for (unsigned attempt = 0; attempt < 100 && failure == ERROR_FILE_EXISTS; ++attempt) {
-        temp = WideText(prefix) + L"." + base + L".brevik-" + RandomSuffix(attempt);
+        // A short name of our own, never one made from the target's, so it fits wherever
+        // the target's own name fits.
+        temp = WideText(prefix) + L".brevik-" + RandomSuffix(attempt);
         h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
         failure = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        SetError(error, "Could not create a temporary file in the folder " + folder + ": " +
+        SetError(error, "Could not write " + target_ +
+                            ": no temporary file can be created in the folder " + folder + ": " +
                             WindowsErrorText(failure));
         return false;
     }

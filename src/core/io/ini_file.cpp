@@ -38,9 +38,6 @@ bool NeedsQuotes(const std::string& v) {
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
-// No settings or project file comes near this; a device such as /dev/zero never ends.
-constexpr std::size_t kMaxIniBytes = 16u << 20;
-
 // Reads the whole file as a stream, so a FIFO or a file that grows works like a plain file.
 IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, std::string* error) {
     FileKind kind = KindOf(path);
@@ -69,6 +66,10 @@ IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, st
     std::fclose(f);
     if (failed) {
         if (error) *error = ErrorText(err);
+        return IniFile::LoadResult::Unreadable;
+    }
+    if (text.find('\0') != std::string::npos) {
+        if (error) *error = "it holds a NUL byte, so it is no text file";
         return IniFile::LoadResult::Unreadable;
     }
     return IniFile::LoadResult::Loaded;
@@ -106,7 +107,11 @@ void IniFile::LoadText(const std::string& text) {
 
 std::string IniFile::Read(const std::string& section, const std::string& key) const {
     const char* value = impl_->ini.GetValue(section.c_str(), key.c_str(), "");
-    return CutUtf8(value ? value : "", kIniValueLimit);
+    return value ? value : "";
+}
+
+bool IniFile::HasSection(const std::string& section) const {
+    return impl_->ini.GetSection(section.c_str()) != nullptr;
 }
 
 void IniFile::Write(const std::string& section, const std::string& key, const std::string& value) {

@@ -18,8 +18,8 @@ private:
     std::string path_;
 };
 
-// Values are cut to this many bytes when read, at a UTF-8 character boundary.
-inline constexpr std::size_t kIniValueLimit = 2047;
+// No settings or project file comes near this; a device such as /dev/zero never ends.
+inline constexpr std::size_t kMaxIniBytes = 16u << 20;
 
 // An INI text file: sections and keys match without regard to case and keep their order and
 // spelling; other sections, keys and comments survive a save. Values with blanks at either
@@ -33,13 +33,15 @@ public:
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
 
-    // Reads the file; a missing file leaves the object empty. `error` says why a file that
-    // exists could not be read.
+    // Reads the file; a missing file leaves the object empty. A file larger than kMaxIniBytes,
+    // or holding a NUL byte (no text file does; it would end every value early), is
+    // unreadable. `error` says why a file that exists could not be read.
     LoadResult Load(const std::string& path, std::string* error = nullptr);
     void LoadText(const std::string& text);
 
-    // The value, or "" when the section or key is missing; cut to kIniValueLimit bytes.
+    // The whole value, or "" when the section or key is missing.
     std::string Read(const std::string& section, const std::string& key) const;
+    bool HasSection(const std::string& section) const;
     // Replaces the value where the key stands, or adds it at the end of its section.
     void Write(const std::string& section, const std::string& key, const std::string& value);
 

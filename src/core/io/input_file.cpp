@@ -34,31 +34,58 @@ bool InputFile::Open(const std::string& path, std::string* error) {
         return false;
     }
     FileStatus st {};
-    if (StatusOf(f, st) != 0 || (st.st_mode & S_IFMT) == S_IFDIR) {
+    if (StatusOf(f, st) != 0) {
+        int err = errno;
+        std::fclose(f);
+        if (error) *error = "Could not open " + path + ": " + ErrorText(err);
+        return false;
+    }
+    if ((st.st_mode & S_IFMT) == S_IFDIR) {
         std::fclose(f);
         if (error) *error = "Could not open " + path + ": it is a folder";
         return false;
     }
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    path_ = path;
     stream_ = f;
     regular_ = (st.st_mode & S_IFMT) == S_IFREG;
     size_ = regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
     return true;
 }
 
-bool InputFile::ReadRest(std::vector<std::uint8_t>& bytes) {
+bool InputFile::ReadRest(std::vector<std::uint8_t>& bytes, std::string* error) {
     std::uint8_t buffer[1 << 16];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, stream_)) > 0) {
-        if (bytes.size() + n > kMaxStreamedBytes) return false;
+        if (bytes.size() + n > kMaxStreamedBytes) {
+            if (error) *error = path_ + " is too large: it does not end within 64 MiB";
+            return false;
+        }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
+    if (ReadFailed()) {
+        if (error) *error = ReadErrorText();
+        return false;
+    }
     return true;
+}
+
+bool InputFile::ReadFailed() const {
+    if (!stream_ || !std::ferror(stream_)) return false;
+    // Asked right after the read that failed, errno still holds its reason; keep that one.
+    if (readErrno_ == 0) readErrno_ = errno ? errno : EIO;
+    return true;
+}
+
+std::string InputFile::ReadErrorText() const {
+    ReadFailed();
+    return "Could not read " + path_ + ": " + ErrorText(readErrno_ ? readErrno_ : EIO);
 }
 
 void InputFile::Close() {
     if (stream_) std::fclose(stream_);
     stream_ = nullptr;
+    readErrno_ = 0;
 }
 
 }  // namespace brevik

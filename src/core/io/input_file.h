@@ -22,16 +22,25 @@ public:
     // False with a message naming the file when it cannot be opened for reading (missing,
     // a folder, no permission).
     bool Open(const std::string& path, std::string* error);
+    // The stream to read from. A read that comes up short is the end of the file only when
+    // ReadFailed() says no: a disk error looks the same to fread.
     std::FILE* Stream() const { return stream_; }
     // True for a regular file, whose size is known before reading; false for a pipe or device.
     bool IsRegular() const { return regular_; }
     std::uint64_t Size() const { return size_; }
     void Close();
-    // Reads what is left into bytes; false when more than kMaxStreamedBytes would come.
-    bool ReadRest(std::vector<std::uint8_t>& bytes);
+    // Reads what is left into bytes; false with a message naming the file when more than
+    // kMaxStreamedBytes would come or a read failed.
+    bool ReadRest(std::vector<std::uint8_t>& bytes, std::string* error);
+    // True once a read from the stream failed (an I/O error, not the end of the file).
+    bool ReadFailed() const;
+    // "Could not read PATH: " and the reason, for a read that failed.
+    std::string ReadErrorText() const;
 
-private:
+  private:
+    std::string path_;
     std::FILE* stream_ = nullptr;
+    mutable int readErrno_ = 0;  // the reason of the first failed read, once seen
     bool regular_ = false;
     std::uint64_t size_ = 0;
 };

@@ -10,9 +10,7 @@ Status SizedInput::Open(const std::string& path) {
     if (!file_.Open(path, &error)) return Failure(error);
     size_ = file_.Size();
     if (!file_.IsRegular()) {
-        if (!file_.ReadRest(streamed_)) {
-            return Failure(path + " is too large: it does not end within 64 MiB");
-        }
+        if (!file_.ReadRest(streamed_, &error)) return Failure(error);
         size_ = streamed_.size();
     }
     return {};
@@ -25,7 +23,10 @@ Status SizedInput::Read(std::uint8_t* to, std::size_t n) {
         at_ += n;
         return {};
     }
-    if (std::fread(to, 1, n, file_.Stream()) != n) return Failure("Could not read all of " + path_);
+    if (std::fread(to, 1, n, file_.Stream()) != n) {
+        return Failure(file_.ReadFailed() ? file_.ReadErrorText()
+                                          : "Could not read all of " + path_);
+    }
     return {};
 }
 

@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include "core/io/windows_api.h"
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -62,10 +63,30 @@ void RemoveTempFilesNow() {
 }
 
 void RemoveTempFilesOnSignals() {
-    std::signal(SIGINT, Handler);
-    std::signal(SIGTERM, Handler);
-#ifdef SIGHUP
-    std::signal(SIGHUP, Handler);
+#ifdef _WIN32
+    for (int signal : {SIGINT, SIGTERM}) {
+        if (std::signal(signal, Handler) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+#else
+    // A signal that was ignored at start stays ignored: nohup and shells that start jobs in
+    // the background ignore SIGHUP or SIGINT on purpose, so the run goes on without them.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction handler {};
+        handler.sa_handler = Handler;
+        sigemptyset(&handler.sa_mask);
+        ::sigaction(signal, &handler, nullptr);
+    }
+#endif
+}
+
+void IgnoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    // Past the file-size limit (ulimit -f) a write would end the process at once, leaving a
+    // temporary file and no word of what happened. Ignored, the write fails with EFBIG instead,
+    // which the writer reports naming the file, and the temporary file is removed.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

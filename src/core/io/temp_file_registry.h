@@ -14,7 +14,12 @@ void UnregisterTempFile(const std::string& path);
 void RemoveTempFilesNow();
 
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that remove the temporary files and then
-// end the process the way the signal would have.
+// end the process the way the signal would have. A signal ignored at start stays ignored.
 void RemoveTempFilesOnSignals();
+
+// Makes a write past the file-size limit (ulimit -f) fail with EFBIG, reported like any other
+// write error, instead of ending the process with SIGXFSZ. Every program that writes files
+// calls it once at start.
+void IgnoreFileSizeSignal();
 
 }  // namespace brevik

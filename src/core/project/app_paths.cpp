@@ -53,11 +53,10 @@ SettingsRead ReadSettings(AppPaths& paths) {
 }
 
 void WriteSettings(const AppPaths& paths) {
+    // The settings file holds only these three keys of ours: one that cannot be read (damaged,
+    // or holding a NUL byte) is written afresh rather than left broken for good.
     IniFile ini;
-    // Saving over a file that cannot be read would drop whatever else the user keeps in it.
-    if (ini.Load(paths.SettingsFile) == IniFile::LoadResult::Unreadable) {
-        throw IniWriteError(paths.SettingsFile);
-    }
+    ini.Load(paths.SettingsFile);
     ini.Write(kSettingsSection, "OutputDir", paths.OutputDir);
     ini.Write(kSettingsSection, "ProjectsDir", paths.ProjectsDir);
     ini.Write(kSettingsSection, "InstrumentsDir", paths.InstrumentsDir);

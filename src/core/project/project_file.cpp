@@ -20,10 +20,11 @@ void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
     ini.Save(path);
 }
 
-Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts) {
+Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection) {
     IniFile ini;
     std::string readError;
     if (ini.Load(path, &readError) != IniFile::LoadResult::Loaded) return Failure(readError);
+    if (hasSection) *hasSection = ini.HasSection(kProjectSection);
     ClearAllSlots(slotTexts);
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ini.Read(kProjectSection, std::string(SlotTable[i].Key));

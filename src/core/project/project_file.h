@@ -24,8 +24,9 @@ void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
 
 // Reads the 24 slot texts. Fails when no file is there (a failure without a text) or it
 // exists but cannot be read (the text says why); the texts are then unchanged. Keys and the
-// section match in any letter case; a missing key reads as empty.
-Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts);
+// section match in any letter case; a missing key reads as empty. hasSection, when given, tells
+// whether the file has a WAV_FILES section at all (a file without one is no project).
+Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection = nullptr);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);

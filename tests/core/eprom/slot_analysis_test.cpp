@@ -110,7 +110,7 @@ TEST(SlotOverview, HeardSoundIsWrittenAsAPlainWav) {
     fixture.samples = {1000, -1000, 16384};
     test::WriteWav(dir / "s.wav", fixture);
     SlotReport r = AnalyzeSlot(SlotTable[0], dir / "s.wav", "");
-    ASSERT_TRUE(WriteMonoWav(dir / "heard.wav", kSlotSampleRate, r.heard));
+    ASSERT_TRUE(WriteMonoWav(dir / "heard.wav", {}, kSlotSampleRate, r.heard));
     auto wav = ReadBytes(dir / "heard.wav");
     ASSERT_EQ(wav.size(), 50u);
     EXPECT_EQ(test::Le32(wav, 24), 31250u);

@@ -74,16 +74,16 @@ TEST(Vastbank, VanishedOrShortBankFailsAndLeavesNoPartialFile) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"good.bin", "old.bin", "short.bin"}));
 }
 
-TEST(Vastbank, OutputNamedLikeABankDoesNotDestroyIt) {
+TEST(Vastbank, OutputThatIsOneOfTheBanksIsRefusedAndTheBankKept) {
     TempDir dir;
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
     test::WriteBytes(dir / "b.bin", test::PatternImage(2));
     BankPaths banks{dir / "a.bin", dir / "b.bin", dir / "a.bin", dir / "b.bin"};
-    ASSERT_TRUE(BuildVastbankImage(dir / "b.bin", banks, nullptr));
-    auto out = ReadBytes(dir / "b.bin");
-    ASSERT_EQ(out.size(), 2097152u);
-    EXPECT_EQ(Slice(out, 1), test::PatternImage(2));  // bank 2 read before the output replaced it
-    EXPECT_EQ(Slice(out, 3), test::PatternImage(2));
+    Status made = BuildVastbankImage(dir / "b.bin", banks, nullptr);
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().find("same file"), std::string::npos) << made.error();
+    EXPECT_EQ(ReadBytes(dir / "b.bin"), test::PatternImage(2));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.bin", "b.bin"}));
 }
 
 #ifndef _WIN32

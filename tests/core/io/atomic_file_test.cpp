@@ -23,7 +23,7 @@ TEST(AtomicFile, ReplacesOnlyWhenCommitted) {
     TempDir dir;
     WriteText(dir / "out.bin", "old");
     {
-        AtomicFile f(dir / "out.bin");
+        AtomicFile f(dir / "out.bin", {});
         ASSERT_TRUE(f.Open(nullptr));
         std::fputs("half-written", f.Stream());
         // Abandoned (a failed build): the old file stays, the temporary file goes.
@@ -35,6 +35,53 @@ TEST(AtomicFile, ReplacesOnlyWhenCommitted) {
     ASSERT_TRUE(WriteFileAtomically(dir / "out.bin", "new", &error)) << error;
     EXPECT_EQ(ReadText(dir / "out.bin"), "new");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+// Whatever name leads to an input, the writer refuses it before creating anything, and says
+// which two files are one.
+TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefused) {
+    TempDir dir;
+    WriteText(dir / "in.bin", "input");
+    WriteText(dir / "other.bin", "other");
+    std::vector<std::string> sameFile{dir / "in.bin", dir / "./in.bin", dir / "sub/../in.bin"};
+    test::MakeFolder(dir / "sub");
+#ifndef _WIN32
+    ASSERT_EQ(::symlink("in.bin", (dir / "link.bin").c_str()), 0);
+    ASSERT_EQ(::link((dir / "in.bin").c_str(), (dir / "hard.bin").c_str()), 0);
+    sameFile.push_back(dir / "link.bin");
+    sameFile.push_back(dir / "hard.bin");
+#endif
+    const auto before = dir.Entries();
+    for (const std::string& target : sameFile) {
+        AtomicFile f(target, {dir / "other.bin", dir / "in.bin"});
+        std::string error;
+        EXPECT_FALSE(f.Open(&error)) << target;
+        EXPECT_EQ(f.Stream(), nullptr);
+        EXPECT_NE(error.find(target), std::string::npos) << error;
+        EXPECT_NE(error.find(dir / "in.bin"), std::string::npos) << error;
+        EXPECT_EQ(dir.Entries(), before) << "nothing may be created";
+        EXPECT_EQ(ReadText(dir / "in.bin"), "input");
+    }
+    // A different file, a missing input and a target that does not exist yet are all fine.
+    AtomicFile f(dir / "new.bin", {dir / "in.bin", dir / "missing.bin", ""});
+    ASSERT_TRUE(f.Open(nullptr));
+    ASSERT_TRUE(f.Commit(nullptr));
+    AtomicFile g(dir / "other.bin", {dir / "in.bin"});
+    ASSERT_TRUE(g.Open(nullptr));
+    ASSERT_TRUE(g.Commit(nullptr));
+}
+
+// A name the file system takes (up to 255 bytes) is never too long for the temporary file.
+TEST(AtomicFile, LongestFileNameIsWritten) {
+    TempDir dir;
+    for (std::size_t length : {200u, 241u, 250u, 255u}) {
+        std::string name(length - 4, 'n');
+        name += ".bin";
+        std::string error;
+        EXPECT_TRUE(WriteFileAtomically(dir / name, "x", &error)) << length << ": " << error;
+        EXPECT_EQ(ReadText(dir / name), "x");
+    }
+    EXPECT_EQ(dir.Entries().size(), 4u);
 }
 
 #ifndef _WIN32
@@ -61,6 +108,25 @@ TEST(AtomicFile, NewFileGetsUsualPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat((dir / "new.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirBits) {
+    TempDir dir;
+    WriteText(dir / "private.bin", "old");
+    ASSERT_EQ(::chmod((dir / "private.bin").c_str(), 0600), 0);
+    mode_t old = ::umask(077);
+    ASSERT_TRUE(WriteFileAtomically(dir / "strict.bin", "x", nullptr));
+    ::umask(002);
+    ASSERT_TRUE(WriteFileAtomically(dir / "group.bin", "x", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir / "private.bin", "new", nullptr));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "strict.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((dir / "group.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    ASSERT_EQ(::stat((dir / "private.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(AtomicFile, DeviceIsWrittenInPlaceAndItsErrorsReported) {

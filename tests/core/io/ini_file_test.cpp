@@ -72,15 +72,36 @@ TEST(IniFile, UpdatesInPlaceAndKeepsEverythingElse) {
     EXPECT_EQ(again.ToText(), text);
 }
 
-TEST(IniFile, ReadsAnyCaseAndCutsLongValues) {
+// A value is read whole, however long: a path cut short could name another, existing file.
+TEST(IniFile, ReadsAnyCaseAndLongValuesWhole) {
     IniFile ini;
     std::string longValue(2046, 'a');
-    longValue += "\xC3\xA4";  // ä straddles the 2,047-byte limit
-    ini.LoadText("[Wav_Files]\nbD1=x\nlong=" + longValue + "\n");
+    longValue += "\xC3\xA4";  // ä straddles the old 2,047-byte limit
+    std::string huge(100000, 'h');
+    ini.LoadText("[Wav_Files]\nbD1=x\nlong=" + longValue + "\nhuge=" + huge + "\n");
     EXPECT_EQ(ini.Read("WAV_FILES", "BD1"), "x");
     EXPECT_EQ(ini.Read("WAV_FILES", "missing"), "");
     EXPECT_EQ(ini.Read("NOPE", "BD1"), "");
-    EXPECT_EQ(ini.Read("WAV_FILES", "long"), std::string(2046, 'a'));
+    EXPECT_EQ(ini.Read("WAV_FILES", "long"), longValue);
+    EXPECT_EQ(ini.Read("WAV_FILES", "huge"), huge);
+    EXPECT_TRUE(ini.HasSection("wav_files"));
+    EXPECT_FALSE(ini.HasSection("NOPE"));
+}
+
+// A NUL byte would end a value, and everything after it, without a word: such a file is no
+// text file and is refused whole.
+TEST(IniFile, FileHoldingANulByteIsUnreadable) {
+    TempDir dir;
+    std::string text = "[WAV_FILES]\nBD1=/sounds/kick.wav\nSD1=/sounds/sn";
+    text += '\0';
+    text += "are.wav\nChna=/sounds/china.wav\n";
+    WriteText(dir / "p.ini", text);
+    IniFile ini;
+    ini.LoadText("[S]\nkept=1\n");
+    std::string error;
+    EXPECT_EQ(ini.Load(dir / "p.ini", &error), IniFile::LoadResult::Unreadable);
+    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    EXPECT_EQ(ini.Read("WAV_FILES", "BD1"), "");
 }
 
 TEST(IniFile, LoadTellsMissingFromUnreadable) {

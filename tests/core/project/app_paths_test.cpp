@@ -89,6 +89,24 @@ TEST(AppPaths, NoDocumentsFolderMeansBareSettingsFile) {
     EXPECT_EQ(p.SettingsFile, "/Brevik.ini");
 }
 
+// The settings file holds nothing of the user's but our three keys: a damaged one is written
+// afresh instead of refusing every later write.
+TEST(AppPaths, UnreadableSettingsFileIsWrittenAfresh) {
+    TempDir dir;
+    AppPaths p;
+    p.SettingsFile = dir / "Brevik.ini";
+    std::string damaged = "[APPL_PATHS]\nOutputDir=/o";
+    damaged += '\0';
+    damaged += "ut\n";
+    test::WriteText(p.SettingsFile, damaged);
+    p.OutputDir = "/out";
+    p.ProjectsDir = "/projects";
+    p.InstrumentsDir = "/instruments";
+    ASSERT_NO_THROW(WriteSettings(p));
+    EXPECT_EQ(test::ReadText(p.SettingsFile),
+              "[APPL_PATHS]\nOutputDir=/out\nProjectsDir=/projects\nInstrumentsDir=/instruments\n");
+}
+
 TEST(AppPaths, UnwritableSettingsFileRaisesErrorNamingIt) {
     AppPaths p;
     p.SettingsFile = "/nonexistent-folder/Brevik.ini";

@@ -113,13 +113,46 @@ TEST(ProjectFile, MissingOrUnreadableFileChangesNothing) {
     EXPECT_EQ(loaded[5], "kept");
 }
 
-TEST(ProjectFile, LongValuesAreCutAtACharacterBoundary) {
+// A long path is read whole: cut at 2,047 bytes it could name a different, existing file.
+TEST(ProjectFile, LongValuesAreReadWhole) {
     TempDir dir;
-    std::string value(2046, 'x');
-    WriteText(dir / "p.ini", "[WAV_FILES]\nBD1=" + value + "\xC3\xA4.wav\n");
+    std::string value = std::string(2046, 'x') + "\xC3\xA4.wav";
+    WriteText(dir / "p.ini", "[WAV_FILES]\nBD1=" + value + "\n");
     SlotTexts loaded;
-    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
+    bool hasSection = false;
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded, &hasSection));
     EXPECT_EQ(loaded[0], value);
+    EXPECT_TRUE(hasSection);
+}
+
+// A NUL byte would silently drop everything after it; the file is refused and nothing changes.
+TEST(ProjectFile, NulByteMakesTheFileUnreadableAndLeavesTheSlots) {
+    TempDir dir;
+    std::string text = "[WAV_FILES]\nBD1=/a.wav\n";
+    text += '\0';
+    text += "SD1=/b.wav\n";
+    WriteText(dir / "p.ini", text);
+    SlotTexts loaded;
+    loaded.fill("kept");
+    Status read = LoadProjectFile(dir / "p.ini", loaded);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find("NUL"), std::string::npos) << read.error();
+    for (const auto& t : loaded) EXPECT_EQ(t, "kept");
+}
+
+TEST(ProjectFile, TellsWhetherTheFileHasTheSection) {
+    TempDir dir;
+    SlotTexts loaded;
+    for (const char* text : {"", "root:x:0:0:root:/root:/bin/bash\n", "[OTHER]\nBD1=/a.wav\n"}) {
+        WriteText(dir / "p.ini", text);
+        bool hasSection = true;
+        ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded, &hasSection));
+        EXPECT_FALSE(hasSection) << text;
+    }
+    WriteText(dir / "p.ini", "[wav_files]\n");
+    bool hasSection = false;
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded, &hasSection));
+    EXPECT_TRUE(hasSection);
 }
 
 TEST(ProjectFile, FailedSaveRaisesTheWriteError) {
