@@ -31,8 +31,8 @@ std::string ApproximationText(const std::string& imagePath,
                      ": " + std::to_string(n) + " sample" + (n == 1 ? "" : "s");
         }
         if (bank.foreignHeaderWords) {
-            lines += "\n" + where + "header: " + std::to_string(bank.foreignHeaderWords) +
-                     " word" + (bank.foreignHeaderWords == 1 ? "" : "s") +
+            lines += "\n" + where + "header: " + std::to_string(bank.foreignHeaderWords) + " word" +
+                     (bank.foreignHeaderWords == 1 ? "" : "s") +
                      " differ from Brevik's silent header, which a new build writes";
         }
     }

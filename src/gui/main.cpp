@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "core/io/temp_file_registry.h"
 #include "core/version.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
@@ -31,6 +32,9 @@ void CentreOnScreen(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with a message, instead of ending the program with
+    // a temporary file left behind.
+    brevik::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevik"));
     QApplication::setApplicationVersion(QString::fromLatin1(brevik::kBrevikVersion));

@@ -51,12 +51,13 @@ TEST_F(EditImageCommands, AnImageFillsTheSlotsFromItsOwnFolderAndRebuildsUnchang
     EXPECT_TRUE(ui.messages.empty());
 
     const std::string folder = ProjectsDir() + test::Native("/kit");
-    EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("BD1"))], folder + test::Native("/BD1.wav"));
-    EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("SD2"))], folder + test::Native("/SD2.wav"));
+    EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("BD1"))],
+              folder + test::Native("/BD1.wav"));
+    EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("SD2"))],
+              folder + test::Native("/SD2.wav"));
     EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("BD2"))], "");
     EXPECT_GT(ui.gauges[static_cast<std::size_t>(FindSlot("SD2"))], 0);
-    EXPECT_EQ(ui.StatusText(),
-              "Opened kit.bin for editing: " + folder + test::Native("/kit.ini"));
+    EXPECT_EQ(ui.StatusText(), "Opened kit.bin for editing: " + folder + test::Native("/kit.ini"));
     EXPECT_EQ(state.paths.ProjectsDir, folder);  // as opening that project does
 
     // Create BIN from these slots gives the same image back.
@@ -108,8 +109,7 @@ TEST_F(EditImageCommands, A27C160AsksForTheBankAndForeignCodesAreReportedOnce) {
     EXPECT_EQ(ui.choicesAsked[0].second.size(), 5u);
     EXPECT_TRUE(test::Exists(home / "v/bank3/vast.ini"));
     EXPECT_FALSE(test::Exists(home / "v/bank1"));
-    EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("Chna"))],
-              home / "v/bank3/Chna.wav");
+    EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("Chna"))], home / "v/bank3/Chna.wav");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].icon, Icon::Information);
     EXPECT_NE(ui.messages[0].text.find("Bank 3, China: 1 sample"), std::string::npos)
@@ -133,9 +133,9 @@ TEST_F(EditImageCommands, WhatIsNotAnImageIsRefusedNamingIt) {
     ui.ChooseFile(home / "sound.bin");
     Click([&] { OpenImageForEditing(state); });
     EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"Operation failed. " + home / "sound.bin" +
-                                         " is a WAV file, not an EPROM image",
-                                     "Brevik Open EPROM Image", Buttons::Ok, Icon::None}}));
+              (std::vector<Message>{
+                  {"Operation failed. " + home / "sound.bin" + " is a WAV file, not an EPROM image",
+                   "Brevik Open EPROM Image", Buttons::Ok, Icon::None}}));
     EXPECT_TRUE(ui.statusTexts.empty());
 }
 
