@@ -200,8 +200,14 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     PrepareOptions options;
     options.normalizeDbfs = args.normalizeDbfs;
     if (index >= 0) options.fitBytes = SlotTable[index].CapacityBytes;
-    if (Status done = PrepareSound(args.inputs[0], args.output, options); !done) {
+    std::uint64_t nonFinite = 0;
+    if (Status done = PrepareSound(args.inputs[0], args.output, options, &nonFinite); !done) {
         return Failed(err, done.error());
+    }
+    if (nonFinite > 0) {
+        err << "brevik-cli: " << args.inputs[0] << ": " << nonFinite << " sample"
+            << (nonFinite == 1 ? " was" : "s were")
+            << " no number (NaN or infinite) and became silence\n";
     }
     out << "wrote " << args.output << "\n";
     return 0;

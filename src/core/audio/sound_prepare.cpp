@@ -33,10 +33,14 @@ public:
     const char* error() const { return error_; }
 
     // A block of input; nullptr and 0 at the end, which flushes what the filter holds.
-    bool Feed(const float* in, std::size_t count) {
+    // False when resampling failed (error() says why) or the output grew past `limit`
+    // samples (tooLong()): a sound at a tiny sample rate could otherwise fill the memory from
+    // a few bytes of input.
+    bool Feed(const float* in, std::size_t count, std::size_t limit) {
         if (!soxr_) {
             if (in) out_.insert(out_.end(), in, in + count);
-            return true;
+            tooLong_ = out_.size() > limit;
+            return !tooLong_;
         }
         std::size_t done = 0;
         do {
@@ -45,6 +49,10 @@ public:
                                       &used, buffer_.data(), buffer_.size(), &made);
             if (error_) return false;
             out_.insert(out_.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(made));
+            if (out_.size() > limit) {
+                tooLong_ = true;
+                return false;
+            }
             done += used;
             if (!in && made == 0) break;  // flushed
             if (in && done == count && made < buffer_.size()) break;
@@ -52,8 +60,11 @@ public:
         return true;
     }
 
-private:
+    bool tooLong() const { return tooLong_; }
+
+  private:
     const SoundLibraries& lib_;
+    bool tooLong_ = false;
     std::vector<float>& out_;
     soxr_t soxr_ = nullptr;
     soxr_error_t error_ = nullptr;
@@ -61,8 +72,10 @@ private:
 };
 
 // The whole sound as mono floats at 31250 Hz (full scale 1.0), read and resampled block by
-// block, so only the result is held in memory.
-Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out) {
+// block, so only the result is held in memory, and never more than kMaxPreparedSamples of it.
+// Samples that are no numbers (NaN, infinite) are taken as silence and counted.
+Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
+                     std::uint64_t& nonFinite) {
     if (KindOf(path) == FileKind::Folder) {
         return Failure("Could not read " + path + ": it is a folder");
     }
@@ -80,8 +93,14 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
         return Failure("Could not read " + path + " as a sound: it holds no samples");
     }
     const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
-    if (info.frames > 0 && info.frames < (sf_count_t{1} << 28)) {
-        out.reserve(static_cast<std::size_t>(static_cast<double>(info.frames) * ratio) + 64);
+    const std::string tooLong = "Could not prepare " + path +
+                                ": at 31250 Hz it would be longer than " +
+                                std::to_string(kMaxPreparedSamples / kSlotSampleRate) +
+                                " seconds, far too long for any slot";
+    // The length the header claims is checked, never reserved: a header may lie.
+    if (info.frames > 0 &&
+        static_cast<double>(info.frames) * ratio > static_cast<double>(kMaxPreparedSamples)) {
+        return Failure(tooLong);
     }
     Resampler resampler(lib, info.samplerate, out);
     if (resampler.error()) {
@@ -94,8 +113,16 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
     std::vector<float> frames(kBlock * channels);
     std::vector<float> mono(kBlock);
     sf_count_t got;
+    // Fed in pieces whose output stays small, whatever the rate, so the limit is checked often.
+    const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(65536 / ratio));
     while ((got = lib.sfReadfFloat(file, frames.data(), kBlock)) > 0) {
         const auto n = static_cast<std::size_t>(got);
+        for (std::size_t i = 0; i < n * channels; ++i) {
+            if (!std::isfinite(frames[i])) {
+                frames[i] = 0;
+                ++nonFinite;
+            }
+        }
         const float* block = frames.data();
         if (channels > 1) {
             const float scale = 1.0f / static_cast<float>(channels);
@@ -106,14 +133,15 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
             }
             block = mono.data();
         }
-        if (!resampler.Feed(block, n)) {
-            return Failure("Could not resample " + path + ": " + resampler.error());
-        }
-        if (out.size() > (std::size_t{1} << 27)) {
-            return Failure("Could not read " + path + ": the sound is far too long for a slot");
+        for (std::size_t at = 0; at < n; at += piece) {
+            if (!resampler.Feed(block + at, std::min(piece, n - at), kMaxPreparedSamples)) {
+                if (resampler.tooLong()) return Failure(tooLong);
+                return Failure("Could not resample " + path + ": " + resampler.error());
+            }
         }
     }
-    if (!resampler.Feed(nullptr, 0)) {
+    if (!resampler.Feed(nullptr, 0, kMaxPreparedSamples)) {
+        if (resampler.tooLong()) return Failure(tooLong);
         return Failure("Could not resample " + path + ": " + resampler.error());
     }
     return {};
@@ -127,11 +155,14 @@ std::string PreparedName(const std::string& sourcePath) {
 }
 
 Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
-                                                 const PrepareOptions& options) {
+                                                 const PrepareOptions& options,
+                                                 std::uint64_t* nonFiniteSamples) {
     Result<const SoundLibraries*> lib = LoadSoundLibraries();
     if (!lib) return lib.status();
     std::vector<float> mono;
-    if (Status read = ReadMono31250(**lib, inputPath, mono); !read) return read;
+    std::uint64_t nonFinite = 0;
+    if (Status read = ReadMono31250(**lib, inputPath, mono, nonFinite); !read) return read;
+    if (nonFiniteSamples) *nonFiniteSamples = nonFinite;
 
     if (options.fitBytes) {
         std::size_t keep = *options.fitBytes / 2;
@@ -153,16 +184,18 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
     std::vector<std::int16_t> samples(mono.size());
     for (std::size_t i = 0; i < mono.size(); ++i) {
         float v = std::nearbyint(mono[i] * static_cast<float>(gain * 32768.0));
+        if (!std::isfinite(v)) v = 0;  // never a conversion of a value that is no number
         samples[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
     }
     return samples;
 }
 
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                    const PrepareOptions& options) {
+                    const PrepareOptions& options, std::uint64_t* nonFiniteSamples) {
     // Refused before the source is read; the writer checks the same again.
     if (std::string error; !TargetIsNoInput(outputPath, {inputPath}, &error)) return Failure(error);
-    Result<std::vector<std::int16_t>> samples = PrepareSamples(inputPath, options);
+    Result<std::vector<std::int16_t>> samples =
+        PrepareSamples(inputPath, options, nonFiniteSamples);
     if (!samples) return samples.status();
     if (samples->size() * 2 > kMaxWavDataBytes) {
         return Failure("Could not prepare " + inputPath + ": the sound is far too long");

@@ -17,6 +17,11 @@ struct PrepareOptions {
     std::optional<std::uint32_t> fitBytes;
 };
 
+// The longest sound preparation takes: 60 seconds at 31250 Hz, 52 times the longest slot, so
+// a long recording can still be cut to a slot, while a header that claims hours (or a rate of
+// 1 Hz) is refused before memory is spent on it.
+inline constexpr std::uint64_t kMaxPreparedSamples = 60ull * 31250;
+
 // The fade-out length of a fitted sound: 5 ms at 31250 Hz.
 inline constexpr std::uint32_t kFitFadeSamples = 156;
 
@@ -24,13 +29,16 @@ inline constexpr std::uint32_t kFitFadeSamples = 156;
 // to mono by averaging the channels, resamples it to 31250 Hz with libsoxr's high quality,
 // applies the options, and writes a 16-bit mono WAV file with the plain 44-byte header, so the
 // slot check has nothing to say about it. The output replaces an existing file only when
-// complete and never the input itself. A failure's text names the file.
+// complete and never the input itself. A failure's text names the file. Samples that are no
+// numbers (NaN, infinite: float files can hold them) count as silence for the peak and are
+// written as silence; their number goes to *nonFiniteSamples when given.
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                    const PrepareOptions& options);
+                    const PrepareOptions& options, std::uint64_t* nonFiniteSamples = nullptr);
 
 // The same up to the samples: the 31250 Hz mono 16-bit samples PrepareSound would write.
 Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
-                                                 const PrepareOptions& options);
+                                                 const PrepareOptions& options,
+                                                 std::uint64_t* nonFiniteSamples = nullptr);
 
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav".
 std::string PreparedName(const std::string& sourcePath);

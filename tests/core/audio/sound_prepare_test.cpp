@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <limits>
 
 #include "commands/app_state.h"
 #include "core/audio/wav_header.h"
@@ -163,4 +164,74 @@ TEST(Prepare, NeverOverItsOwnInput) {
 }
 
 }  // namespace
+// A FLAC stream header alone, 130 bytes: STREAMINFO claiming `totalSamples` at `rate` Hz, mono,
+// 16-bit, and no audio after it.
+std::vector<std::uint8_t> FlacHeaderClaiming(std::uint32_t rate, std::uint64_t totalSamples) {
+    std::vector<std::uint8_t> b = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};  // last block, 34 bytes
+    auto put = [&](std::uint64_t value, int bytes) {
+        for (int k = bytes - 1; k >= 0; --k)
+            b.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+    };
+    put(4096, 2);  // min block size
+    put(4096, 2);  // max block size
+    put(0, 3);     // min frame size
+    put(0, 3);     // max frame size
+    // 20 bits rate, 3 bits channels-1, 5 bits bits-1, 36 bits total samples
+    const std::uint64_t packed = (std::uint64_t{rate} << 44) | (std::uint64_t{0} << 41) |
+                                 (std::uint64_t{15} << 36) | (totalSamples & 0xFFFFFFFFFull);
+    put(packed, 8);
+    b.insert(b.end(), 16, 0);  // MD5
+    b.resize(130, 0);
+    return b;
+}
+
+// A header that claims hours of sound, or a rate of 1 Hz that makes a few bytes into hours
+// at 31250 Hz, is refused before memory is spent on it; nothing is written.
+TEST(Prepare, SoundsFarLongerThanAnySlotAreRefusedBeforeTheyAreRead) {
+    TempDir dir;
+    test::WriteBytes(dir / "claims.flac", FlacHeaderClaiming(1, (1ull << 28) - 1));
+    test::WavFixture slow;
+    slow.rate = 1;
+    slow.samples.assign(8192, 1000);  // 16 KiB of samples at 1 Hz: 8,192 seconds
+    test::WriteWav(dir / "slow.wav", slow);
+    test::WriteSound(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
+                     std::vector<float>(8000 * 61, 0.25f));  // 61 seconds
+    for (const char* name : {"claims.flac", "slow.wav", "long.wav"}) {
+        std::string error;
+        EXPECT_FALSE(test::Worked(PrepareSound(dir / name, dir / "out.wav", {}), &error)) << name;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_NE(error.find("longer than 60 seconds"), std::string::npos) << error;
+        EXPECT_FALSE(test::Exists(dir / "out.wav"));
+    }
+    // Just inside the limit is prepared: a long recording can still be cut to a slot.
+    test::WriteSound(dir / "minute.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1,
+                     std::vector<float>(31250 * 59, 0.25f));
+    PrepareOptions fit;
+    fit.fitBytes = SlotTable[static_cast<std::size_t>(FindSlot("Crs1"))].CapacityBytes;
+    EXPECT_TRUE(PrepareSound(dir / "minute.wav", dir / "out.wav", fit));
+}
+
+// Float files can hold NaN and infinities: they count as silence, for the peak too, and
+// are counted.
+TEST(Prepare, SamplesThatAreNoNumbersBecomeSilenceAndAreCounted) {
+    TempDir dir;
+    std::vector<float> frames = test::Sine(1000, 0.5, 31250, 1, 0.05);
+    frames[10] = std::numeric_limits<float>::infinity();
+    frames[20] = -std::numeric_limits<float>::infinity();
+    frames[30] = std::numeric_limits<float>::quiet_NaN();
+    test::WriteSound(dir / "odd.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 31250, 1, frames);
+    PrepareOptions options;
+    options.normalizeDbfs = -1.0;
+    std::uint64_t nonFinite = 0;
+    ASSERT_TRUE(PrepareSound(dir / "odd.wav", dir / "out.wav", options, &nonFinite));
+    EXPECT_EQ(nonFinite, 3u);
+    const auto samples = SamplesOf(ReadBytes(dir / "out.wav"));
+    ASSERT_EQ(samples.size(), frames.size());
+    EXPECT_EQ(samples[10], 0);
+    EXPECT_EQ(samples[30], 0);
+    int peak = 0;
+    for (auto v : samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(20 * std::log10(peak / 32768.0), -1.0, 0.01);  // the sine's peak, not silence
+}
+
 }  // namespace brevik
