@@ -80,7 +80,7 @@ void OpenImageForEditing(AppState& state) {
         return;
     }
     for (const std::string& target : *targets) {
-        if (!PathExists(target)) continue;
+        if (!FileToReplaceAt(target)) continue;
         if (ui.dialogs.ShowMessage(target + " and the other files of this image in " + *folder +
                                        " will be replaced. Overwrite?",
                                    "Confirm Overwrite", Buttons::OkCancel,

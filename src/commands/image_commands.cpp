@@ -18,7 +18,7 @@ constexpr char kCancelled[] = "Operation cancelled by user.";
 constexpr char kCouldNotCreate[] = "Operation failed. Could not open or create file.";
 
 bool ConfirmOverwrite(Ui& ui, const std::string& path) {
-    return !PathExists(path) ||
+    return !FileToReplaceAt(path) ||
            ui.dialogs.ShowMessage("BIN file with this name already exists. Overwrite?",
                                   "Confirm Overwrite", Buttons::OkCancel,
                                   Icon::Warning) == Answer::Ok;

@@ -56,7 +56,7 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
         Notice(ui, "The prepared sound would replace its own source:\n" + sourcePath, "Error");
         return false;
     }
-    if (PathExists(target) &&
+    if (FileToReplaceAt(target) &&
         ui.dialogs.ShowMessage("WAV file with this name already exists. Overwrite?",
                                "Confirm Overwrite", Buttons::OkCancel,
                                Icon::Warning) != Answer::Ok) {

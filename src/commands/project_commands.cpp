@@ -28,7 +28,7 @@ void SaveProject(AppState& state) {
     std::optional<std::string> chosen =
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveProject));
     if (!chosen) return;
-    if (PathExists(*chosen) &&
+    if (FileToReplaceAt(*chosen) &&
         ui.dialogs.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite",
                                Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
         return;

@@ -35,7 +35,7 @@ std::optional<std::string> ImportUlaw(AppState& state, const std::string& path) 
     std::optional<std::uint32_t> rate = ui.dialogs.RunSampleRateDialog();
     if (!rate) return std::nullopt;
     std::string target = ReplaceExtension(path, ".wav");
-    if (PathExists(target) &&
+    if (FileToReplaceAt(target) &&
         ui.dialogs.ShowMessage("WAV file with this name already exists. Overwrite?",
                                "Confirm Overwrite", Buttons::OkCancel,
                                Icon::Warning) != Answer::Ok) {

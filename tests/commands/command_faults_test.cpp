@@ -263,3 +263,57 @@ TEST_F(CommandFaults, SoundVanishedAfterTheDialogOrAFolderChosen) {
 
 }  // namespace
 }  // namespace brevik
+
+namespace brevik {
+namespace {
+
+// A folder where the output would go is no file to ask about overwriting: the command says
+// at once that it failed, with its own failure text, and the folder stays.
+TEST_F(CommandFaults, AFolderAtTheTargetIsAFailureNotAnOverwriteQuestion) {
+    test::MakeFolder(home / "out.bin");
+    test::MakeFolder(home / "kit.ini");
+    test::MakeFolder(home / "raw.wav");
+    test::WriteBytes(home / "raw.bin", std::vector<std::uint8_t>(100, 0x7F));
+    test::WriteBytes(home / "bank.bin", test::PatternImage(1));
+    const struct {
+        const char* name;
+        std::function<void()> script;
+        std::function<void(AppState&)> command;
+        std::string failure;  // the message the command ends with; empty: the error report
+    } cases[] = {
+        {"create bin", [&] { ui.ChooseFile(home / "out.bin"); }, CreateBinFile,
+         "Operation failed. Could not open or create file."},
+        {"27C160",
+         [&] {
+             for (int b = 1; b <= 4; ++b)
+                 ui.banks[static_cast<std::size_t>(b - 1)] = home / "bank.bin";
+             ui.ChooseFile(home / "out.bin");
+         },
+         CreateVastbank, "Error: Create Vastbank BIN File - Failed!"},
+        {"save project", [&] { ui.ChooseFile(home / "kit.ini"); }, SaveProject, ""},
+        {"u-law import", [&] { ui.ChooseFile(home / "raw.bin").EnterRate(24000); },
+         [](AppState& s) { BrowseSlot(s, 0); }, "Could not convert the u-law file to WAV!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.errors.clear();
+        c.script();
+        Click([&] { c.command(state); });
+        for (const Message& m : ui.messages) {
+            EXPECT_EQ(m.text.find("Overwrite?"), std::string::npos) << m.text;
+        }
+        if (c.failure.empty()) {
+            ASSERT_EQ(ui.errors.size(), 1u);
+            EXPECT_NE(ui.errors[0].find("Unable to write to"), std::string::npos);
+        } else {
+            EXPECT_TRUE(Said(c.failure));
+        }
+    }
+    for (const char* folder : {"out.bin", "kit.ini", "raw.wav"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(test::FsPath(home / folder))) << folder;
+    }
+}
+
+}  // namespace
+}  // namespace brevik

@@ -17,6 +17,12 @@ enum class FileKind { Missing, Regular, Folder, Other };
 // device (/dev/null, NUL) or a pipe.
 FileKind KindOf(const std::string& path);
 inline bool PathExists(const std::string& path) { return KindOf(path) != FileKind::Missing; }
+// A file a writer would replace stands at path: anything but a folder. A folder there is not
+// a file to ask about overwriting; writing there fails, and says so.
+inline bool FileToReplaceAt(const std::string& path) {
+    const FileKind kind = KindOf(path);
+    return kind == FileKind::Regular || kind == FileKind::Other;
+}
 
 // Size of a file (any kind but a folder) in bytes, 0 when there is none.
 std::uint64_t SizeOfFile(const std::string& path);
