@@ -148,28 +148,7 @@ bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
     std::vector<float> mono;
     if (!ReadMono31250(*lib, inputPath, mono, error)) return false;
 
-    if (options.fitBytes) {
-        std::size_t keep = *options.fitBytes / 2;
-        if (mono.size() > keep) {
-            mono.resize(keep);
-            // A straight line down to silence over the last 5 ms: the cut does not click.
-            std::size_t fade = std::min<std::size_t>(kFitFadeSamples, keep);
-            for (std::size_t i = 0; i < fade; ++i) {
-                mono[keep - fade + i] *= static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
-            }
-        }
-    }
-    double gain = 1.0;
-    if (options.normalizeDbfs) {
-        float peak = 0;
-        for (float v : mono) peak = std::max(peak, std::fabs(v));
-        if (peak > 0) gain = std::pow(10.0, *options.normalizeDbfs / 20.0) / peak;
-    }
-    samples.resize(mono.size());
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        float v = std::nearbyint(mono[i] * static_cast<float>(gain * 32768.0));
-        samples[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
-    }
+    ShapePreparedSamples(mono, options, samples);
     return true;
 }
 
