@@ -45,6 +45,7 @@ async function job(work) {
   try {
     await work();
   } catch (e) {
+    console.error(e);
     say(e.message || String(e), true);
   } finally {
     page.busy = false;

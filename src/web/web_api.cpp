@@ -3,6 +3,7 @@
 // of an image is the core's, exactly as brevik-cli and the desktop program run it. Texts come
 // back as JSON in one buffer that stays valid until the next call.
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,13 @@ namespace {
 using namespace brevik;
 
 std::string g_reply;
+
+// Emscripten starts with a umask of 0777, which would leave every file the core writes
+// unreadable to the page: the usual 022 of a desktop instead, before any entry point runs.
+const bool g_umaskSet = [] {
+    ::umask(022);
+    return true;
+}();
 
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
