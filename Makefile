@@ -17,6 +17,11 @@ WEB_PORT ?= 8000
 # Debian's emscripten runs its JavaScript tools with the machine's Node.js, which finds
 # Debian's acorn only here when it is not Debian's own Node.js.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+# The tests under Node.js: the .wasm inside the .js (emscripten 3.1.6's loader cannot fetch it
+# under Node.js 20), the machine's own files through Node.js (the tests' temporary folders),
+# and the exit status of main as the process's.
+WEB_TEST_LINK := -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
+  -sENVIRONMENT=node
 
 .PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows \
         format-check format web web-run test-web
@@ -103,7 +108,8 @@ web-run: web
 # Chromium, its images compared byte for byte with a Linux brevik-cli's.
 test-web: web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DBREVIK_BUILD_GUI=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node
+	  -DBREVIK_BUILD_GUI=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node \
+	  "-DCMAKE_EXE_LINKER_FLAGS=$(WEB_TEST_LINK)"
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TEST_DIR) -j $(JOBS)
 	cd $(WEB_TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WEB_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -248,6 +248,38 @@ describe('the page builds the image brevik-cli builds', () => {
   });
 });
 
+test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
+  // Every slot filled to its capacity, chosen together on the first row: the files fill the
+  // rows in screen order, and each lands at its slot's address in the image.
+  const keys = Object.keys(slots);
+  const files = {};
+  let seed = 100;
+  for (const [key, { first, end }] of Object.entries(slots)) {
+    files[key] = writeFixture(`full-${key}.wav`,
+      makeWav({ rate: 31250, channels: [drum(end - first, seed++)] }));
+  }
+  const { context, page } = await openPage();
+  try {
+    const started = performance.now();
+    await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
+    await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
+    await idle(page);
+    const filled = performance.now();
+    const { bytes } = await downloadFrom(page, '#build-image');
+    const offered = performance.now();
+
+    const cliStarted = performance.now();
+    const expected = cliBuild(CLI, work, files, 'full');
+    const cliMs = performance.now() - cliStarted;
+    assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
+    t.diagnostic(`page: ${Math.round(filled - started)} ms to fill 24 slots, ` +
+      `${Math.round(offered - filled)} ms to build and offer the image; ` +
+      `brevik-cli build: ${Math.round(cliMs)} ms`);
+  } finally {
+    await context.close();
+  }
+});
+
 describe('images opened and joined', () => {
   let context;
   let page;
