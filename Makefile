@@ -20,6 +20,7 @@ EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 # The tests under Node.js: the .wasm inside the .js (emscripten 3.1.6's loader cannot fetch it
 # under Node.js 20), the machine's own files through Node.js (the tests' temporary folders),
 # and the exit status of main as the process's.
+EMSCRIPTEN_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 WEB_TEST_LINK := -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
   -sENVIRONMENT=node
 
@@ -105,17 +106,18 @@ web-run: web
 	cd $(WEB_SITE) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
 # The core's tests compiled to WebAssembly and run under Node.js, then the page in headless
-# Chromium, its images compared byte for byte with a Linux brevik-cli's.
+# Chromium, its images compared byte for byte with a Linux brevik-cli's. The tests are built at
+# -O1 with assertions on: optimising every test binary fully would take most of the run.
 test-web: web
-	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DBREVIK_BUILD_GUI=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node \
-	  "-DCMAKE_EXE_LINKER_FLAGS=$(WEB_TEST_LINK)"
+	$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_TEST_DIR) -G Ninja $(EMSCRIPTEN_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DBREVIK_BUILD_GUI=OFF \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node "-DCMAKE_EXE_LINKER_FLAGS=$(WEB_TEST_LINK)"
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TEST_DIR) -j $(JOBS)
 	cd $(WEB_TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(WEB_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
 	cmake --build $(WEB_CLI_DIR) -j $(JOBS) --target brevik-cli
-	PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund
+	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
 	BREVIK_SITE=$(WEB_SITE) BREVIK_CLI=$(WEB_CLI_DIR)/src/cli/brevik-cli \
 	  node --test tests/web/
 

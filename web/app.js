@@ -125,6 +125,7 @@ function showSlot(index) {
     $('.file', row).removeAttribute('title');
     fill.setAttribute('aria-valuenow', '0');
     $('.fill-bar', fill).style.width = '0%';
+    $('.percent', row).textContent = '';
     marks.textContent = '';
     return;
   }
@@ -136,6 +137,7 @@ function showSlot(index) {
   fill.setAttribute('aria-valuetext',
     `${report.usedPercent} % of ${numberText(slot.capacityBytes)} bytes`);
   $('.fill-bar', fill).style.width = `${report.usedPercent}%`;
+  $('.percent', row).textContent = `${report.usedPercent} %`;
   const problems = report.tooLong || report.clipping;
   row.classList.toggle('over', problems);
   const peak = report.peakDbfs <= -199 ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
