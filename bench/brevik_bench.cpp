@@ -1,8 +1,20 @@
 // Timings of the work an image build does: the encoder over a whole image's worth of
-// samples, and one complete build of 24 full slots from WAV files on disk.
+// samples, one complete build of 24 full slots from WAV files on disk, and the whole
+// brevik-cli build against the least any program can do for the same durable image.
 #include <benchmark/benchmark.h>
 
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+
 #include <cmath>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,11 +76,85 @@ void BuildFullImage(benchmark::State& state) {
     FullKit kit;
     std::string out = (kit.dir / "image.bin").string();
     for (auto _ : state) {
-        if (BuildEpromImage(out, kit.texts, "", nullptr) != 0) state.SkipWithError("build failed");
+        if (!BuildEpromImage(out, kit.texts, "", nullptr)) state.SkipWithError("build failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(ImageBytes));
 }
 BENCHMARK(BuildFullImage)->Unit(benchmark::kMillisecond);
+
+#if defined(BREVIK_CLI_PATH) && !defined(_WIN32)
+extern "C" char** environ;
+
+struct Run {
+    double wallMs = 0;
+    double cpuMs = 0;  // user + system of the child
+};
+
+// Runs a program to its end: its wall time and CPU time, or none when it failed.
+bool RunProgram(const std::vector<std::string>& argv, Run& run) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// brevik-cli build of 24 full slots, and as the floor the same bytes made durable and atomic
+// by the shell: cat of the 24 WAV files into a temporary file beside the target, fsync of that
+// file (coreutils 9: sync FILE), rename over the target. The two run in turn; the counters
+// are the medians of the pair ratios and of each side's times. bench/build_floor.sh does the
+// same from the shell.
+void CliBuildAgainstAtomicCat(benchmark::State& state) {
+    FullKit kit;
+    std::string project = (kit.dir / "kit.ini").string();
+    {
+        std::ofstream ini(project);
+        ini << "[WAV_FILES]\n";
+        for (int i = 0; i < SlotCount; ++i) ini << SlotTable[i].Key << "=" << kit.texts[i] << "\n";
+    }
+    std::string cat = "cat";
+    for (int index : SlotsInImageOrder()) cat += " '" + kit.texts[index] + "'";
+    std::string tmp = (kit.dir / ".tmp").string();
+    cat += " > '" + tmp + "' && sync '" + tmp + "' && mv '" + tmp + "' '" + (kit.dir / "floor.bin").string() + "'";
+    const std::vector<std::string> build = {BREVIK_CLI_PATH, "build", project, "-o", (kit.dir / "image.bin").string()};
+    const std::vector<std::string> floor = {"/bin/sh", "-c", cat};
+    std::vector<double> ratios, buildMs, floorMs, buildCpuMs;
+    for (auto _ : state) {
+        Run b, f;
+        if (!RunProgram(build, b) || !RunProgram(floor, f)) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        ratios.push_back(b.wallMs / f.wallMs);
+        buildMs.push_back(b.wallMs);
+        floorMs.push_back(f.wallMs);
+        buildCpuMs.push_back(b.cpuMs);
+    }
+    state.counters["ratio"] = Median(ratios);
+    state.counters["build_ms"] = Median(buildMs);
+    state.counters["floor_ms"] = Median(floorMs);
+    state.counters["build_cpu_ms"] = Median(buildCpuMs);
+}
+BENCHMARK(CliBuildAgainstAtomicCat)->Iterations(41)->Unit(benchmark::kMillisecond);
+#endif
 
 #ifdef BREVIK_HAS_PREPARE
 // Ten seconds of a 48 kHz stereo 24-bit sound, the kind sample packs hold, prepared for a slot.
@@ -90,7 +176,7 @@ void PrepareTenSecondsStereo48k24(benchmark::State& state) {
     std::fclose(f);
     std::string out = (dir / "out.wav").string();
     for (auto _ : state) {
-        if (PrepareSound(in, out, {}) != 0) state.SkipWithError("prepare failed");
+        if (!PrepareSound(in, out, {})) state.SkipWithError("prepare failed");
     }
     std::filesystem::remove_all(dir);
 }

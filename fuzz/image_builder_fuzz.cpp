@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SlotTexts texts;
     texts[0] = fuzz::WriteInput("slot.wav", data, size);  // BD1, the first range
     std::string image = fuzz::PathOf("image.bin");
-    if (BuildEpromImage(image, texts, "", nullptr) != 0) std::abort();
+    if (!BuildEpromImage(image, texts, "", nullptr)) std::abort();
     std::FILE* f = std::fopen(image.c_str(), "rb");
     std::vector<std::uint8_t> bytes(ImageBytes + 1);
     std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);

@@ -5,7 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
     std::string image = fuzz::WriteInput("image.bin", data, size);
-    if (ConvertImageToWav(image) != 0) std::abort();
+    if (!ConvertImageToWav(image)) std::abort();
     std::uint64_t words = size / 2 > 22 ? size / 2 - 22 : 0;
     if (fuzz::SizeOf(fuzz::PathOf("image.wav")) != 44 + 2 * words) std::abort();
     return 0;

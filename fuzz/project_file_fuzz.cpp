@@ -8,14 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace brevik;
     std::string path = fuzz::WriteInput("project.ini", data, size);
     SlotTexts texts;
-    if (LoadProjectFile(path, texts) != 0) std::abort();
+    if (!LoadProjectFile(path, texts)) std::abort();
     for (const auto& t : texts) {
         if (t.size() > kIniValueLimit) std::abort();
     }
     SlotTexts saved = texts;
     SaveProjectFile(path, saved, "/opt/brevik/");
     SlotTexts again;
-    if (LoadProjectFile(path, again) != 0) std::abort();
+    if (!LoadProjectFile(path, again)) std::abort();
     if (again != saved) std::abort();
     return 0;
 }

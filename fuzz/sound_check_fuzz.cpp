@@ -1,4 +1,7 @@
 // The sound check reads the first 44 bytes of any file a user picks.
+#include <algorithm>
+#include <array>
+
 #include "fuzz_input.h"
 #include "core/eprom/slot_table.h"
 #include "core/audio/sound_check.h"
@@ -9,9 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const SoundSlot& slot : {SlotTable[0], SlotTable[21]}) {
         SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
         if (!check.opened || check.notes.size() > 4) std::abort();
-        for (std::size_t i = size; i < 44; ++i) {
-            if (check.header[i] != 0xFF) std::abort();  // past the end reads as 0xFF
+        // Past the end reads as 0xFF: the fields are those of the bytes padded so.
+        std::array<std::uint8_t, 44> padded;
+        padded.fill(0xFF);
+        std::copy_n(data, std::min<std::size_t>(size, 44), padded.begin());
+        const SoundHeader expected = ParseSoundHeader(padded);
+        const SoundHeader& h = check.header;
+        if (h.riffSize != expected.riffSize || h.dataSize != expected.dataSize ||
+            h.sampleRate != expected.sampleRate || h.bitsPerSample != expected.bitsPerSample ||
+            h.formatTag != expected.formatTag || h.channels != expected.channels ||
+            h.plainLayout != expected.plainLayout) {
+            std::abort();
         }
+        if (size <= 34 && h.bitsPerSample != 0xFFFF) std::abort();
         int gauge = GaugePercent(FileSizeOf(path), slot.CapacityBytes);
         if (gauge < 0 || gauge > 100) std::abort();
     }

@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string out = fuzz::PathOf("vast.bin");
     std::remove(out.c_str());
-    int status = BuildVastbankImage(out, banks, nullptr);
-    if ((status == 0) != complete) std::abort();
-    if (status == 0 && fuzz::SizeOf(out) != kVastbankBytes) std::abort();
-    if (status != 0 && fuzz::SizeOf(out) != 0) std::abort();  // no partial file
+    const bool built = BuildVastbankImage(out, banks, nullptr).ok();
+    if (built != complete) std::abort();
+    if (built && fuzz::SizeOf(out) != kVastbankBytes) std::abort();
+    if (!built && fuzz::SizeOf(out) != 0) std::abort();  // no partial file
     return 0;
 }

@@ -92,10 +92,11 @@ int Failed(std::ostream& err, const std::string& message) {
 
 // The 24 slot texts of a project file; false after saying why they could not be read.
 bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err) {
-    std::string readError;
-    if (LoadProjectFile(project, texts, &readError) == 0) return true;
-    Failed(err, readError.empty() ? "no project file " + project
-                                  : "cannot read project file " + project + ": " + readError);
+    Status loaded = LoadProjectFile(project, texts);
+    if (loaded) return true;
+    Failed(err, loaded.error().empty()
+                    ? "no project file " + project
+                    : "cannot read project file " + project + ": " + loaded.error());
     return false;
 }
 
@@ -109,9 +110,8 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         err << "brevik-cli: " << slot.Key << ": could not open " << text
             << "; its range stays silent\n";
     };
-    std::string error;
-    if (BuildEpromImage(args.output, texts, programFolder, onFailed, &error) != 0) {
-        return Failed(err, error);
+    if (Status built = BuildEpromImage(args.output, texts, programFolder, onFailed); !built) {
+        return Failed(err, built.error());
     }
     out << "wrote " << args.output << "\n";
     if (missing > 0) {
@@ -123,17 +123,18 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
 
 int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& image = args.inputs[0];
-    std::string error;
     if (args.output.empty()) {
         if (ImageNameEndsInWav(image)) {
             return Failed(err, image + " ends in .wav: give the output with -o");
         }
-        if (ConvertImageToWav(image, &error) != 0) return Failed(err, error);
+        if (Status done = ConvertImageToWav(image); !done) return Failed(err, done.error());
         out << "wrote " << WavPathForImage(image) << "\n";
         return 0;
     }
     if (SameFile(image, args.output)) return Failed(err, "the output would replace " + image);
-    if (ConvertImageToWavFile(image, args.output, &error) != 0) return Failed(err, error);
+    if (Status done = ConvertImageToWavFile(image, args.output); !done) {
+        return Failed(err, done.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 }
@@ -141,8 +142,9 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
     BankPaths banks;
     for (int i = 0; i < kVastbankBanks; ++i) banks[i] = args.inputs[i];
-    std::string error;
-    if (BuildVastbankImage(args.output, banks, nullptr, &error) != 0) return Failed(err, error);
+    if (Status built = BuildVastbankImage(args.output, banks, nullptr); !built) {
+        return Failed(err, built.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 }
@@ -151,9 +153,8 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& raw = args.inputs[0];
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
     if (wav == raw || SameFile(raw, wav)) return Failed(err, "the output would replace " + raw);
-    std::string error;
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
-    if (ConvertUlawFile(raw, wav, rate, &error) != 0) return Failed(err, error);
+    if (Status done = ConvertUlawFile(raw, wav, rate); !done) return Failed(err, done.error());
     out << "wrote " << wav << " (" << rate << " Hz)\n";
     return 0;
 }
@@ -193,8 +194,9 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     PrepareOptions options;
     options.normalizeDbfs = args.normalizeDbfs;
     if (index >= 0) options.fitBytes = SlotTable[index].CapacityBytes;
-    std::string error;
-    if (PrepareSound(args.inputs[0], args.output, options, &error) != 0) return Failed(err, error);
+    if (Status done = PrepareSound(args.inputs[0], args.output, options); !done) {
+        return Failed(err, done.error());
+    }
     out << "wrote " << args.output << "\n";
     return 0;
 #else
@@ -234,9 +236,10 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
     ExtractOptions options;
     options.bank = args.bank;
     options.force = args.force;
-    const ExtractResult result = ExtractImageFile(args.inputs[0], args.output, options);
-    if (!result.ok) return Failed(err, result.error);
-    for (const ExtractedBank& bank : result.banks) {
+    const Result<std::vector<ExtractedBank>> banks =
+        ExtractImageFile(args.inputs[0], args.output, options);
+    if (!banks) return Failed(err, banks.error());
+    for (const ExtractedBank& bank : *banks) {
         const std::string where = bank.bank ? "bank " + std::to_string(bank.bank) + ": " : "";
         for (int i = 0; i < SlotCount; ++i) {
             const auto n = bank.approximated[static_cast<std::size_t>(i)];
@@ -287,19 +290,25 @@ void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, 
 
 int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& path = args.inputs[0];
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!ReadEpromImage(path, bytes, error)) {
+    const Result<std::vector<std::uint8_t>> image = ReadEpromImage(path);
+    if (!image) {
         // Not an image: say what it is instead, if it can be read at all.
         InputFile input;
+        std::string error;
         if (!input.Open(path, &error)) return Failed(err, error);
         std::uint8_t head[12] = {};
         const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
-        const std::uint64_t size = input.IsRegular() ? input.Size() : bytes.size();
-        out << path << ": " << ImageFileKindText(JudgeImageFile(size, std::span(head, n))) << ", "
-            << size << " bytes\n";
+        if (std::ferror(input.Stream())) return Failed(err, "cannot read " + path);
+        if (!input.IsRegular()) {
+            out << path << ": " << ImageFileKindText(ImageFileKind::Other) << " (" << image.error()
+                << ")\n";
+            return 0;
+        }
+        out << path << ": " << ImageFileKindText(JudgeImageFile(input.Size(), std::span(head, n)))
+            << ", " << input.Size() << " bytes\n";
         return 0;
     }
+    const std::vector<std::uint8_t>& bytes = *image;
     const bool vastbank = bytes.size() == k27C160Bytes;
     out << path << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", " << bytes.size()
         << " bytes\n";
@@ -318,9 +327,9 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int Export(const CliArgs& args, std::ostream& out, std::ostream& err) {
-    const ExportResult result =
+    const Status exported =
         ExportImageFile(args.inputs[0], *ExportFormatNamed(args.format), args.output);
-    if (!result.ok) return Failed(err, result.error);
+    if (!exported) return Failed(err, exported.error());
     out << "wrote " << args.output << "\n";
     return 0;
 }

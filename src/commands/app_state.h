@@ -28,7 +28,6 @@ struct AppState {
     AppPaths paths;
     DialogFolders folders;
     std::string programFolder;     // folder of the executable, with a trailing separator
-    std::string checkedSoundPath;  // the file the last sound check examined
     std::string lastInstrFile;     // the name the sound file dialog returned last
     std::string last27C160File;    // the name the 27C160 save dialog returned last
     bool imageCreated = false;     // the 27C160 dialog made its file

@@ -50,15 +50,15 @@ void CreateBinFile(AppState& state) {
 
     SlotTexts texts;
     for (int i = 0; i < SlotCount; ++i) texts[i] = ui.SlotText(i);
-    int status = 0;
+    Status built;
     {
         BusyCursor busy(ui);
-        status = BuildEpromImage(*chosen, texts, state.programFolder,
-                                 [&](const SoundSlot&, const std::string&) {
-                                     Notice(ui, kSlotOpenFailedText, "Brevik Error");
-                                 });
+        built = BuildEpromImage(*chosen, texts, state.programFolder,
+                                [&](const SoundSlot&, const std::string&) {
+                                    Notice(ui, kSlotOpenFailedText, "Brevik Error");
+                                });
     }
-    if (status != 0) {
+    if (!built) {
         Notice(ui, kCouldNotCreate, caption);
         return;
     }
@@ -87,12 +87,12 @@ void CreateWavFile(AppState& state) {
         Notice(ui, kCancelled, caption);
         return;
     }
-    int status = 0;
+    Status converted;
     {
         BusyCursor busy(ui);
-        status = ConvertImageToWav(*chosen);
+        converted = ConvertImageToWav(*chosen);
     }
-    if (status != 0) {
+    if (!converted) {
         Notice(ui, kCouldNotCreate, caption);
         return;
     }
@@ -141,15 +141,15 @@ void CreateVastbank(AppState& state) {
     if (!chosen) return;
     state.last27C160File = *chosen;
     if (!ConfirmOverwrite(ui, *chosen)) return;
-    int status = 0;
+    Status built;
     {
         BusyCursor busy(ui);
-        status = BuildVastbankImage(*chosen, banks, [&](int bank, const std::string& path) {
+        built = BuildVastbankImage(*chosen, banks, [&](int bank, const std::string& path) {
             ui.SetStatusText(VastbankProgressText(bank, path));
             ui.PaintNow();
         });
     }
-    if (status != 0) {
+    if (!built) {
         Notice(ui, "Error: Create Vastbank BIN File - Failed!", "Brevik");
         return;
     }

@@ -8,6 +8,7 @@
 #include "commands/project_commands.h"
 #include "core/eprom/slot_table.h"
 #include "core/audio/sound_check.h"
+#include "core/audio/wav_header.h"
 #ifdef BREVIK_HAS_PREPARE
 #include "core/audio/sound_prepare.h"
 #endif
@@ -28,7 +29,7 @@ bool IsReadySlotSound(const std::string& path, const SoundSlot& slot) {
     std::string extension = ToLowerAscii(FileNameExtension(path));
     if (extension != ".wav") return false;
     SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
-    return check.opened && check.notes.empty() && check.header[34] == 16 && check.header[35] == 0;
+    return check.opened && check.notes.empty() && check.header.bitsPerSample == 16;
 }
 
 bool IsUlaw(const std::string& path) {
@@ -62,14 +63,13 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
     PrepareOptions options;
     if (choice->normalize) options.normalizeDbfs = choice->normalizeDbfs;
     if (choice->fitToSlot) options.fitBytes = SlotTable[slot].CapacityBytes;
-    std::string error;
-    int status = 0;
+    Status prepared;
     {
         BusyCursor busy(ui);
-        status = PrepareSound(sourcePath, target, options, &error);
+        prepared = PrepareSound(sourcePath, target, options);
     }
-    if (status != 0) {
-        Notice(ui, "Could not prepare the sound.\n" + error, "Error");
+    if (!prepared) {
+        Notice(ui, "Could not prepare the sound.\n" + prepared.error(), "Error");
         return false;
     }
     return FillSlotFromFile(state, slot, target);
@@ -125,9 +125,8 @@ void PlayAsEncoded(AppState& state, int slot) {
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     std::string wav = JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
-    std::string error;
-    if (!WriteHeardSound(report, wav, &error)) {
-        Notice(state.ui, error, "Error");
+    if (Status written = WriteMonoWav(wav, kSlotSampleRate, report.heard); !written) {
+        Notice(state.ui, written.error(), "Error");
         return;
     }
     state.ui.PlaySound(wav);

@@ -63,14 +63,14 @@ void OpenProject(AppState& state) {
 void OpenProjectFile(AppState& state, const std::string& path) {
     Ui& ui = state.ui;
     SlotTexts texts = ReadSlots(ui);
-    std::string readError;
-    if (LoadProjectFile(path, texts, &readError) == 0) {
+    Status loaded = LoadProjectFile(path, texts);
+    if (loaded) {
         ClearSlots(ui);
         for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, texts[i]);
         for (int i = 0; i < SlotCount; ++i) {
             ui.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
         }
-    } else if (!readError.empty()) {
+    } else if (!loaded.error().empty()) {
         ui.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
                        Icon::None);
     }

@@ -28,47 +28,48 @@ NoteBox BoxFor(SoundNote note) {
     return {"", Buttons::Ok, Icon::None};
 }
 
-// A raw u-law file becomes a WAV file beside it, at the rate the user enters.
-// 0 with the WAV file's path in checkedSoundPath, 1 when cancelled or failed.
-int ImportUlaw(AppState& state, const std::string& path) {
+// A raw u-law file becomes a WAV file beside it, at the rate the user enters. The WAV file's
+// path, or none when cancelled or failed.
+std::optional<std::string> ImportUlaw(AppState& state, const std::string& path) {
     Ui& ui = state.ui;
     std::optional<std::uint32_t> rate = ui.RunSampleRateDialog();
-    if (!rate) return 1;
+    if (!rate) return std::nullopt;
     std::string target = ReplaceExtension(path, ".wav");
     if (PathExists(target) &&
         ui.ShowMessage("WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
                        Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
-        return 1;
+        return std::nullopt;
     }
     // A failed conversion ends the check: an older file at the target is never taken instead.
-    if (ConvertUlawFile(path, target, *rate) != 0) {
+    if (!ConvertUlawFile(path, target, *rate)) {
         ui.ShowMessage("Could not convert the u-law file to WAV!", "Error", Buttons::Ok,
                        Icon::None);
-        return 1;
+        return std::nullopt;
     }
-    state.checkedSoundPath = target;
-    return 0;
+    return target;
 }
 
 }  // namespace
 
-int CheckSoundFile(AppState& state, const std::string& path, std::uint32_t capacityBytes) {
+std::optional<std::string> CheckSoundFile(AppState& state, const std::string& path,
+                                          std::uint32_t capacityBytes) {
     Ui& ui = state.ui;
-    state.checkedSoundPath = path;
+    std::optional<std::string> checked = path;
     std::string extension = ToLowerAscii(FileNameExtension(path));
-    if ((extension == ".bin" || extension == ".obj") && ImportUlaw(state, path) != 0) return 1;
+    if (extension == ".bin" || extension == ".obj") checked = ImportUlaw(state, path);
+    if (!checked) return std::nullopt;
 
-    SoundHeaderCheck check = CheckSoundHeader(state.checkedSoundPath, capacityBytes);
+    SoundHeaderCheck check = CheckSoundHeader(*checked, capacityBytes);
     if (!check.opened) {
         ui.ShowMessage("Unable to open WAV file!", "Error", Buttons::Ok, Icon::None);
-        return 1;
+        return std::nullopt;
     }
     for (SoundNote note : check.notes) {
         NoteBox box = BoxFor(note);
         Answer answer = ui.ShowMessage(SoundNoteText(note), box.caption, box.buttons, box.icon);
-        if (box.buttons == Buttons::OkCancel && answer != Answer::Ok) return 1;
+        if (box.buttons == Buttons::OkCancel && answer != Answer::Ok) return std::nullopt;
     }
-    return 0;
+    return checked;
 }
 
 void RememberInstrumentsDir(AppState& state) {
@@ -89,9 +90,10 @@ void BrowseSlot(AppState& state, int slot) {
 bool FillSlotFromFile(AppState& state, int slot, const std::string& path) {
     state.lastInstrFile = path;
     const std::uint32_t capacity = SlotTable[slot].CapacityBytes;
-    if (CheckSoundFile(state, path, capacity) != 0) return false;
-    state.ui.SetSlotText(slot, state.checkedSoundPath);
-    state.ui.SetSlotGauge(slot, GaugePercent(FileSizeOf(state.checkedSoundPath), capacity));
+    std::optional<std::string> checked = CheckSoundFile(state, path, capacity);
+    if (!checked) return false;
+    state.ui.SetSlotText(slot, *checked);
+    state.ui.SetSlotGauge(slot, GaugePercent(FileSizeOf(*checked), capacity));
     RememberInstrumentsDir(state);
     return true;
 }

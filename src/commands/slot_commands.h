@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "commands/app_state.h"
@@ -19,9 +20,10 @@ void PlaySlot(AppState& state, int slot);
 void RemoveSlot(AppState& state, int slot);
 
 // Checks a chosen sound for a slot of capacityBytes, importing a u-law file (.bin, .obj)
-// first. Shows its own questions and notes. 0 when the file is accepted (its path is then in
-// state.checkedSoundPath), 1 when not.
-int CheckSoundFile(AppState& state, const std::string& path, std::uint32_t capacityBytes);
+// first. Shows its own questions and notes. The accepted file's path (the imported WAV file
+// for a u-law file), or none when it was not accepted.
+std::optional<std::string> CheckSoundFile(AppState& state, const std::string& path,
+                                          std::uint32_t capacityBytes);
 
 // Takes the folder of the last chosen sound as InstrumentsDir when it is a new folder.
 void RememberInstrumentsDir(AppState& state);

@@ -12,6 +12,7 @@
 
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_prepare.h"
+#include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
@@ -98,18 +99,15 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
 // failed slots being those whose file could not be opened (silent in the image).
 EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const char* imagePath, const char* slotTexts) {
     std::string failed;
-    std::string error;
     const std::vector<std::string> lines = SplitLines(slotTexts, SlotCount);
     SlotTexts texts;
     std::copy(lines.begin(), lines.end(), texts.begin());
-    const int status = BuildEpromImage(
-        imagePath, texts, "/",
-        [&](const SoundSlot& slot, const std::string&) {
+    const Status built =
+        BuildEpromImage(imagePath, texts, "/", [&](const SoundSlot& slot, const std::string&) {
             if (!failed.empty()) failed += ',';
             failed += std::to_string(FindSlot(slot.Key));
-        },
-        &error);
-    if (status != 0) return ErrorReply(error);
+        });
+    if (!built) return ErrorReply(built.error());
     return Reply("{\"ok\":true,\"failed\":[" + failed + "]}");
 }
 
@@ -118,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const char* imagePath, const
 EMSCRIPTEN_KEEPALIVE int brevik_is_slot_sound(int slot, const char* path) {
     if (!ValidSlot(slot)) return 0;
     const SoundHeaderCheck check = CheckSoundHeader(path, SlotTable[slot].CapacityBytes);
-    if (!check.opened || check.header[34] != 16 || check.header[35] != 0) return 0;
+    if (!check.opened || check.header.bitsPerSample != 16) return 0;
     for (SoundNote note : check.notes) {
         if (note == SoundNote::NotMonoPcm || note == SoundNote::RateNot31250) return 0;
     }
@@ -149,14 +147,13 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const char* path)
 }
 
 // Writes what the machine plays for the slot (cut to its range, encoded and decoded back) as
-// a 31250 Hz WAV file. 0 on success.
+// a 31250 Hz WAV file.
 EMSCRIPTEN_KEEPALIVE const char* brevik_write_heard(int slot, const char* soundPath,
                                                     const char* wavPath) {
     if (!ValidSlot(slot)) return ErrorReply("no slot " + std::to_string(slot));
-    std::string error;
-    if (!WriteHeardSound(AnalyzeSlot(SlotTable[slot], soundPath, "/"), wavPath, &error)) {
-        return ErrorReply(error);
-    }
+    const SlotReport report = AnalyzeSlot(SlotTable[slot], soundPath, "/");
+    const Status written = WriteMonoWav(wavPath, kSlotSampleRate, report.heard);
+    if (!written) return ErrorReply(written.error());
     return Reply("{\"ok\":true}");
 }
 
@@ -170,13 +167,11 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_prepare(const float* mono, std::uint32_t
     PrepareOptions options;
     if (normalize != 0) options.normalizeDbfs = normalizeDbfs;
     if (ValidSlot(fitSlot)) options.fitBytes = SlotTable[fitSlot].CapacityBytes;
-    std::vector<float> samples(mono, mono + count);
-    SlotReport prepared;
-    ShapePreparedSamples(samples, options, prepared.heard);
-    // The sound written as the slot will hold it: a 31250 Hz mono 16-bit WAV file.
-    std::string error;
-    if (!WriteHeardSound(prepared, wavPath, &error)) return ErrorReply(error);
-    return Reply("{\"ok\":true,\"samples\":" + std::to_string(prepared.heard.size()) + "}");
+    const std::vector<std::int16_t> samples =
+        ShapePreparedSamples(std::vector<float>(mono, mono + count), options);
+    const Status written = WriteMonoWav(wavPath, kSlotSampleRate, samples);
+    if (!written) return ErrorReply(written.error());
+    return Reply("{\"ok\":true,\"samples\":" + std::to_string(samples.size()) + "}");
 }
 
 // What a file is: {"kind":"27C400 image"|"27C160 image"|"WAV file"|"not an EPROM image"}.
@@ -198,9 +193,9 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const char* imagePath, con
     ExtractOptions options;
     options.bank = bank;
     options.force = true;  // the folder is the page's own scratch space
-    const ExtractResult result = ExtractImageFile(imagePath, folder, options);
-    if (!result.ok) return ErrorReply(result.error);
-    const ExtractedBank& b = result.banks.front();
+    const Result<std::vector<ExtractedBank>> banks = ExtractImageFile(imagePath, folder, options);
+    if (!banks) return ErrorReply(banks.error());
+    const ExtractedBank& b = banks->front();
     std::string paths;
     std::string approximated;
     for (int i = 0; i < SlotCount; ++i) {
@@ -227,8 +222,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_join_images(const char* outputPath, cons
             return ErrorReply(path + ": file length should be 512k (524,288 bytes).");
         }
     }
-    std::string error;
-    if (BuildVastbankImage(outputPath, banks, nullptr, &error) != 0) return ErrorReply(error);
+    const Status joined = BuildVastbankImage(outputPath, banks, nullptr);
+    if (!joined) return ErrorReply(joined.error());
     return Reply("{\"ok\":true}");
 }
 

@@ -88,7 +88,7 @@ TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
     EXPECT_NE(r.err.find("SD3"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(dir / "missing.wav"), std::string::npos) << r.err;
 
-    ASSERT_EQ(BuildEpromImage(dir / "expected.bin", texts, "", nullptr), 0);
+    ASSERT_TRUE(BuildEpromImage(dir / "expected.bin", texts, "", nullptr));
     EXPECT_EQ(ReadBytes(dir / "kit.bin"), ReadBytes(dir / "expected.bin"));
 
     texts[5].clear();
@@ -129,7 +129,7 @@ TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
     test::WriteBytes(dir / "snare.OBJ", {0x80, 0x00, 0xA5});
     CliRun u = Cli({"import-ulaw", dir / "snare.OBJ", "--rate", "31250"});
     EXPECT_EQ(u.status, 0) << u.err;
-    ASSERT_EQ(ConvertUlawFile(dir / "snare.OBJ", dir / "expected.wav", 31250), 0);
+    ASSERT_TRUE(ConvertUlawFile(dir / "snare.OBJ", dir / "expected.wav", 31250));
     EXPECT_EQ(ReadBytes(dir / "snare.wav"), ReadBytes(dir / "expected.wav"));
     EXPECT_EQ(Cli({"import-ulaw", dir / "snare.OBJ", "-o", dir / "d.wav"}).status, 0);
     EXPECT_EQ(test::Le32(ReadBytes(dir / "d.wav"), 24), 24000u);

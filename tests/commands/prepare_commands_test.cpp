@@ -173,7 +173,7 @@ TEST_F(PrepareCommands, PlayAsEncodedPlaysWhatTheImageHolds) {
 
     SlotTexts texts;
     texts[bd1] = home / "ramp.wav";
-    ASSERT_EQ(BuildEpromImage(home / "image.bin", texts, "", nullptr), 0);
+    ASSERT_TRUE(BuildEpromImage(home / "image.bin", texts, "", nullptr));
     auto image = ReadBytes(home / "image.bin");
     for (std::size_t k = 0; k < 4096; ++k) {
         ASSERT_EQ(static_cast<std::int16_t>(test::Le16(wav, 44 + 2 * k)),

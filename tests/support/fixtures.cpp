@@ -73,4 +73,9 @@ std::vector<std::uint8_t> PatternImage(std::uint8_t seed, std::size_t size) {
     return b;
 }
 
+bool Worked(const Status& status, std::string* error) {
+    if (error) *error = status.error();
+    return status.ok();
+}
+
 }  // namespace brevik::test

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace brevik::test {
 
 // A WAV file: a canonical 44-byte header for the given format, then the samples, then any
@@ -26,6 +28,9 @@ std::int16_t RampSample(std::size_t k);
 
 std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at);
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at);
+
+// Whether a job worked; its failure text goes to `error`, for a test that looks at it next.
+bool Worked(const Status& status, std::string* error);
 
 // A 524,288-byte image whose every byte is a function of its position and `seed`.
 std::vector<std::uint8_t> PatternImage(std::uint8_t seed, std::size_t size = 524288);

@@ -5,8 +5,8 @@
 
 namespace brevik {
 
-void ShapePreparedSamples(std::vector<float>& mono, const PrepareOptions& options,
-                          std::vector<std::int16_t>& samples) {
+std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
+                                               const PrepareOptions& options) {
     if (options.fitBytes) {
         std::size_t keep = *options.fitBytes / 2;
         if (mono.size() > keep) {
@@ -24,11 +24,12 @@ void ShapePreparedSamples(std::vector<float>& mono, const PrepareOptions& option
         for (float v : mono) peak = std::max(peak, std::fabs(v));
         if (peak > 0) gain = std::pow(10.0, *options.normalizeDbfs / 20.0) / peak;
     }
-    samples.resize(mono.size());
+    std::vector<std::int16_t> samples(mono.size());
     for (std::size_t i = 0; i < mono.size(); ++i) {
         float v = std::nearbyint(mono[i] * static_cast<float>(gain * 32768.0));
         samples[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
     }
+    return samples;
 }
 
 }  // namespace brevik

@@ -1,5 +1,6 @@
 #include "core/audio/sample_code.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -16,6 +17,16 @@ const std::array<std::uint16_t, 2049>& LogTerms() {
         for (int d = 1; d <= 2048; ++d) {
             t[d] = static_cast<std::uint16_t>(128.0 * std::log2(static_cast<double>(d)));
         }
+        return t;
+    }();
+    return table;
+}
+
+// The sample code of every offset sample 0..4095, from the exact log terms. Built once.
+const std::array<std::uint16_t, 4096>& CodeOfOffset() {
+    static const std::array<std::uint16_t, 4096> table = [] {
+        std::array<std::uint16_t, 4096> t{};
+        for (std::size_t v = 0; v < t.size(); ++v) t[v] = OffsetToCode(static_cast<std::uint16_t>(v));
         return t;
     }();
     return table;
@@ -45,6 +56,27 @@ std::uint16_t OffsetToCode(std::uint16_t offset) {
         return static_cast<std::uint16_t>(2688 + terms[d]);
     }
     return static_cast<std::uint16_t>(640 + terms[2048 - offset]);
+}
+
+std::uint16_t EncodeSample(std::int16_t pcm) { return CodeOfOffset()[PcmToOffset(pcm)]; }
+
+bool EncodeSamplesInPlace(std::uint8_t* bytes, std::size_t count) {
+    // PcmToOffset without a branch, so a noisy sound costs no mispredicted jumps: -32768 is
+    // taken as -32767, and the magnitude's truncating division by 16 is a shift of the value
+    // biased by 15 when it is negative (C++20 shifts a negative value arithmetically).
+    const std::uint16_t* codes = CodeOfOffset().data();
+    int lowest = 0;
+    int highest = 0;
+    for (std::size_t i = 0; i < count; ++i, bytes += 2) {
+        int pcm = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
+        lowest = std::min(lowest, pcm);
+        highest = std::max(highest, pcm);
+        pcm = std::max(pcm, -32767);
+        std::uint16_t code = codes[2048 + ((pcm + ((pcm >> 31) & 15)) >> 4)];
+        bytes[0] = static_cast<std::uint8_t>(code & 0xFF);
+        bytes[1] = static_cast<std::uint8_t>(code >> 8);
+    }
+    return highest >= 32767 || lowest <= -32767;
 }
 
 std::uint16_t CodeToOffset(std::uint16_t code) {

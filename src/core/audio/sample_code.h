@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The drum machine's sample code: one 16-bit word per sample in the EPROM, a logarithmic
@@ -17,6 +18,14 @@ std::uint16_t PcmToOffset(std::int16_t pcm);
 // Offset sample to sample code: 0 for 2048, 640..2047 below it, 2688..4095 above it.
 // Exact for every input (a table, no floating point per sample).
 std::uint16_t OffsetToCode(std::uint16_t offset);
+
+// The sample code of a 16-bit PCM sample, OffsetToCode(PcmToOffset(pcm)), by one lookup.
+std::uint16_t EncodeSample(std::int16_t pcm);
+
+// Turns `count` PCM samples, stored low byte first, into their sample codes, stored the same
+// way, in place: a slot's range is read from its sound file and encoded where it lies.
+// True when any of the samples is at full scale (32767, or -32767 and below): it clips.
+bool EncodeSamplesInPlace(std::uint8_t* bytes, std::size_t count);
 
 // Sample code back to an offset sample. Codes 0..639 and 2048..2687 are silence; words the
 // encoder never writes (above 4095) decode without failing.

@@ -1,5 +1,7 @@
 #include "core/audio/sound_check.h"
 
+#include <cstring>
+
 #include "core/audio/word_io.h"
 #include "core/io/file_system.h"
 #include "core/io/input_file.h"
@@ -41,30 +43,46 @@ std::uint32_t Le32(const std::array<std::uint8_t, 44>& h, int at) {
 
 }  // namespace
 
+SoundHeader ParseSoundHeader(const std::array<std::uint8_t, 44>& h) {
+    SoundHeader header;
+    header.riffSize = Le32(h, 4);
+    header.formatChunkSize = Le32(h, 16);
+    header.formatTag = Le16(h, 20);
+    header.channels = Le16(h, 22);
+    header.sampleRate = Le32(h, 24);
+    header.bitsPerSample = Le16(h, 34);
+    header.dataSize = Le32(h, 40);
+    header.plainLayout = std::memcmp(&h[12], "fmt ", 4) == 0 && header.formatChunkSize == 16 &&
+                         std::memcmp(&h[36], "data", 4) == 0;
+    return header;
+}
+
+std::vector<SoundNote> SoundNotes(const SoundHeader& header, std::uint32_t capacityBytes) {
+    std::vector<SoundNote> notes;
+    if (header.formatTag != 1 || header.channels != 1) notes.push_back(SoundNote::NotMonoPcm);
+    if (header.sampleRate != 31250) notes.push_back(SoundNote::RateNot31250);
+    if (header.dataSize > capacityBytes) notes.push_back(SoundNote::TooLong);
+    // Unsigned 32-bit: a RIFF size below the data size wraps and warns too.
+    if (static_cast<std::uint32_t>(header.riffSize - header.dataSize) > 36) {
+        notes.push_back(SoundNote::Metadata);
+    }
+    return notes;
+}
+
 SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacityBytes) {
     SoundHeaderCheck check;
     InputFile file;
     if (!file.Open(path, nullptr)) return check;
     check.opened = true;
-    check.header.fill(0xFF);
-    for (auto& byte : check.header) {
-        if (ReadByte(file.Stream(), byte) != 0) break;
+    std::array<std::uint8_t, 44> bytes;
+    bytes.fill(0xFF);
+    for (auto& byte : bytes) {
+        std::optional<std::uint8_t> read = ReadByte(file.Stream());
+        if (!read) break;
+        byte = *read;
     }
-    file.Close();
-
-    const auto& h = check.header;
-    std::uint32_t riffSize = Le32(h, 4);
-    std::uint32_t formatTag = Le16(h, 20);
-    std::uint32_t channels = Le16(h, 22);
-    std::uint32_t rate = Le32(h, 24);
-    std::uint32_t dataSize = Le32(h, 40);
-    if (formatTag != 1 || channels != 1) check.notes.push_back(SoundNote::NotMonoPcm);
-    if (rate != 31250) check.notes.push_back(SoundNote::RateNot31250);
-    if (dataSize > capacityBytes) check.notes.push_back(SoundNote::TooLong);
-    // Unsigned 32-bit: a RIFF size below the data size wraps and warns too.
-    if (static_cast<std::uint32_t>(riffSize - dataSize) > 36) {
-        check.notes.push_back(SoundNote::Metadata);
-    }
+    check.header = ParseSoundHeader(bytes);
+    check.notes = SoundNotes(check.header, capacityBytes);
     return check;
 }
 

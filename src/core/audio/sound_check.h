@@ -25,14 +25,36 @@ enum class SoundNote {
 // The text the user is shown for a note.
 const char* SoundNoteText(SoundNote note);
 
+// The fields of a WAV file's first 44 bytes, read as the plain header Brevik writes. Bytes
+// past the end of a shorter file read as 0xFF. The chunks are not walked: offset 40 is taken
+// as the data size.
+struct SoundHeader {
+    std::uint32_t riffSize = 0;
+    std::uint32_t formatChunkSize = 0;
+    std::uint32_t formatTag = 0;
+    std::uint32_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint32_t bitsPerSample = 0;
+    std::uint32_t dataSize = 0;
+    // "fmt " at byte 12 with 16 bytes, "data" at byte 36: the samples start at byte 44. Only
+    // then does the image builder, which takes everything after byte 44 as samples, play the
+    // sound and nothing else.
+    bool plainLayout = false;
+};
+
+SoundHeader ParseSoundHeader(const std::array<std::uint8_t, 44>& bytes);
+
+// What the user must be told about a sound with this header for a slot of capacityBytes.
+std::vector<SoundNote> SoundNotes(const SoundHeader& header, std::uint32_t capacityBytes);
+
 struct SoundHeaderCheck {
-    bool opened = false;          // false: the file could not be opened for reading
-    std::array<std::uint8_t, 44> header{};  // bytes past the end of a short file are 0xFF
+    bool opened = false;   // false: the file could not be opened for reading
+    SoundHeader header;
     std::vector<SoundNote> notes;  // in order
 };
 
 // Reads the first 44 bytes of path as a WAV header and lists what the user must be told for a
-// slot of capacityBytes. The chunks are not walked: offset 40 is taken as the data size.
+// slot of capacityBytes.
 SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacityBytes);
 
 }  // namespace brevik

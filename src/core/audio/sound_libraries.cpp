@@ -42,12 +42,9 @@ Loaded Load() {
 
 }  // namespace
 
-const SoundLibraries* LoadSoundLibraries(std::string* error) {
+Result<const SoundLibraries*> LoadSoundLibraries() {
     static const Loaded loaded = Load();
-    if (!loaded.error.empty()) {
-        if (error) *error = loaded.error;
-        return nullptr;
-    }
+    if (!loaded.error.empty()) return Failure(loaded.error);
     return &loaded.libs;
 }
 

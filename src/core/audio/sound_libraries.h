@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/status.h"
+
 namespace brevik {
 
 // libsndfile (reading every common sound format) and libsoxr (resampling), loaded the first
@@ -23,7 +25,7 @@ struct SoundLibraries {
     decltype(&::soxr_quality_spec) soxrQualitySpec = nullptr;
 };
 
-// The loaded libraries, or nullptr with a message saying what is missing.
-const SoundLibraries* LoadSoundLibraries(std::string* error);
+// The loaded libraries, or a failure saying what is missing.
+Result<const SoundLibraries*> LoadSoundLibraries();
 
 }  // namespace brevik

@@ -1,24 +1,16 @@
 #include "core/audio/sound_prepare.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include "core/audio/sound_libraries.h"
 #include "core/audio/wav_header.h"
-#include "core/audio/word_io.h"
-#include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
 
 namespace brevik {
 
 namespace {
-
-void Fail(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
 
 // Feeds mono blocks through libsoxr (or straight through at 31250 Hz) into `out`.
 class Resampler {
@@ -69,17 +61,14 @@ private:
 
 // The whole sound as mono floats at 31250 Hz (full scale 1.0), read and resampled block by
 // block, so only the result is held in memory.
-bool ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
-                   std::string* error) {
+Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out) {
     if (KindOf(path) == FileKind::Folder) {
-        Fail(error, "Could not read " + path + ": it is a folder");
-        return false;
+        return Failure("Could not read " + path + ": it is a folder");
     }
     SF_INFO info{};
     SNDFILE* file = lib.sfOpen(path.c_str(), SFM_READ, &info);
     if (!file) {
-        Fail(error, "Could not read " + path + " as a sound: " + lib.sfStrerror(nullptr));
-        return false;
+        return Failure("Could not read " + path + " as a sound: " + lib.sfStrerror(nullptr));
     }
     struct Closer {
         const SoundLibraries& lib;
@@ -87,8 +76,7 @@ bool ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vect
         ~Closer() { lib.sfClose(file); }
     } closer{lib, file};
     if (info.channels < 1 || info.samplerate < 1) {
-        Fail(error, "Could not read " + path + " as a sound: it holds no samples");
-        return false;
+        return Failure("Could not read " + path + " as a sound: it holds no samples");
     }
     const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
     if (info.frames > 0 && info.frames < (sf_count_t{1} << 28)) {
@@ -96,8 +84,7 @@ bool ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vect
     }
     Resampler resampler(lib, info.samplerate, out);
     if (resampler.error()) {
-        Fail(error, "Could not resample " + path + ": " + resampler.error());
-        return false;
+        return Failure("Could not resample " + path + ": " + resampler.error());
     }
     // Channels are mixed to mono by averaging; float files louder than full scale are kept
     // as they are and clip only in the final conversion.
@@ -119,19 +106,16 @@ bool ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vect
             block = mono.data();
         }
         if (!resampler.Feed(block, n)) {
-            Fail(error, "Could not resample " + path + ": " + resampler.error());
-            return false;
+            return Failure("Could not resample " + path + ": " + resampler.error());
         }
         if (out.size() > (std::size_t{1} << 27)) {
-            Fail(error, "Could not read " + path + ": the sound is far too long for a slot");
-            return false;
+            return Failure("Could not read " + path + ": the sound is far too long for a slot");
         }
     }
     if (!resampler.Feed(nullptr, 0)) {
-        Fail(error, "Could not resample " + path + ": " + resampler.error());
-        return false;
+        return Failure("Could not resample " + path + ": " + resampler.error());
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -141,47 +125,27 @@ std::string PreparedName(const std::string& sourcePath) {
     return base + "_31250.wav";
 }
 
-bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
-                    std::vector<std::int16_t>& samples, std::string* error) {
-    const SoundLibraries* lib = LoadSoundLibraries(error);
-    if (!lib) return false;
+Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
+                                                 const PrepareOptions& options) {
+    Result<const SoundLibraries*> lib = LoadSoundLibraries();
+    if (!lib) return lib.status();
     std::vector<float> mono;
-    if (!ReadMono31250(*lib, inputPath, mono, error)) return false;
+    if (Status read = ReadMono31250(**lib, inputPath, mono); !read) return read;
 
-    ShapePreparedSamples(mono, options, samples);
-    return true;
+    return ShapePreparedSamples(std::move(mono), options);
 }
 
-int PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                 const PrepareOptions& options, std::string* error) {
+Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
+                    const PrepareOptions& options) {
     if (inputPath == outputPath || SameFile(inputPath, outputPath)) {
-        Fail(error, "The prepared sound would replace its own source " + inputPath);
-        return 1;
+        return Failure("The prepared sound would replace its own source " + inputPath);
     }
-    std::vector<std::int16_t> samples;
-    if (!PrepareSamples(inputPath, options, samples, error)) return 1;
-    if (samples.size() * 2 > kMaxWavDataBytes) {
-        Fail(error, "Could not prepare " + inputPath + ": the sound is far too long");
-        return 1;
+    Result<std::vector<std::int16_t>> samples = PrepareSamples(inputPath, options);
+    if (!samples) return samples.status();
+    if (samples->size() * 2 > kMaxWavDataBytes) {
+        return Failure("Could not prepare " + inputPath + ": the sound is far too long");
     }
-    AtomicFile output(outputPath);
-    if (!output.Open(error)) return 1;
-    std::FILE* out = output.Stream();
-    if (WriteWavHeader44(out, kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2)) != 0) {
-        Fail(error, "Could not write " + outputPath + ": " + ErrorText(errno));
-        return 1;
-    }
-    std::vector<std::uint8_t> bytes(samples.size() * 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        auto v = static_cast<std::uint16_t>(samples[i]);
-        bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);  // little-endian on every host
-        bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-    }
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-        Fail(error, "Could not write " + outputPath + ": " + ErrorText(errno));
-        return 1;
-    }
-    return output.Commit(error) ? 0 : 1;
+    return WriteMonoWav(outputPath, kSlotSampleRate, *samples);
 }
 
 }  // namespace brevik

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace brevik {
 
 struct PrepareOptions {
@@ -22,20 +24,20 @@ inline constexpr std::uint32_t kFitFadeSamples = 156;
 // to mono by averaging the channels, resamples it to 31250 Hz with libsoxr's high quality,
 // applies the options, and writes a 16-bit mono WAV file with the plain 44-byte header, so the
 // slot check has nothing to say about it. The output replaces an existing file only when
-// complete and never the input itself. 0 on success; 1 with `error` naming the file.
-int PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                 const PrepareOptions& options, std::string* error = nullptr);
+// complete and never the input itself. A failure's text names the file.
+Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
+                    const PrepareOptions& options);
 
 // The same up to the samples: the 31250 Hz mono 16-bit samples PrepareSound would write.
-bool PrepareSamples(const std::string& inputPath, const PrepareOptions& options,
-                    std::vector<std::int16_t>& samples, std::string* error);
+Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
+                                                 const PrepareOptions& options);
 
 // The options applied to a sound already mixed to mono and resampled to 31250 Hz (full scale
 // is 1.0): cut and faded to fit, raised or lowered to the peak level, then rounded to 16 bits.
 // Needs neither libsndfile nor libsoxr, so a build that decodes sounds another way (the web
 // page, with the browser's decoder) prepares them the same way.
-void ShapePreparedSamples(std::vector<float>& mono, const PrepareOptions& options,
-                          std::vector<std::int16_t>& samples);
+std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
+                                               const PrepareOptions& options);
 
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav".
 std::string PreparedName(const std::string& sourcePath);

@@ -1,14 +1,9 @@
 #include "core/audio/ulaw.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "core/audio/wav_header.h"
-#include "core/audio/word_io.h"
-#include "core/io/atomic_file.h"
-#include "core/io/input_file.h"
+#include "core/io/sized_input.h"
 
 namespace brevik {
 
@@ -24,60 +19,26 @@ namespace {
 
 constexpr std::uint64_t kMaxUlawBytes = kMaxWavDataBytes / 2;
 
-std::string TooLarge(const std::string& path) {
-    return path + " is too large: a WAV file cannot hold 2 GiB or more of samples";
-}
-
 }  // namespace
 
-int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
-                    std::uint32_t sampleRate, std::string* error) {
-    InputFile input;
-    if (!input.Open(inputPath, error)) return 1;
-
+Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
+                       std::uint32_t sampleRate) {
     // The header's sizes come first, so a stream without a known length (a pipe) is read
     // whole before anything is written.
-    std::vector<std::uint8_t> streamed;
-    std::uint64_t count = input.Size();
-    if (!input.IsRegular()) {
-        if (!input.ReadRest(streamed)) {
-            if (error) *error = inputPath + " is too large: it does not end within 64 MiB";
-            return 1;
-        }
-        count = streamed.size();
+    SizedInput input;
+    if (Status opened = input.Open(inputPath); !opened) return opened;
+    if (input.Size() > kMaxUlawBytes) {
+        return Failure(inputPath + " is too large: a WAV file cannot hold 2 GiB or more of samples");
     }
-    if (count > kMaxUlawBytes) {
-        if (error) *error = TooLarge(inputPath);
-        return 1;
-    }
-
-    AtomicFile output(outputPath);
-    if (!output.Open(error)) return 1;
-    std::FILE* out = output.Stream();
-    auto fail = [&] {
-        if (error) *error = "Could not write " + outputPath + ": " + std::strerror(errno);
-        return 1;
-    };
-    if (WriteWavHeader44(out, sampleRate, static_cast<std::uint32_t>(count * 2)) != 0) {
-        return fail();
-    }
-    std::uint64_t written = 0;
-    std::uint8_t byte = 0;
-    while (written < count) {
-        if (input.IsRegular()) {
-            if (ReadByte(input.Stream(), byte) != 0) break;
-        } else {
-            byte = streamed[written];
-        }
-        if (WriteWord(out, static_cast<std::uint16_t>(UlawToPcm(byte)), true) != 0) return fail();
-        ++written;
-    }
-    if (written != count) {
-        // The file shrank while it was read: the header would promise samples that are not there.
-        if (error) *error = "Could not read all of " + inputPath;
-        return 1;
-    }
-    return output.Commit(error) ? 0 : 1;
+    std::vector<std::uint8_t> bytes;
+    return WriteMonoWav(outputPath, sampleRate, input.Size(), [&](std::span<std::int16_t> block) {
+        bytes.resize(block.size());
+        // A file that shrank while it was read fails here: the header would promise samples
+        // that are not there.
+        Status read = input.Read(bytes.data(), bytes.size());
+        for (std::size_t i = 0; read && i < block.size(); ++i) block[i] = UlawToPcm(bytes[i]);
+        return read;
+    });
 }
 
 }  // namespace brevik

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/status.h"
+
 namespace brevik {
 
 // One byte of a raw u-law sound to 16-bit PCM. The machine's own variant: bit 7 set means
@@ -14,10 +16,10 @@ std::int16_t UlawToPcm(std::uint8_t byte);
 inline constexpr std::uint32_t kDefaultUlawRate = 24000;
 
 // Turns a raw u-law file (one byte per sample) into a 16-bit mono WAV file at sampleRate.
-// 0 when every byte of the WAV file was written, 1 otherwise: the input cannot be opened,
-// the output cannot be written, or the input is too large for a WAV header's size fields
-// (2 GiB or more). The output is replaced only when complete; `error` names the file.
-int ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
-                    std::uint32_t sampleRate, std::string* error = nullptr);
+// Fails when the input cannot be opened or read whole, the output cannot be written, or the
+// input is too large for a WAV header's size fields (2 GiB or more). The output is replaced
+// only when complete; the error names the file.
+Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
+                       std::uint32_t sampleRate);
 
 }  // namespace brevik

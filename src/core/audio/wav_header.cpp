@@ -1,8 +1,12 @@
 #include "core/audio/wav_header.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
-#include "core/audio/word_io.h"
+#include "core/io/atomic_file.h"
+#include "core/io/file_system.h"
 
 namespace brevik {
 
@@ -19,6 +23,8 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
     Put16(at, v & 0xFFFF);
     Put16(at + 2, v >> 16);
 }
+
+constexpr std::size_t kBlockSamples = 32768;
 
 }  // namespace
 
@@ -41,11 +47,45 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
     return h;
 }
 
-int WriteWavHeader44(std::FILE* stream, std::uint32_t sampleRate, std::uint32_t dataBytes) {
-    for (std::uint8_t byte : WavHeader44(sampleRate, dataBytes)) {
-        if (WriteByte(stream, byte) != 0) return -1;
+Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate, std::uint64_t sampleCount,
+                    const SampleSource& next) {
+    if (sampleCount * 2 > kMaxWavDataBytes) {
+        return Failure("Could not write " + path + ": a WAV file cannot hold that many samples");
     }
-    return 0;
+    AtomicFile wav(path);
+    std::string error;
+    if (!wav.Open(&error)) return Failure(error);
+    auto writeFailed = [&] { return Failure("Could not write " + path + ": " + ErrorText(errno)); };
+    auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(sampleCount * 2));
+    if (std::fwrite(header.data(), 1, header.size(), wav.Stream()) != header.size()) {
+        return writeFailed();
+    }
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(std::min<std::uint64_t>(sampleCount, kBlockSamples)));
+    std::vector<std::uint8_t> bytes(samples.size() * 2);
+    for (std::uint64_t left = sampleCount; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, samples.size()));
+        Status got = next(std::span<std::int16_t>(samples.data(), n));
+        if (!got) return got;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto v = static_cast<std::uint16_t>(samples[i]);
+            bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);  // little-endian on every host
+            bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+        if (std::fwrite(bytes.data(), 1, 2 * n, wav.Stream()) != 2 * n) return writeFailed();
+        left -= n;
+    }
+    if (!wav.Commit(&error)) return Failure(error);
+    return {};
+}
+
+Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate,
+                    std::span<const std::int16_t> samples) {
+    std::size_t at = 0;
+    return WriteMonoWav(path, sampleRate, samples.size(), [&](std::span<std::int16_t> block) {
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), block.size(), block.begin());
+        at += block.size();
+        return Status{};
+    });
 }
 
 }  // namespace brevik

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "core/status.h"
 
 namespace brevik {
 
@@ -14,10 +18,23 @@ inline constexpr std::uint32_t kSlotSampleRate = 31250;  // the drum machine's p
 std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
                                                       std::uint32_t dataBytes);
 
-// Writes the header to a stream; 0, or -1 when a write failed.
-int WriteWavHeader44(std::FILE* stream, std::uint32_t sampleRate, std::uint32_t dataBytes);
-
 // The largest data size whose RIFF size (data + 36) still fits the 32-bit field.
 inline constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;
+
+// Fills the whole block with the next samples, or fails saying why (an input that ended
+// early or could not be read, named in the text).
+using SampleSource = std::function<Status(std::span<std::int16_t> block)>;
+
+// Writes a 16-bit mono WAV file of sampleCount samples at sampleRate with the plain 44-byte
+// header, taking the samples from `next` block by block, so a long sound is never held twice.
+// The file replaces `path` only once every byte is written and on disk; on any failure the
+// old file is untouched. A count whose data would not fit the header's 32-bit size fields is
+// refused before anything is written (callers say so first, in their own words).
+Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate, std::uint64_t sampleCount,
+                    const SampleSource& next);
+
+// The same for samples already in memory.
+Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate,
+                    std::span<const std::int16_t> samples);
 
 }  // namespace brevik

@@ -15,33 +15,30 @@ int PutByteUnlocked(int c, std::FILE* stream) { return putc_unlocked(c, stream);
 
 }  // namespace
 
-int ReadByte(std::FILE* stream, std::uint8_t& byte) {
+std::optional<std::uint8_t> ReadByte(std::FILE* stream) {
     int c = GetByteUnlocked(stream);
-    if (c == EOF) return -1;
-    byte = static_cast<std::uint8_t>(c);
-    return 0;
+    if (c == EOF) return std::nullopt;
+    return static_cast<std::uint8_t>(c);
 }
 
-int ReadWord(std::FILE* stream, std::uint16_t& word, bool lowByteFirst) {
-    word = 0;
-    std::uint8_t first = 0;
-    std::uint8_t second = 0;
-    if (ReadByte(stream, first) != 0) return -1;
-    if (ReadByte(stream, second) != 0) return -2;
-    word = lowByteFirst ? static_cast<std::uint16_t>(first | (second << 8))
-                        : static_cast<std::uint16_t>((first << 8) | second);
-    return 1;
+std::optional<std::uint16_t> ReadWord(std::FILE* stream, bool lowByteFirst) {
+    std::optional<std::uint8_t> first = ReadByte(stream);
+    if (!first) return std::nullopt;
+    std::optional<std::uint8_t> second = ReadByte(stream);
+    if (!second) return std::nullopt;
+    return lowByteFirst ? static_cast<std::uint16_t>(*first | (*second << 8))
+                        : static_cast<std::uint16_t>((*first << 8) | *second);
 }
 
-int WriteByte(std::FILE* stream, unsigned value) {
-    return PutByteUnlocked(static_cast<int>(value & 0xFF), stream) == EOF ? -1 : 0;
+bool WriteByte(std::FILE* stream, unsigned value) {
+    return PutByteUnlocked(static_cast<int>(value & 0xFF), stream) != EOF;
 }
 
-int WriteWord(std::FILE* stream, unsigned value, bool lowByteFirst) {
+bool WriteWord(std::FILE* stream, unsigned value, bool lowByteFirst) {
     unsigned low = value & 0xFF;
     unsigned high = (value >> 8) & 0xFF;
-    if (WriteByte(stream, lowByteFirst ? low : high) != 0) return -1;
-    return WriteByte(stream, lowByteFirst ? high : low);
+    return WriteByte(stream, lowByteFirst ? low : high) &&
+           WriteByte(stream, lowByteFirst ? high : low);
 }
 
 }  // namespace brevik

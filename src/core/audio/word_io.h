@@ -2,23 +2,25 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
-// Byte and 16-bit word access to buffered streams, the way every converter reads and writes.
-// The stream's own buffer does the I/O, so a byte costs no system call.
+// Byte and 16-bit word access to buffered streams, for the few bytes a reader takes one at a
+// time (a header, a test's stream). The stream's own buffer does the I/O, so a byte costs no
+// system call; whole sounds and images go through blocks instead.
 namespace brevik {
 
-// 0 with the byte stored; -1 at end of stream or on a read error (byte untouched).
-int ReadByte(std::FILE* stream, std::uint8_t& byte);
+// The next byte; none at the end of the stream or on a read error.
+std::optional<std::uint8_t> ReadByte(std::FILE* stream);
 
-// Sets word to 0, then reads two bytes: -1 if the first cannot be read, -2 if the second
-// cannot (word stays 0); otherwise stores the word in the flagged byte order and returns 1.
-int ReadWord(std::FILE* stream, std::uint16_t& word, bool lowByteFirst);
+// The next two bytes as a word in the flagged byte order; none when the stream ends before
+// the second byte (a last odd byte is then consumed and dropped) or on a read error.
+std::optional<std::uint16_t> ReadWord(std::FILE* stream, bool lowByteFirst);
 
-// Writes the low 8 bits of value: 0, or -1 when the write failed.
-int WriteByte(std::FILE* stream, unsigned value);
+// Writes the low 8 bits of value; false when the write failed.
+bool WriteByte(std::FILE* stream, unsigned value);
 
-// Writes the low 16 bits in the flagged order; -1 without the second byte when the first
-// fails, otherwise the second write's result.
-int WriteWord(std::FILE* stream, unsigned value, bool lowByteFirst);
+// Writes the low 16 bits in the flagged order; false when a write failed (the second byte is
+// not tried after the first failed).
+bool WriteWord(std::FILE* stream, unsigned value, bool lowByteFirst);
 
 }  // namespace brevik

@@ -1,68 +1,42 @@
 #include "core/eprom/image_builder.h"
 
-#include "core/audio/sample_code.h"
-#include "core/audio/wav_header.h"
-#include "core/audio/word_io.h"
+#include <cstdio>
+#include <span>
+#include <algorithm>
+#include <memory>
+
+#include "core/eprom/slot_sound.h"
 #include "core/io/atomic_file.h"
-#include "core/io/file_system.h"
 
 namespace brevik {
 
-namespace {
+Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
+                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed) {
+    AtomicFile output(imagePath);
+    std::string error;
+    if (!output.Open(&error)) return Failure(error);
 
-void WriteSilence(std::FILE* out, std::uint32_t words) {
-    for (std::uint32_t i = 0; i < words; ++i) WriteWord(out, 0, true);
-}
-
-}  // namespace
-
-int OpenSlotSound(const SoundSlot& slot, const std::string& slotText,
-                  const std::string& programFolder, InputFile& soundInput,
-                  const SlotOpenFailed& onFailed) {
-    std::string path = PathExists(slotText) ? slotText : programFolder + slotText;
-    if (!soundInput.Open(path, nullptr)) {
-        if (onFailed) onFailed(slot, slotText);
-        return 1;
-    }
-    std::uint8_t skipped = 0;
-    for (std::uint32_t i = 0; i < kWavHeaderBytes; ++i) {
-        if (ReadByte(soundInput.Stream(), skipped) != 0) break;
-    }
-    return 0;
-}
-
-void EncodeNextSample(std::FILE* soundInput, std::FILE* imageOutput) {
-    std::uint16_t word = 0;
-    std::uint16_t code = 0;
-    if (ReadWord(soundInput, word, true) == 1) {
-        code = OffsetToCode(PcmToOffset(static_cast<std::int16_t>(word)));
-    }
-    // A failed write shows up in the stream's error state, which the commit checks.
-    WriteWord(imageOutput, code, true);
-}
-
-int BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                    const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                    std::string* error) {
-    AtomicFile image(imagePath);
-    if (!image.Open(error)) return 1;
-    std::FILE* out = image.Stream();
-
-    WriteSilence(out, HeaderWords);
+    // The whole image is made in memory and written at once. Each range is written exactly
+    // once: the header range and an empty slot as silence, every other slot by EncodeSlot
+    // (silence too when its file cannot be read), so no byte is cleared before it is filled.
+    // Silence keeps every later slot at its address in the machine's memory map.
+    std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[ImageBytes]);
+    std::fill_n(image.get(), std::size_t{HeaderWords} * 2, std::uint8_t{0});
     for (int index : SlotsInImageOrder()) {
         const SoundSlot& slot = SlotTable[index];
-        const std::uint32_t words = slot.EndWord - slot.FirstWord;
         const std::string& text = slotTexts[index];
-        InputFile sound;
-        if (text.empty() ||
-            OpenSlotSound(slot, text, programFolder, sound, onSlotOpenFailed) != 0) {
-            // Silence keeps every later slot at its address in the machine's memory map.
-            WriteSilence(out, words);
-            continue;
+        std::span<std::uint8_t> range(image.get() + std::size_t{slot.FirstWord} * 2,
+                                      std::size_t{slot.EndWord - slot.FirstWord} * 2);
+        if (text.empty()) {
+            std::fill(range.begin(), range.end(), std::uint8_t{0});
+        } else if (!EncodeSlot(slot, text, programFolder, range) && onSlotOpenFailed) {
+            onSlotOpenFailed(slot, text);
         }
-        for (std::uint32_t i = 0; i < words; ++i) EncodeNextSample(sound.Stream(), out);
     }
-    return image.Commit(error) ? 0 : 1;
+    // A failed write shows up in the stream's error state, which the commit checks.
+    std::fwrite(image.get(), 1, ImageBytes, output.Stream());
+    if (!output.Commit(&error)) return Failure(error);
+    return {};
 }
 
 }  // namespace brevik

@@ -101,11 +101,11 @@ std::string SRecordText(std::span<const std::uint8_t> image, std::string_view he
     return text;
 }
 
-ExportResult ExportImageFile(const std::string& imagePath, ExportFormat format,
-                             const std::string& outputPath) {
-    ExportResult result;
-    std::vector<std::uint8_t> image;
-    if (!ReadEpromImage(imagePath, image, result.error)) return result;
+Status ExportImageFile(const std::string& imagePath, ExportFormat format,
+                       const std::string& outputPath) {
+    Result<std::vector<std::uint8_t>> read = ReadEpromImage(imagePath);
+    if (!read) return read.status();
+    const std::vector<std::uint8_t>& image = *read;
     std::string data;
     switch (format) {
         case ExportFormat::BinSwapped: {
@@ -120,8 +120,9 @@ ExportResult ExportImageFile(const std::string& imagePath, ExportFormat format,
             data = SRecordText(image, FileNamePart(imagePath));
             break;
     }
-    result.ok = WriteFileAtomically(outputPath, data, &result.error);
-    return result;
+    std::string error;
+    if (!WriteFileAtomically(outputPath, data, &error)) return Failure(error);
+    return {};
 }
 
 }  // namespace brevik

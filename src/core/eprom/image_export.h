@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/status.h"
+
 namespace brevik {
 
 // The forms EPROM programmers take an image in.
@@ -24,13 +26,8 @@ std::vector<std::uint8_t> SwapWordBytes(std::span<const std::uint8_t> image);
 std::string IntelHexText(std::span<const std::uint8_t> image);
 std::string SRecordText(std::span<const std::uint8_t> image, std::string_view headerName);
 
-struct ExportResult {
-    bool ok = false;
-    std::string error;  // names the file concerned when !ok
-};
-
 // Reads a 27C400 or 27C160 image and writes it, atomically, in the given format.
-ExportResult ExportImageFile(const std::string& imagePath, ExportFormat format,
+Status ExportImageFile(const std::string& imagePath, ExportFormat format,
                              const std::string& outputPath);
 
 }  // namespace brevik

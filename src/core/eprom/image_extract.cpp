@@ -27,20 +27,6 @@ std::string AbsoluteFolder(const std::string& folder) {
     return result;
 }
 
-bool WriteSound(const std::string& path, const std::vector<std::int16_t>& samples,
-                std::string& error) {
-    std::string data;
-    const auto header =
-        WavHeader44(kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2));
-    data.append(header.begin(), header.end());
-    for (std::int16_t s : samples) {
-        const auto u = static_cast<std::uint16_t>(s);
-        data.push_back(static_cast<char>(u & 0xFF));
-        data.push_back(static_cast<char>(u >> 8));
-    }
-    return WriteFileAtomically(path, data, &error);
-}
-
 struct PlannedBank {
     ExtractedBank report;
     ExtractedImage image;
@@ -68,19 +54,17 @@ ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
     return result;
 }
 
-ExtractResult ExtractImageFile(const std::string& imagePath, const std::string& folder,
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath, const std::string& folder,
                                const ExtractOptions& options) {
-    ExtractResult result;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadEpromImage(imagePath, bytes, result.error)) return result;
+    Result<std::vector<std::uint8_t>> read = ReadEpromImage(imagePath);
+    if (!read) return read.status();
+    const std::vector<std::uint8_t>& bytes = *read;
     const bool vastbank = bytes.size() == k27C160Bytes;
     if (options.bank != 0 && !vastbank) {
-        result.error = imagePath + " is a 27C400 image: it has no banks to choose from";
-        return result;
+        return Failure(imagePath + " is a 27C400 image: it has no banks to choose from");
     }
     if (options.bank < 0 || options.bank > 4) {
-        result.error = "a 27C160 image has banks 1 to 4";
-        return result;
+        return Failure("a 27C160 image has banks 1 to 4");
     }
 
     const std::string root = AbsoluteFolder(folder);
@@ -89,6 +73,7 @@ ExtractResult ExtractImageFile(const std::string& imagePath, const std::string& 
     if (stem.empty()) stem = "image";
 
     // Everything that will be written, before anything is.
+    std::vector<ExtractedBank> banks;
     std::vector<PlannedBank> plan;
     for (int bank = vastbank ? 1 : 0; bank <= (vastbank ? 4 : 0); ++bank) {
         if (options.bank != 0 && bank != options.bank) continue;
@@ -113,13 +98,11 @@ ExtractResult ExtractImageFile(const std::string& imagePath, const std::string& 
         for (const PlannedBank& p : plan) {
             for (const std::string& path : p.report.soundPaths) {
                 if (!path.empty() && PathExists(path)) {
-                    result.error = path + " exists already (use --force to replace it)";
-                    return result;
+                    return Failure(path + " exists already (use --force to replace it)");
                 }
             }
             if (PathExists(p.report.projectPath)) {
-                result.error = p.report.projectPath + " exists already (use --force to replace it)";
-                return result;
+                return Failure(p.report.projectPath + " exists already (use --force to replace it)");
             }
         }
     }
@@ -127,8 +110,7 @@ ExtractResult ExtractImageFile(const std::string& imagePath, const std::string& 
     for (PlannedBank& p : plan) {
         for (const std::string& dir : {root, p.report.folder}) {
             if (KindOf(dir) == FileKind::Missing && !CreateFolder(dir)) {
-                result.error = "cannot create the folder " + dir;
-                return result;
+                return Failure("cannot create the folder " + dir);
             }
         }
         SlotTexts texts;
@@ -136,19 +118,20 @@ ExtractResult ExtractImageFile(const std::string& imagePath, const std::string& 
             const auto s = static_cast<std::size_t>(i);
             const std::string& path = p.report.soundPaths[s];
             if (path.empty()) continue;
-            if (!WriteSound(path, p.image.slots[s].samples, result.error)) return result;
+            if (Status written = WriteMonoWav(path, kSlotSampleRate, p.image.slots[s].samples);
+                !written) {
+                return written;
+            }
             texts[s] = path;
         }
         try {
             SaveProjectFile(p.report.projectPath, texts, "");
         } catch (const IniWriteError& e) {
-            result.error = e.what();
-            return result;
+            return Failure(e.what());
         }
-        result.banks.push_back(p.report);
+        banks.push_back(p.report);
     }
-    result.ok = true;
-    return result;
+    return banks;
 }
 
 }  // namespace brevik

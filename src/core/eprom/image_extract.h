@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/eprom/slot_table.h"
+#include "core/status.h"
 
 namespace brevik {
 
@@ -42,17 +43,11 @@ struct ExtractedBank {
     std::uint32_t foreignHeaderWords = 0;
 };
 
-struct ExtractResult {
-    bool ok = false;
-    std::string error;  // names the file concerned when !ok
-    std::vector<ExtractedBank> banks;
-};
-
 // Writes the sounds of a 27C400 image, or of a 27C160 image's banks (into bank1 ... bank4
 // below the folder), as 31250 Hz mono 16-bit WAV files named after the slot keys, with a
 // project file named after the image. Without `force` nothing is written when any of those
 // files exists already; the error names the first. Every file is written atomically.
-ExtractResult ExtractImageFile(const std::string& imagePath, const std::string& folder,
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath, const std::string& folder,
                                const ExtractOptions& options);
 
 }  // namespace brevik

@@ -45,30 +45,23 @@ std::string WrongSizeText(const std::string& path, std::uint64_t size) {
 
 }  // namespace
 
-bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
     InputFile input;
-    if (!input.Open(path, &error)) return false;
+    std::string error;
+    if (!input.Open(path, &error)) return Failure(error);
     // A regular file of the wrong size is never read; a pipe is read up to the stream cap.
     if (input.IsRegular() && input.Size() != ImageBytes && input.Size() != k27C160Bytes) {
-        error = WrongSizeText(path, input.Size());
-        return false;
+        return Failure(WrongSizeText(path, input.Size()));
     }
-    if (!input.ReadRest(bytes)) {
-        error = "cannot read " + path;
-        return false;
-    }
+    std::vector<std::uint8_t> bytes;
+    if (!input.ReadRest(bytes)) return Failure("cannot read " + path);
     switch (JudgeImageFile(bytes.size(), bytes)) {
         case ImageFileKind::Image27C400:
-        case ImageFileKind::Image27C160:
-            return true;
-        case ImageFileKind::Wav:
-            error = path + " is a WAV file, not an EPROM image";
-            break;
-        case ImageFileKind::Other:
-            error = WrongSizeText(path, bytes.size());
-            break;
+        case ImageFileKind::Image27C160: return bytes;
+        case ImageFileKind::Wav: return Failure(path + " is a WAV file, not an EPROM image");
+        case ImageFileKind::Other: break;
     }
-    return false;
+    return Failure(WrongSizeText(path, bytes.size()));
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {

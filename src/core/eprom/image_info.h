@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/eprom/slot_table.h"
+#include "core/status.h"
 
 namespace brevik {
 
@@ -20,9 +21,9 @@ ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> f
 // "27C400 image", "27C160 image", "WAV file", "not an EPROM image".
 std::string ImageFileKindText(ImageFileKind kind);
 
-// Reads a whole 27C400 or 27C160 image. False with a message naming the file when it cannot
-// be read, is a WAV file, or has any other size.
-bool ReadEpromImage(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error);
+// Reads a whole 27C400 or 27C160 image. A failure names the file when it cannot be read, is
+// a WAV file, or has any other size.
+Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path);
 
 // The checksums EPROM programmers show: CRC-32 (the zip/PNG polynomial) and the 32-bit sum of
 // all bytes.

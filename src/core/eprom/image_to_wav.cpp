@@ -1,15 +1,11 @@
 #include "core/eprom/image_to_wav.h"
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "core/audio/sample_code.h"
 #include "core/audio/wav_header.h"
-#include "core/audio/word_io.h"
-#include "core/io/atomic_file.h"
-#include "core/io/input_file.h"
 #include "core/io/path_text.h"
+#include "core/io/sized_input.h"
 
 namespace brevik {
 
@@ -29,64 +25,35 @@ bool ImageNameEndsInWav(const std::string& imagePath) {
     return ToLowerAscii(FileNameExtension(imagePath)) == ".wav";
 }
 
-int ConvertImageToWav(const std::string& imagePath, std::string* error) {
+Status ConvertImageToWav(const std::string& imagePath) {
     if (ImageNameEndsInWav(imagePath)) {
-        if (error) *error = "The image " + imagePath + " ends in .wav: it would be its own output";
-        return 1;
+        return Failure("The image " + imagePath + " ends in .wav: it would be its own output");
     }
-    return ConvertImageToWavFile(imagePath, WavPathForImage(imagePath), error);
+    return ConvertImageToWavFile(imagePath, WavPathForImage(imagePath));
 }
 
-int ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPath,
-                          std::string* error) {
-    InputFile image;
-    if (!image.Open(imagePath, error)) return 1;
-
+Status ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPath) {
     // A regular file's length fixes the header at once; a stream is read whole first.
-    std::vector<std::uint8_t> streamed;
-    std::uint64_t imageBytes = image.Size();
-    if (!image.IsRegular()) {
-        if (!image.ReadRest(streamed)) {
-            if (error) *error = imagePath + " is too large: it does not end within 64 MiB";
-            return 1;
-        }
-        imageBytes = streamed.size();
-    }
-    std::uint64_t words = imageBytes / 2 > kSkippedWords ? imageBytes / 2 - kSkippedWords : 0;
+    SizedInput image;
+    if (Status opened = image.Open(imagePath); !opened) return opened;
+    const std::uint64_t imageWords = image.Size() / 2;
+    const std::uint64_t words = imageWords > kSkippedWords ? imageWords - kSkippedWords : 0;
     if (words * 2 > kMaxWavDataBytes) {
-        if (error) *error = imagePath + " is too large: a WAV file cannot hold that many samples";
-        return 1;
+        return Failure(imagePath + " is too large: a WAV file cannot hold that many samples");
     }
-
-    AtomicFile wav(wavPath);
-    if (!wav.Open(error)) return 1;
-    std::FILE* out = wav.Stream();
-    auto writeFailed = [&] {
-        if (error) *error = "Could not write " + wavPath + ": " + std::strerror(errno);
-        return 1;
-    };
-    if (WriteWavHeader44(out, kSlotSampleRate, static_cast<std::uint32_t>(words * 2)) != 0) {
-        return writeFailed();
+    std::vector<std::uint8_t> bytes(2 * kSkippedWords);
+    if (words > 0) {
+        if (Status skipped = image.Read(bytes.data(), bytes.size()); !skipped) return skipped;
     }
-    std::size_t at = kSkippedWords * 2;
-    std::uint16_t code = 0;
-    if (image.IsRegular()) {
-        for (std::uint64_t i = 0; i < kSkippedWords; ++i) ReadWord(image.Stream(), code, true);
-    }
-    for (std::uint64_t i = 0; i < words; ++i) {
-        if (image.IsRegular()) {
-            if (ReadWord(image.Stream(), code, true) != 1) {
-                if (error) *error = "Could not read all of " + imagePath;
-                return 1;
-            }
-        } else {
-            code = static_cast<std::uint16_t>(streamed[at] | (streamed[at + 1] << 8));
-            at += 2;
+    return WriteMonoWav(wavPath, kSlotSampleRate, words, [&](std::span<std::int16_t> block) {
+        bytes.resize(2 * block.size());
+        Status read = image.Read(bytes.data(), bytes.size());
+        for (std::size_t i = 0; read && i < block.size(); ++i) {
+            auto code = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            block[i] = OffsetToPcm(CodeToOffset(code));
         }
-        std::int16_t pcm = OffsetToPcm(CodeToOffset(code));
-        if (WriteWord(out, static_cast<std::uint16_t>(pcm), true) != 0) return writeFailed();
-    }
-    return wav.Commit(error) ? 0 : 1;
+        return read;
+    });
 }
 
 }  // namespace brevik

@@ -1,10 +1,10 @@
 #include "core/eprom/vastbank.h"
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "core/io/atomic_file.h"
+#include "core/io/file_system.h"
 #include "core/io/input_file.h"
 #include "core/eprom/slot_table.h"
 
@@ -14,36 +14,34 @@ std::string VastbankProgressText(int bank, const std::string& path) {
     return "File " + std::to_string(bank) + ": " + path;
 }
 
-int BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
-                       const BankStarted& onBankStarted, std::string* error) {
+Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
+                          const BankStarted& onBankStarted) {
     AtomicFile output(outputPath);
-    if (!output.Open(error)) return 1;
+    std::string error;
+    if (!output.Open(&error)) return Failure(error);
     std::vector<char> buffer(1 << 16);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
         const std::string& path = banks[bank - 1];
         if (onBankStarted) onBankStarted(bank, path);
         InputFile input;
-        if (!input.Open(path, error)) return 1;
+        if (!input.Open(path, &error)) return Failure(error);
         // Only the first 524,288 bytes count; anything beyond is ignored.
         std::uint32_t left = ImageBytes;
         while (left > 0) {
             std::size_t want = std::min<std::size_t>(left, buffer.size());
             std::size_t got = std::fread(buffer.data(), 1, want, input.Stream());
             if (got == 0) {
-                if (error) {
-                    *error = "Bank " + std::to_string(bank) + " file " + path +
-                             " is shorter than 524,288 bytes";
-                }
-                return 1;
+                return Failure("Bank " + std::to_string(bank) + " file " + path +
+                               " is shorter than 524,288 bytes");
             }
             if (std::fwrite(buffer.data(), 1, got, output.Stream()) != got) {
-                if (error) *error = "Could not write " + outputPath + ": " + std::strerror(errno);
-                return 1;
+                return Failure("Could not write " + outputPath + ": " + ErrorText(errno));
             }
             left -= static_cast<std::uint32_t>(got);
         }
     }
-    return output.Commit(error) ? 0 : 1;
+    if (!output.Commit(&error)) return Failure(error);
+    return {};
 }
 
 }  // namespace brevik

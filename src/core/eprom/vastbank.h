@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "core/status.h"
+
 namespace brevik {
 
 inline constexpr int kVastbankBanks = 4;
@@ -17,11 +19,10 @@ using BankStarted = std::function<void(int bank, const std::string& path)>;
 // The progress text of a bank: "File 2: " followed by its path.
 std::string VastbankProgressText(int bank, const std::string& path);
 
-// Joins the first 524,288 bytes of each of the four bank files into one 27C160 image. 0 when
-// all 2,097,152 bytes were written; 1 when a bank file is missing or short, or the output
-// cannot be written. No partial file is ever left: the output is replaced only when complete,
+// Joins the first 524,288 bytes of each of the four bank files into one 27C160 image. Fails
+// when a bank file is missing or short, or the output cannot be written. No partial file is ever left: the output is replaced only when complete,
 // so an output named like one of the bank files never destroys that bank.
-int BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
-                       const BankStarted& onBankStarted, std::string* error = nullptr);
+Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
+                          const BankStarted& onBankStarted);
 
 }  // namespace brevik

@@ -9,7 +9,7 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
     return text.substr(programFolder.size());
 }
 
-int SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
+void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
                     const std::string& programFolder) {
     IniFile ini;
     if (ini.Load(path) == IniFile::LoadResult::Unreadable) throw IniWriteError(path);
@@ -18,17 +18,17 @@ int SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
         ini.Write(kProjectSection, std::string(SlotTable[i].Key), slotTexts[i]);
     }
     ini.Save(path);
-    return 0;
 }
 
-int LoadProjectFile(const std::string& path, SlotTexts& slotTexts, std::string* readError) {
+Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts) {
     IniFile ini;
-    if (ini.Load(path, readError) != IniFile::LoadResult::Loaded) return 1;
+    std::string readError;
+    if (ini.Load(path, &readError) != IniFile::LoadResult::Loaded) return Failure(readError);
     ClearAllSlots(slotTexts);
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ini.Read(kProjectSection, std::string(SlotTable[i].Key));
     }
-    return 0;
+    return {};
 }
 
 void ClearAllSlots(SlotTexts& slotTexts) {

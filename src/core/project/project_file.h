@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/status.h"
+
 #include "core/eprom/slot_table.h"
 
 namespace brevik {
@@ -17,14 +19,13 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 // existing file keeps its other sections, keys and comments. Returns 0; throws IniWriteError
 // when the file cannot be written, or exists but cannot be read (saving would drop the
 // user's other sections).
-int SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
+void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
                     const std::string& programFolder);
 
-// Reads the 24 slot texts. 0 when read; 1 when no file is there, or it exists but cannot be
-// be read (readError then says why); on 1 the texts are unchanged. Keys and the section match
-// in any letter case; a missing key reads as empty.
-int LoadProjectFile(const std::string& path, SlotTexts& slotTexts,
-                    std::string* readError = nullptr);
+// Reads the 24 slot texts. Fails when no file is there (a failure without a text) or it
+// exists but cannot be read (the text says why); the texts are then unchanged. Keys and the
+// section match in any letter case; a missing key reads as empty.
+Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);

@@ -51,6 +51,13 @@ int SlowPcmToOffset(int s) {
 TEST(SampleCode, EncoderMatchesExactFormulaForAllPcmInputs) {
     std::vector<int> termOf(2048);
     for (std::uint32_t d = 1; d < 2048; ++d) termOf[d] = SlowLogTerm(d);
+    // Every input once more as a block, low byte first, as the image builder encodes a slot.
+    std::vector<std::uint8_t> block;
+    for (int s = -32768; s <= 32767; ++s) {
+        block.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        block.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    EXPECT_TRUE(EncodeSamplesInPlace(block.data(), block.size() / 2));
     for (int s = -32768; s <= 32767; ++s) {
         int offset = SlowPcmToOffset(s);
         int expected = offset == 2048 ? 0
@@ -59,7 +66,25 @@ TEST(SampleCode, EncoderMatchesExactFormulaForAllPcmInputs) {
         auto pcm = static_cast<std::int16_t>(s);
         ASSERT_EQ(PcmToOffset(pcm), offset) << "PCM " << s;
         ASSERT_EQ(OffsetToCode(PcmToOffset(pcm)), expected) << "PCM " << s;
+        ASSERT_EQ(EncodeSample(pcm), expected) << "PCM " << s;
+        std::size_t at = 2 * static_cast<std::size_t>(s + 32768);
+        ASSERT_EQ(block[at] | (block[at + 1] << 8), expected) << "PCM " << s << " in a block";
         ASSERT_LT(expected, 4096);
+    }
+}
+
+TEST(SampleCode, BlockTellsWhetherAnySampleIsAtFullScale) {
+    struct Case {
+        std::int16_t pcm;
+        bool clips;
+    };
+    const Case cases[] = {{0, false}, {32766, false}, {32767, true}, {-32766, false},
+                          {-32767, true}, {-32768, true}};
+    for (const Case& c : cases) {
+        std::uint8_t bytes[6] = {0x10, 0x00, static_cast<std::uint8_t>(c.pcm & 0xFF),
+                                 static_cast<std::uint8_t>((c.pcm >> 8) & 0xFF), 0xF0, 0xFF};
+        EXPECT_EQ(EncodeSamplesInPlace(bytes, 3), c.clips) << c.pcm;
+        EXPECT_EQ(bytes[2] | (bytes[3] << 8), OffsetToCode(PcmToOffset(c.pcm))) << c.pcm;
     }
 }
 

@@ -96,11 +96,39 @@ TEST(SoundCheck, ShortFileReadsAsPaddedWithFF) {
     test::WriteBytes(dir / "short.wav", {'R', 'I', 'F', 'F'});
     SoundHeaderCheck check = CheckSoundHeader(dir / "short.wav", 8192);
     ASSERT_TRUE(check.opened);
-    EXPECT_EQ(check.header[4], 0xFF);
-    EXPECT_EQ(check.header[43], 0xFF);
+    EXPECT_EQ(check.header.riffSize, 0xFFFFFFFFu);  // bytes 4..7, all past the end
+    EXPECT_EQ(check.header.dataSize, 0xFFFFFFFFu);  // bytes 40..43
+    EXPECT_EQ(check.header.bitsPerSample, 0xFFFFu);
+    EXPECT_FALSE(check.header.plainLayout);
     // Format 0xFFFF, rate 0xFFFFFFFF, data size 0xFFFFFFFF, RIFF minus data 0.
     EXPECT_EQ(check.notes, (std::vector<SoundNote>{SoundNote::NotMonoPcm, SoundNote::RateNot31250,
                                                    SoundNote::TooLong}));
+}
+
+TEST(SoundCheck, HeaderFieldsAreReadAsTheFileHoldsThem) {
+    TempDir dir;
+    test::WavFixture fixture;
+    fixture.rate = 22050;
+    fixture.channels = 2;
+    fixture.bitsPerSample = 24;
+    fixture.samples.assign(10, 0);
+    test::WriteWav(dir / "s.wav", fixture);
+    SoundHeader h = CheckSoundHeader(dir / "s.wav", 8192).header;
+    EXPECT_EQ(h.formatTag, 1u);
+    EXPECT_EQ(h.channels, 2u);
+    EXPECT_EQ(h.sampleRate, 22050u);
+    EXPECT_EQ(h.bitsPerSample, 24u);
+    EXPECT_EQ(h.formatChunkSize, 16u);
+    EXPECT_EQ(h.dataSize, 20u);
+    EXPECT_EQ(h.riffSize, 56u);
+    EXPECT_TRUE(h.plainLayout);
+
+    // A chunk between the format and the data moves "data" away from byte 36.
+    auto bytes = test::WavBytes(fixture);
+    std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+    bytes.insert(bytes.begin() + 36, list.begin(), list.end());
+    test::WriteBytes(dir / "list.wav", bytes);
+    EXPECT_FALSE(CheckSoundHeader(dir / "list.wav", 8192).header.plainLayout);
 }
 
 TEST(SoundCheck, UnopenableFile) {

@@ -64,7 +64,7 @@ TEST_P(PrepareFormats, SineComesOutAt1kHzAtTheSameLevelWithThePlainHeader) {
     test::WriteSound(dir / f.file, f.format, f.rate, f.channels, test::Sine(1000, amplitude, f.rate, f.channels, 0.5));
     std::string out = dir / "prepared.wav";
     std::string error;
-    ASSERT_EQ(PrepareSound(dir / f.file, out, {}, &error), 0) << error;
+    ASSERT_TRUE(test::Worked(PrepareSound(dir / f.file, out, {}), &error)) << error;
 
     auto wav = ReadBytes(out);
     auto samples = SamplesOf(wav);
@@ -106,7 +106,7 @@ TEST(Prepare, ChunkBeforeTheDataIsDropped) {
     std::uint32_t riff = static_cast<std::uint32_t>(bytes.size() - 8);
     for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
     test::WriteBytes(dir / "list.wav", bytes);
-    ASSERT_EQ(PrepareSound(dir / "list.wav", dir / "out.wav", {}), 0);
+    ASSERT_TRUE(PrepareSound(dir / "list.wav", dir / "out.wav", {}));
     EXPECT_EQ(SamplesOf(ReadBytes(dir / "out.wav")), (std::vector<std::int16_t>{1000, -1000, 2000}));
 }
 
@@ -116,7 +116,7 @@ TEST(Prepare, FittedSoundIsExactlyTheCapacityAndEndsAtSilence) {
     const SoundSlot& bd1 = SlotTable[FindSlot("BD1")];
     PrepareOptions options;
     options.fitBytes = bd1.CapacityBytes;
-    ASSERT_EQ(PrepareSound(dir / "long.wav", dir / "fit.wav", options), 0);
+    ASSERT_TRUE(PrepareSound(dir / "long.wav", dir / "fit.wav", options));
     auto samples = SamplesOf(ReadBytes(dir / "fit.wav"));
     ASSERT_EQ(samples.size() * 2, bd1.CapacityBytes);
     EXPECT_EQ(samples.back(), 0);
@@ -132,7 +132,7 @@ TEST(Prepare, NormaliseSetsThePeak) {
     test::WriteSound(dir / "quiet.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1, test::Sine(1000, 0.1, 31250, 1, 0.2));
     PrepareOptions options;
     options.normalizeDbfs = -1.0;
-    ASSERT_EQ(PrepareSound(dir / "quiet.wav", dir / "loud.wav", options), 0);
+    ASSERT_TRUE(PrepareSound(dir / "quiet.wav", dir / "loud.wav", options));
     int peak = 0;
     for (auto s : SamplesOf(ReadBytes(dir / "loud.wav"))) peak = std::max(peak, std::abs(int(s)));
     EXPECT_NEAR(20 * std::log10(peak / 32768.0), -1.0, 0.01);
@@ -145,7 +145,7 @@ TEST(Prepare, UnreadableInputGivesClearErrorAndWritesNothing) {
         {dir / "notes.wav", "notes.wav"}, {dir / "missing.flac", "missing.flac"}, {dir.path(), dir.path()}};
     for (const auto& [input, named] : cases) {
         std::string error;
-        EXPECT_EQ(PrepareSound(input, dir / "out.wav", {}, &error), 1) << input;
+        EXPECT_FALSE(test::Worked(PrepareSound(input, dir / "out.wav", {}), &error)) << input;
         EXPECT_NE(error.find(named), std::string::npos) << error;
         EXPECT_FALSE(test::Exists(dir / "out.wav"));
     }
@@ -156,7 +156,7 @@ TEST(Prepare, NeverOverItsOwnInput) {
     test::WriteSound(dir / "s.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, test::Sine(1000, 0.5, 48000, 1, 0.1));
     auto before = ReadBytes(dir / "s.wav");
     std::string error;
-    EXPECT_EQ(PrepareSound(dir / "s.wav", dir / "s.wav", {}, &error), 1);
+    EXPECT_FALSE(test::Worked(PrepareSound(dir / "s.wav", dir / "s.wav", {}), &error));
     EXPECT_EQ(ReadBytes(dir / "s.wav"), before);
     EXPECT_EQ(PreparedName("/a/b/Kick Drum.aiff"), "Kick Drum_31250.wav");
     EXPECT_EQ(PreparedName("/a/b.c/kick"), "kick_31250.wav");

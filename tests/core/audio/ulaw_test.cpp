@@ -62,7 +62,7 @@ TEST(Ulaw, ConvertsEveryByteAfterTheHeader) {
     std::vector<std::uint8_t> raw(1000);
     for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 7);
     WriteBytes(dir / "kick.bin", raw);
-    ASSERT_EQ(ConvertUlawFile(dir / "kick.bin", dir / "kick.wav", 24000), 0);
+    ASSERT_TRUE(ConvertUlawFile(dir / "kick.bin", dir / "kick.wav", 24000));
 
     auto wav = ReadBytes(dir / "kick.wav");
     ASSERT_EQ(wav.size(), 2044u);
@@ -76,7 +76,7 @@ TEST(Ulaw, ConvertsEveryByteAfterTheHeader) {
 TEST(Ulaw, EmptyInputGivesBareHeader) {
     TempDir dir;
     WriteBytes(dir / "empty.obj", {});
-    ASSERT_EQ(ConvertUlawFile(dir / "empty.obj", dir / "empty.wav", 31250), 0);
+    ASSERT_TRUE(ConvertUlawFile(dir / "empty.obj", dir / "empty.wav", 31250));
     auto wav = ReadBytes(dir / "empty.wav");
     ASSERT_EQ(wav.size(), 44u);
     EXPECT_EQ(Le32(wav, 4), 36u);
@@ -87,7 +87,7 @@ TEST(Ulaw, EmptyInputGivesBareHeader) {
 TEST(Ulaw, MissingInputWritesNothing) {
     TempDir dir;
     std::string error;
-    EXPECT_EQ(ConvertUlawFile(dir / "none.bin", dir / "none.wav", 24000, &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertUlawFile(dir / "none.bin", dir / "none.wav", 24000), &error));
     EXPECT_FALSE(test::Exists(dir / "none.wav"));
     EXPECT_NE(error.find(dir / "none.bin"), std::string::npos) << error;
 }
@@ -97,7 +97,7 @@ TEST(Ulaw, FailedWriteIsFailureAndKeepsOlderFile) {
     WriteBytes(dir / "a.bin", std::vector<std::uint8_t>(100, 0x80));
     std::string error;
 #ifndef _WIN32
-    EXPECT_EQ(ConvertUlawFile(dir / "a.bin", "/dev/full", 24000, &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertUlawFile(dir / "a.bin", "/dev/full", 24000), &error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 #endif
 
@@ -105,7 +105,7 @@ TEST(Ulaw, FailedWriteIsFailureAndKeepsOlderFile) {
     WriteBytes(dir / "a.wav", {1, 2, 3});
     test::Immutable locked(dir / "a.wav");
     if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
-    EXPECT_EQ(ConvertUlawFile(dir / "a.bin", dir / "a.wav", 24000), 1);
+    EXPECT_FALSE(ConvertUlawFile(dir / "a.bin", dir / "a.wav", 24000));
     EXPECT_EQ(ReadBytes(dir / "a.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -116,7 +116,7 @@ TEST(Ulaw, InputOfTwoGibibytesIsRefusedRatherThanGivenALyingHeader) {
     WriteBytes(big, {});
     test::SetFileSize(big, 2147483630LL);
     std::string error;
-    EXPECT_EQ(ConvertUlawFile(big, dir / "huge.wav", 24000, &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertUlawFile(big, dir / "huge.wav", 24000), &error));
     EXPECT_FALSE(test::Exists(dir / "huge.wav"));
     EXPECT_NE(error.find("huge.bin"), std::string::npos);
 }
@@ -127,9 +127,9 @@ TEST(Ulaw, PipeInputIsReadAsAStream) {
     std::string fifo = dir / "pipe.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread feeder([&] { WriteBytes(fifo, {0x80, 0x00, 0xFF}); });
-    int status = ConvertUlawFile(fifo, dir / "pipe.wav", 24000);
+    Status status = ConvertUlawFile(fifo, dir / "pipe.wav", 24000);
     feeder.join();
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(status) << status.error();
     auto wav = ReadBytes(dir / "pipe.wav");
     ASSERT_EQ(wav.size(), 50u);
     EXPECT_EQ(Le32(wav, 40), 6u);
@@ -148,7 +148,7 @@ namespace {
 TEST(Ulaw, EndlessDeviceIsRefusedNotReadForever) {
     test::TempDir dir;
     std::string error;
-    EXPECT_EQ(ConvertUlawFile("/dev/zero", dir / "z.wav", 24000, &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertUlawFile("/dev/zero", dir / "z.wav", 24000), &error));
     EXPECT_NE(error.find("/dev/zero"), std::string::npos) << error;
     EXPECT_FALSE(test::Exists(dir / "z.wav"));
 }

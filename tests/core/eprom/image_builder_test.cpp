@@ -16,7 +16,7 @@ using test::TempDir;
 std::uint16_t Code(std::int16_t pcm) { return OffsetToCode(PcmToOffset(pcm)); }
 
 struct Built {
-    int status = -1;
+    bool worked = false;
     std::vector<std::uint8_t> image;
     std::vector<std::string> failedKeys;
     std::string error;
@@ -24,11 +24,11 @@ struct Built {
 
 Built Build(const std::string& imagePath, const SlotTexts& texts, const std::string& programFolder = "/nonexistent/") {
     Built b;
-    b.status = BuildEpromImage(imagePath, texts, programFolder,
-                               [&](const SoundSlot& s, const std::string&) {
-                                   b.failedKeys.emplace_back(s.Key);
-                               },
-                               &b.error);
+    b.worked = test::Worked(BuildEpromImage(imagePath, texts, programFolder,
+                                            [&](const SoundSlot& s, const std::string&) {
+                                                b.failedKeys.emplace_back(s.Key);
+                                            }),
+                            &b.error);
     b.image = ReadBytes(imagePath);
     return b;
 }
@@ -43,7 +43,7 @@ std::size_t SoundWords(const std::vector<std::uint8_t>& image, const SoundSlot& 
 TEST(ImageBuilder, AllSlotsEmptyGivesSilentImage) {
     TempDir dir;
     Built b = Build(dir / "out.bin", SlotTexts{});
-    ASSERT_EQ(b.status, 0) << b.error;
+    ASSERT_TRUE(b.worked) << b.error;
     EXPECT_EQ(b.image, std::vector<std::uint8_t>(524288, 0));
     EXPECT_TRUE(b.failedKeys.empty());
 }
@@ -56,7 +56,7 @@ TEST(ImageBuilder, TenSamplesInBD1FollowedBySilence) {
     SlotTexts texts;
     texts[FindSlot("BD1")] = dir / "kick.wav";
     Built b = Build(dir / "out.bin", texts);
-    ASSERT_EQ(b.status, 0);
+    ASSERT_TRUE(b.worked);
     ASSERT_EQ(b.image.size(), 524288u);
     for (std::size_t k = 0; k < 10; ++k) {
         EXPECT_EQ(Le16(b.image, 2 * (1024 + k)), Code(fixture.samples[k])) << k;
@@ -78,7 +78,7 @@ TEST(ImageBuilder, EverySlotLandsAtItsAddressInImageOrder) {
         texts[i] = path;
     }
     Built b = Build(dir / "out.bin", texts);
-    ASSERT_EQ(b.status, 0);
+    ASSERT_TRUE(b.worked);
     ASSERT_EQ(b.image.size(), 524288u);
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& s = SlotTable[i];
@@ -137,13 +137,32 @@ TEST(ImageBuilder, MissingSlotFileLeavesSilenceAndKeepsLaterAddresses) {
     texts[FindSlot("SD1")] = dir.path();  // a folder cannot be opened either
     texts[FindSlot("HHCL")] = dir / "ok.wav";
     Built b = Build(dir / "out.bin", texts);
-    ASSERT_EQ(b.status, 0);
+    ASSERT_TRUE(b.worked);
     EXPECT_EQ(b.failedKeys, (std::vector<std::string>{"BD2", "SD1"}));  // once per slot, in image order
     ASSERT_EQ(b.image.size(), 524288u);
     const SoundSlot& hhcl = SlotTable[FindSlot("HHCL")];
     EXPECT_EQ(Le16(b.image, 2 * hhcl.FirstWord), Code(test::RampSample(0)));
     EXPECT_EQ(SoundWords(b.image, hhcl), 50u);
 }
+
+#ifdef __linux__
+// Reading /proc/self/mem from its start fails with an I/O error (address 0 is never mapped).
+// A read error is not the end of a sound: the slot is reported and stays silent, like a file
+// that cannot be opened, and the later slots are still built.
+TEST(ImageBuilder, ReadErrorIsReportedLikeAnUnopenableFile) {
+    TempDir dir;
+    test::WriteRampWav(dir / "ok.wav", 50);
+    SlotTexts texts;
+    texts[FindSlot("BD2")] = "/proc/self/mem";
+    texts[FindSlot("SD1")] = dir / "ok.wav";
+    Built b = Build(dir / "out.bin", texts);
+    ASSERT_TRUE(b.worked) << b.error;
+    EXPECT_EQ(b.failedKeys, std::vector<std::string>{"BD2"});
+    ASSERT_EQ(b.image.size(), 524288u);
+    EXPECT_EQ(SoundWords(b.image, SlotTable[FindSlot("BD2")]), 0u);
+    EXPECT_EQ(SoundWords(b.image, SlotTable[FindSlot("SD1")]), 50u);
+}
+#endif
 
 TEST(ImageBuilder, BareNameIsFoundInProgramFolder) {
     TempDir dir;
@@ -171,16 +190,16 @@ TEST(ImageBuilder, FailedWriteIsReportedAndOldImageSurvives) {
     TempDir dir;
     std::string error;
 #ifndef _WIN32
-    EXPECT_EQ(BuildEpromImage("/dev/full", SlotTexts{}, "", nullptr, &error), 1);
+    EXPECT_FALSE(test::Worked(BuildEpromImage("/dev/full", SlotTexts{}, "", nullptr), &error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 #endif
 
-    EXPECT_EQ(BuildEpromImage(dir / "no/such/folder/x.bin", SlotTexts{}, "", nullptr, &error), 1);
+    EXPECT_FALSE(test::Worked(BuildEpromImage(dir / "no/such/folder/x.bin", SlotTexts{}, "", nullptr), &error));
 
     test::WriteBytes(dir / "old.bin", {9, 9, 9});
     test::Immutable locked(dir / "old.bin");
     if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
-    EXPECT_EQ(BuildEpromImage(dir / "old.bin", SlotTexts{}, "", nullptr, &error), 1);
+    EXPECT_FALSE(test::Worked(BuildEpromImage(dir / "old.bin", SlotTexts{}, "", nullptr), &error));
     EXPECT_EQ(ReadBytes(dir / "old.bin"), (std::vector<std::uint8_t>{9, 9, 9}));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"old.bin"});
 }
@@ -193,7 +212,7 @@ TEST(ImageBuilder, HugeSparseSoundReadsOnlyWhatTheSlotHolds) {
     SlotTexts texts;
     texts[FindSlot("Crs1")] = big;
     Built b = Build(dir / "out.bin", texts);
-    ASSERT_EQ(b.status, 0);
+    ASSERT_TRUE(b.worked);
     const SoundSlot& s = SlotTable[FindSlot("Crs1")];
     EXPECT_EQ(Le16(b.image, 2 * s.FirstWord), Code(test::RampSample(0)));
     EXPECT_EQ(Le16(b.image, 2 * (s.FirstWord + 10)), 0);  // zeros of the sparse file

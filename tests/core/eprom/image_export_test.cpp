@@ -18,9 +18,9 @@ TEST(ImageExport, SwappedBinaryExchangesTheBytesOfEachWord) {
     TempDir dir;
     const auto image = test::PatternImage(9);
     test::WriteBytes(dir / "kit.bin", image);
-    const ExportResult r =
+    const Status r =
         ExportImageFile(dir / "kit.bin", ExportFormat::BinSwapped, dir / "sw.bin");
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error();
     const auto swapped = ReadBytes(dir / "sw.bin");
     ASSERT_EQ(swapped.size(), image.size());
     for (std::size_t i = 0; i < image.size(); i += 2) {
@@ -56,8 +56,8 @@ TEST(ImageExport, SrecCatReadsTheTextFormsBackToTheSameBytes) {
         } forms[] = {{ExportFormat::IntelHex, "out.hex", "-intel"},
                      {ExportFormat::SRecord, "out.s37", "-motorola"}};
         for (const auto& form : forms) {
-            const ExportResult r = ExportImageFile(dir / image.name, form.format, dir / form.file);
-            ASSERT_TRUE(r.ok) << r.error;
+            const Status r = ExportImageFile(dir / image.name, form.format, dir / form.file);
+            ASSERT_TRUE(r.ok()) << r.error();
             const std::string command = "srec_cat '" + dir / form.file + "' " + form.srecName +
                                         " -o '" + dir / "back.bin" + "' -binary";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -69,9 +69,9 @@ TEST(ImageExport, SrecCatReadsTheTextFormsBackToTheSameBytes) {
 TEST(ImageExport, OnlyImagesAreExportedAndAFailureLeavesNoFile) {
     TempDir dir;
     test::WriteBytes(dir / "odd.bin", std::vector<std::uint8_t>(ImageBytes - 1, 0));
-    const ExportResult r = ExportImageFile(dir / "odd.bin", ExportFormat::IntelHex, dir / "o.hex");
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find(dir / "odd.bin" + " is 524287 bytes"), std::string::npos) << r.error;
+    const Status r = ExportImageFile(dir / "odd.bin", ExportFormat::IntelHex, dir / "o.hex");
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(dir / "odd.bin" + " is 524287 bytes"), std::string::npos) << r.error();
     EXPECT_FALSE(test::Exists(dir / "o.hex"));
     EXPECT_EQ(ExportFormatNamed("ihex"), ExportFormat::IntelHex);
     EXPECT_EQ(ExportFormatNamed("hex"), std::nullopt);

@@ -26,13 +26,12 @@ void PutWord(std::vector<std::uint8_t>& image, std::size_t index, std::uint16_t 
 std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string& project,
                                            const std::string& name) {
     SlotTexts texts;
-    EXPECT_EQ(LoadProjectFile(project, texts), 0) << project;
+    EXPECT_TRUE(LoadProjectFile(project, texts)) << project;
     const std::string image = dir / name;
-    EXPECT_EQ(BuildEpromImage(image, texts, "/nonexistent/",
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/",
                               [](const SoundSlot& s, const std::string& t) {
                                   ADD_FAILURE() << s.Key << " could not open " << t;
-                              }),
-              0);
+                              }));
     return ReadBytes(image);
 }
 
@@ -60,7 +59,7 @@ std::vector<std::uint8_t> RandomBuiltImage(const TempDir& dir, unsigned seed, Fi
         texts[static_cast<std::size_t>(i)] = path;
     }
     const std::string image = dir / (name + ".bin");
-    EXPECT_EQ(BuildEpromImage(image, texts, "/nonexistent/", nullptr), 0);
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/", nullptr));
     return ReadBytes(image);
 }
 
@@ -76,14 +75,14 @@ TEST(ImageExtract, ImagesBuiltByBrevikRebuildByteForByte) {
     for (const auto& c : cases) {
         TempDir dir;
         const auto original = RandomBuiltImage(dir, c.seed, c.fill, c.name);
-        const ExtractResult r =
+        const Result<std::vector<ExtractedBank>> r =
             ExtractImageFile(dir / (std::string(c.name) + ".bin"), dir / "edit", {});
-        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
-        ASSERT_EQ(r.banks.size(), 1u);
-        EXPECT_EQ(r.banks[0].projectPath, dir / ("edit/" + std::string(c.name) + ".ini"));
-        for (std::uint32_t n : r.banks[0].approximated) EXPECT_EQ(n, 0u) << c.name;
-        EXPECT_EQ(r.banks[0].foreignHeaderWords, 0u);
-        EXPECT_EQ(BuildFromProject(dir, r.banks[0].projectPath, "rebuilt.bin"), original) << c.name;
+        ASSERT_TRUE(r) << r.error();
+        ASSERT_EQ(r->size(), 1u);
+        EXPECT_EQ((*r)[0].projectPath, dir / ("edit/" + std::string(c.name) + ".ini"));
+        for (std::uint32_t n : (*r)[0].approximated) EXPECT_EQ(n, 0u) << c.name;
+        EXPECT_EQ((*r)[0].foreignHeaderWords, 0u);
+        EXPECT_EQ(BuildFromProject(dir, (*r)[0].projectPath, "rebuilt.bin"), original) << c.name;
     }
 }
 
@@ -96,8 +95,8 @@ TEST(ImageExtract, SlotSoundsAreTrimmedPlainWavFilesAndSilentSlotsStayEmpty) {
     for (std::size_t k = 0; k < 5; ++k) PutWord(image, sd1.FirstWord + k, words[k]);
     test::WriteBytes(dir / "kit.bin", image);
 
-    const ExtractResult r = ExtractImageFile(dir / "kit.bin", dir / "out", {});
-    ASSERT_TRUE(r.ok) << r.error;
+    const Result<std::vector<ExtractedBank>> r = ExtractImageFile(dir / "kit.bin", dir / "out", {});
+    ASSERT_TRUE(r) << r.error();
     const auto wav = ReadBytes(dir / "out/SD1.wav");
     ASSERT_EQ(wav.size(), 44u + 10u);
     EXPECT_EQ(test::Le32(wav, 24), 31250u);
@@ -135,9 +134,9 @@ TEST(ImageExtract, EveryWordTheEncoderWritesSurvivesExtractAndRebuild) {
         }
     }
     test::WriteBytes(dir / "all.bin", image);
-    const ExtractResult r = ExtractImageFile(dir / "all.bin", dir / "out", {});
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(BuildFromProject(dir, r.banks[0].projectPath, "rebuilt.bin"), image);
+    const Result<std::vector<ExtractedBank>> r = ExtractImageFile(dir / "all.bin", dir / "out", {});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(BuildFromProject(dir, (*r)[0].projectPath, "rebuilt.bin"), image);
 }
 
 TEST(ImageExtract, ForeignWordsAreApproximatedCountedAndTheOnlyDifference) {
@@ -154,9 +153,9 @@ TEST(ImageExtract, ForeignWordsAreApproximatedCountedAndTheOnlyDifference) {
     for (auto [at, word] : foreign) PutWord(image, at, word);
     test::WriteBytes(dir / "foreign.bin", image);
 
-    const ExtractResult r = ExtractImageFile(dir / "foreign.bin", dir / "out", {});
-    ASSERT_TRUE(r.ok) << r.error;
-    const ExtractedBank& bank = r.banks[0];
+    const Result<std::vector<ExtractedBank>> r = ExtractImageFile(dir / "foreign.bin", dir / "out", {});
+    ASSERT_TRUE(r) << r.error();
+    const ExtractedBank& bank = (*r)[0];
     for (int i = 0; i < SlotCount; ++i) {
         const std::string_view key = SlotTable[static_cast<std::size_t>(i)].Key;
         const std::uint32_t expected = key == "BD1" ? 3u : key == "Chna" ? 2u : 0u;
@@ -189,24 +188,24 @@ TEST(ImageExtract, A27C160GivesFourBanksOrTheOneAskedFor) {
     }
     test::WriteBytes(dir / "vast.bin", vastbank);
 
-    const ExtractResult all = ExtractImageFile(dir / "vast.bin", dir / "all", {});
-    ASSERT_TRUE(all.ok) << all.error;
-    ASSERT_EQ(all.banks.size(), 4u);
+    const Result<std::vector<ExtractedBank>> all = ExtractImageFile(dir / "vast.bin", dir / "all", {});
+    ASSERT_TRUE(all) << all.error();
+    ASSERT_EQ(all->size(), 4u);
     for (int b = 1; b <= 4; ++b) {
-        EXPECT_EQ(all.banks[static_cast<std::size_t>(b - 1)].projectPath,
+        EXPECT_EQ((*all)[static_cast<std::size_t>(b - 1)].projectPath,
                   dir / ("all/bank" + std::to_string(b) + "/vast.ini"));
         EXPECT_EQ(
-            BuildFromProject(dir, all.banks[static_cast<std::size_t>(b - 1)].projectPath, "r.bin"),
+            BuildFromProject(dir, (*all)[static_cast<std::size_t>(b - 1)].projectPath, "r.bin"),
             banks[static_cast<std::size_t>(b - 1)])
             << "bank " << b;
     }
 
-    const ExtractResult third = ExtractImageFile(dir / "vast.bin", dir / "one", {3, false});
-    ASSERT_TRUE(third.ok) << third.error;
-    ASSERT_EQ(third.banks.size(), 1u);
-    EXPECT_EQ(third.banks[0].bank, 3);
+    const Result<std::vector<ExtractedBank>> third = ExtractImageFile(dir / "vast.bin", dir / "one", {3, false});
+    ASSERT_TRUE(third) << third.error();
+    ASSERT_EQ(third->size(), 1u);
+    EXPECT_EQ((*third)[0].bank, 3);
     EXPECT_EQ(test::Entries(dir / "one"), std::vector<std::string>{"bank3"});
-    EXPECT_EQ(BuildFromProject(dir, third.banks[0].projectPath, "r3.bin"), banks[2]);
+    EXPECT_EQ(BuildFromProject(dir, (*third)[0].projectPath, "r3.bin"), banks[2]);
 }
 
 TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
@@ -229,24 +228,24 @@ TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
         {dir / "kit.bin", {2, false}, "has no banks"},
     };
     for (const auto& c : refused) {
-        const ExtractResult r = ExtractImageFile(c.image, dir / "out", c.options);
-        EXPECT_FALSE(r.ok) << c.image;
-        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        const Result<std::vector<ExtractedBank>> r = ExtractImageFile(c.image, dir / "out", c.options);
+        EXPECT_FALSE(r.ok()) << c.image;
+        EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
     }
     EXPECT_FALSE(test::Exists(dir / "out"));
 
     // A file in the way: named, and nothing at all is written.
-    ASSERT_TRUE(ExtractImageFile(dir / "kit.bin", dir / "out", {}).ok);
+    ASSERT_TRUE(ExtractImageFile(dir / "kit.bin", dir / "out", {}).ok());
     const auto before = test::Entries(dir / "out");
     test::WriteText(dir / "out/kit.ini", "[mine]\nkeep=1\n");
     test::WriteText(dir / "out/HHCL.wav", "not a sound");
-    const ExtractResult again = ExtractImageFile(dir / "kit.bin", dir / "out", {});
-    EXPECT_FALSE(again.ok);
-    EXPECT_NE(again.error.find("exists already"), std::string::npos) << again.error;
+    const Result<std::vector<ExtractedBank>> again = ExtractImageFile(dir / "kit.bin", dir / "out", {});
+    EXPECT_FALSE(again.ok());
+    EXPECT_NE(again.error().find("exists already"), std::string::npos) << again.error();
     EXPECT_EQ(test::ReadText(dir / "out/HHCL.wav"), "not a sound");
     // With force, the sounds are replaced; a project's other sections stay.
-    const ExtractResult forced = ExtractImageFile(dir / "kit.bin", dir / "out", {0, true});
-    ASSERT_TRUE(forced.ok) << forced.error;
+    const Result<std::vector<ExtractedBank>> forced = ExtractImageFile(dir / "kit.bin", dir / "out", {0, true});
+    ASSERT_TRUE(forced) << forced.error();
     EXPECT_EQ(test::Entries(dir / "out"), before);
     EXPECT_NE(test::ReadText(dir / "out/kit.ini").find("[mine]"), std::string::npos);
     EXPECT_NE(test::ReadText(dir / "out/HHCL.wav"), "not a sound");

@@ -32,7 +32,7 @@ TEST(ImageToWav, FullImageDecodesWordByWordAfterTheFirst22) {
     TempDir dir;
     auto image = test::PatternImage(3);
     test::WriteBytes(dir / "kit.BIN", image);
-    ASSERT_EQ(ConvertImageToWav(dir / "kit.BIN"), 0);
+    ASSERT_TRUE(ConvertImageToWav(dir / "kit.BIN"));
     auto wav = ReadBytes(dir / "kit.wav");
     ASSERT_EQ(wav.size(), 524288u);
     ExpectHeader(wav, 524244);
@@ -50,8 +50,8 @@ TEST(ImageToWav, BuiltImageRoundTripsThroughTheCodec) {
     test::WriteWav(dir / "kick.wav", fixture);
     SlotTexts texts;
     texts[0] = dir / "kick.wav";
-    ASSERT_EQ(BuildEpromImage(dir / "kit.bin", texts, "", nullptr), 0);
-    ASSERT_EQ(ConvertImageToWav(dir / "kit.bin"), 0);
+    ASSERT_TRUE(BuildEpromImage(dir / "kit.bin", texts, "", nullptr));
+    ASSERT_TRUE(ConvertImageToWav(dir / "kit.bin"));
     auto wav = ReadBytes(dir / "kit.wav");
     const int out[] = {16, -16, 976, -960, 16384, -16368, 32576, -32560};
     for (int k = 0; k < 8; ++k) {
@@ -70,7 +70,7 @@ TEST(ImageToWav, ShortAndOddImages) {
     TempDir dir;
     for (const Case& c : cases) {
         test::WriteBytes(dir / "i.bin", test::PatternImage(1, c.bytes));
-        ASSERT_EQ(ConvertImageToWav(dir / "i.bin"), 0) << c.bytes;
+        ASSERT_TRUE(ConvertImageToWav(dir / "i.bin")) << c.bytes;
         auto wav = ReadBytes(dir / "i.wav");
         EXPECT_EQ(wav.size(), 44u + 2 * c.samples) << c.bytes;
         ExpectHeader(wav, 2 * c.samples);
@@ -83,7 +83,7 @@ TEST(ImageToWav, ImageNamedWavIsRefusedAndUntouched) {
     for (const char* name : {"kit.wav", "kit.WAV", "kit.Wav"}) {
         test::WriteBytes(dir / name, image);
         std::string error;
-        EXPECT_EQ(ConvertImageToWav(dir / name, &error), 1) << name;
+        EXPECT_FALSE(test::Worked(ConvertImageToWav(dir / name), &error)) << name;
         EXPECT_EQ(ReadBytes(dir / name), image) << name;
         EXPECT_NE(error.find(name), std::string::npos);
     }
@@ -92,19 +92,19 @@ TEST(ImageToWav, ImageNamedWavIsRefusedAndUntouched) {
 TEST(ImageToWav, FailuresLeaveExistingWavAlone) {
     TempDir dir;
     std::string error;
-    EXPECT_EQ(ConvertImageToWav(dir / "none.bin", &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertImageToWav(dir / "none.bin"), &error));
     EXPECT_FALSE(test::Exists(dir / "none.wav"));
 
     test::WriteBytes(dir / "kit.bin", test::PatternImage(2));
 #ifndef _WIN32
-    EXPECT_EQ(ConvertImageToWavFile(dir / "kit.bin", "/dev/full", &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertImageToWavFile(dir / "kit.bin", "/dev/full"), &error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos);
 #endif
 
     test::WriteBytes(dir / "kit.wav", {7});
     test::Immutable locked(dir / "kit.wav");
     if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
-    EXPECT_EQ(ConvertImageToWav(dir / "kit.bin"), 1);
+    EXPECT_FALSE(ConvertImageToWav(dir / "kit.bin"));
     EXPECT_EQ(ReadBytes(dir / "kit.wav"), std::vector<std::uint8_t>{7});
 }
 
@@ -114,9 +114,9 @@ TEST(ImageToWav, PipeImageIsReadAsAStream) {
     ASSERT_EQ(::mkfifo((dir / "p.bin").c_str(), 0600), 0);
     auto image = test::PatternImage(4, 100);
     std::thread feeder([&] { test::WriteBytes(dir / "p.bin", image); });
-    int status = ConvertImageToWav(dir / "p.bin");
+    Status status = ConvertImageToWav(dir / "p.bin");
     feeder.join();
-    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(status) << status.error();
     auto wav = ReadBytes(dir / "p.wav");
     ASSERT_EQ(wav.size(), 44u + 56u);
     EXPECT_EQ(Le16(wav, 44), static_cast<std::uint16_t>(OffsetToPcm(CodeToOffset(Le16(image, 44)))));
@@ -132,7 +132,7 @@ namespace {
 TEST(ImageToWav, EndlessDeviceIsRefusedNotReadForever) {
     test::TempDir dir;
     std::string error;
-    EXPECT_EQ(ConvertImageToWavFile("/dev/zero", dir / "z.wav", &error), 1);
+    EXPECT_FALSE(test::Worked(ConvertImageToWavFile("/dev/zero", dir / "z.wav"), &error));
     EXPECT_NE(error.find("/dev/zero"), std::string::npos) << error;
     EXPECT_FALSE(test::Exists(dir / "z.wav"));
 }

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "core/audio/sample_code.h"
+#include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -28,16 +38,11 @@ TEST(SlotOverview, WhatIsHeardIsExactlyWhatTheImageHolds) {
     texts[FindSlot("BD1")] = dir / "long.wav";
     texts[FindSlot("Clvs")] = dir / "odd.wav";
     texts[FindSlot("HHCL")] = dir / "missing.wav";
-    ASSERT_EQ(BuildEpromImage(dir / "image.bin", texts, "", nullptr), 0);
+    ASSERT_TRUE(BuildEpromImage(dir / "image.bin", texts, "", nullptr));
     auto image = ReadBytes(dir / "image.bin");
 
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& slot = SlotTable[i];
-        auto codes = EncodeSlotSound(slot, texts[i], "", nullptr, nullptr);
-        ASSERT_EQ(codes.size(), slot.EndWord - slot.FirstWord);
-        for (std::size_t k = 0; k < codes.size(); ++k) {
-            ASSERT_EQ(codes[k], Le16(image, 2 * (slot.FirstWord + k))) << slot.Key << " word " << k;
-        }
         SlotReport report = AnalyzeSlot(slot, texts[i], "");
         for (std::size_t k = 0; k < report.heard.size(); ++k) {
             ASSERT_EQ(report.heard[k], OffsetToPcm(CodeToOffset(Le16(image, 2 * (slot.FirstWord + k)))));
@@ -105,7 +110,7 @@ TEST(SlotOverview, HeardSoundIsWrittenAsAPlainWav) {
     fixture.samples = {1000, -1000, 16384};
     test::WriteWav(dir / "s.wav", fixture);
     SlotReport r = AnalyzeSlot(SlotTable[0], dir / "s.wav", "");
-    ASSERT_TRUE(WriteHeardSound(r, dir / "heard.wav", nullptr));
+    ASSERT_TRUE(WriteMonoWav(dir / "heard.wav", kSlotSampleRate, r.heard));
     auto wav = ReadBytes(dir / "heard.wav");
     ASSERT_EQ(wav.size(), 50u);
     EXPECT_EQ(test::Le32(wav, 24), 31250u);
@@ -113,6 +118,45 @@ TEST(SlotOverview, HeardSoundIsWrittenAsAPlainWav) {
     EXPECT_EQ(static_cast<std::int16_t>(Le16(wav, 46)), -960);
     EXPECT_EQ(static_cast<std::int16_t>(Le16(wav, 48)), 16384);
 }
+
+#ifndef _WIN32
+// A FIFO as a slot sound: its bytes can be read once only, so the overview must take the
+// header, the samples and the length from a single opening, or it waits for ever.
+TEST(SlotOverview, SoundFromAPipeIsReadOnce) {
+    TempDir dir;
+    std::string fifo = dir / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WavFixture loud;
+    loud.samples.assign(5000, 1000);  // longer than BD1
+    loud.samples[7] = 32767;
+    std::thread feeder([&] { test::WriteBytes(fifo, test::WavBytes(loud)); });
+    auto report = std::async(std::launch::async,
+                             [&] { return AnalyzeSlot(SlotTable[FindSlot("BD1")], fifo, ""); });
+    bool done = report.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A reader that opens the pipe again waits for a writer that never comes: be that writer
+    // (without waiting for a reader ourselves) until it gives up, so the test ends and fails.
+    while (report.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) ::close(unblock);
+    }
+    feeder.join();
+    ASSERT_TRUE(done) << "the overview opened the pipe more than once";
+    SlotReport r = report.get();
+    EXPECT_EQ(ReportMarks(r), (std::vector<std::string>{"longer than the slot", "clipping"}));
+    EXPECT_EQ(r.samplesTaken, 4096u);
+    EXPECT_EQ(r.heard[0], OffsetToPcm(CodeToOffset(EncodeSample(1000))));
+}
+#endif
+
+#ifdef __linux__
+// Reading /proc/self/mem from its start fails with an I/O error (address 0 is never mapped):
+// a read error, not an end of file. The slot is reported like one that cannot be opened.
+TEST(SlotOverview, ReadErrorCountsAsAMissingFile) {
+    SlotReport r = AnalyzeSlot(SlotTable[0], "/proc/self/mem", "");
+    EXPECT_EQ(ReportMarks(r), std::vector<std::string>{"missing file"});
+    EXPECT_TRUE(r.heard.empty());
+}
+#endif
 
 }  // namespace
 }  // namespace brevik

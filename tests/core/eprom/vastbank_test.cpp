@@ -26,11 +26,10 @@ TEST(Vastbank, FourBanksAreCopiedByteForByteInOrder) {
     auto longer = test::PatternImage(4, 524288 + 1000);
     test::WriteBytes(banks[3], longer);
     std::vector<std::string> progress;
-    ASSERT_EQ(BuildVastbankImage(dir / "vast.bin", banks,
+    ASSERT_TRUE(BuildVastbankImage(dir / "vast.bin", banks,
                                  [&](int n, const std::string& p) {
                                      progress.push_back(VastbankProgressText(n, p));
-                                 }),
-              0);
+                                 }));
     auto out = ReadBytes(dir / "vast.bin");
     ASSERT_EQ(out.size(), 2097152u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Slice(out, i), test::PatternImage(static_cast<std::uint8_t>(i + 1)));
@@ -43,7 +42,7 @@ TEST(Vastbank, SameFileInEveryBank) {
     TempDir dir;
     test::WriteBytes(dir / "one.bin", test::PatternImage(9));
     BankPaths banks{dir / "one.bin", dir / "one.bin", dir / "one.bin", dir / "one.bin"};
-    ASSERT_EQ(BuildVastbankImage(dir / "vast.bin", banks, nullptr), 0);
+    ASSERT_TRUE(BuildVastbankImage(dir / "vast.bin", banks, nullptr));
     auto out = ReadBytes(dir / "vast.bin");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Slice(out, i), test::PatternImage(9));
 }
@@ -65,9 +64,8 @@ TEST(Vastbank, VanishedOrShortBankFailsAndLeavesNoPartialFile) {
     for (const Case& c : cases) {
         int lastStarted = 0;
         std::string error;
-        EXPECT_EQ(BuildVastbankImage(dir / "old.bin", c.banks,
-                                     [&](int n, const std::string&) { lastStarted = n; }, &error),
-                  1);
+        EXPECT_FALSE(test::Worked(BuildVastbankImage(dir / "old.bin", c.banks,
+                                     [&](int n, const std::string&) { lastStarted = n; }), &error));
         EXPECT_EQ(lastStarted, c.failingBank);
         EXPECT_NE(error.find(c.banks[c.failingBank - 1]), std::string::npos) << error;
         EXPECT_EQ(ReadBytes(dir / "old.bin"), (std::vector<std::uint8_t>{1, 2, 3}));
@@ -80,7 +78,7 @@ TEST(Vastbank, OutputNamedLikeABankDoesNotDestroyIt) {
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
     test::WriteBytes(dir / "b.bin", test::PatternImage(2));
     BankPaths banks{dir / "a.bin", dir / "b.bin", dir / "a.bin", dir / "b.bin"};
-    ASSERT_EQ(BuildVastbankImage(dir / "b.bin", banks, nullptr), 0);
+    ASSERT_TRUE(BuildVastbankImage(dir / "b.bin", banks, nullptr));
     auto out = ReadBytes(dir / "b.bin");
     ASSERT_EQ(out.size(), 2097152u);
     EXPECT_EQ(Slice(out, 1), test::PatternImage(2));  // bank 2 read before the output replaced it
@@ -94,7 +92,7 @@ TEST(Vastbank, FailedWriteIsReported) {
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
     BankPaths banks{dir / "a.bin", dir / "a.bin", dir / "a.bin", dir / "a.bin"};
     std::string error;
-    EXPECT_EQ(BuildVastbankImage("/dev/full", banks, nullptr, &error), 1);
+    EXPECT_FALSE(test::Worked(BuildVastbankImage("/dev/full", banks, nullptr), &error));
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
 #endif

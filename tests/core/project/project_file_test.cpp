@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/io/ini_file.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace brevik {
@@ -15,7 +16,7 @@ using test::WriteText;
 TEST(ProjectFile, EmptyProjectListsAll24KeysInScreenOrder) {
     TempDir dir;
     SlotTexts texts;
-    ASSERT_EQ(SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/"), 0);
+    ASSERT_NO_THROW(SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/"));
     EXPECT_EQ(ReadText(dir / "p.ini"),
               "[WAV_FILES]\nBD1=\nBD2=\nBD3=\nSD1=\nSD2=\nSD3=\nTomH=\nTomM=\nTomL=\nCowb=\n"
               "Clps=\nShak=\nAgog=\nCong=\nTamb=\nHHCL=\nHHOP=\nTimb=\nRid1=\nRid2=\nClvs=\n"
@@ -32,7 +33,7 @@ TEST(ProjectFile, EveryTypableValueRoundTrips) {
     SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/");
     SlotTexts loaded;
     loaded.fill("stale");
-    ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded), 0);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded, texts) << ReadText(dir / "p.ini");
 }
 
@@ -51,7 +52,7 @@ TEST(ProjectFile, ProgramFolderIsRemovedOnlyFromTheStart) {
     EXPECT_EQ(texts[3], "/home/u/opt/brevik/kick.wav");
     EXPECT_EQ(texts[4], "/backup/opt/brevik//opt/brevik/x.wav");
     SlotTexts loaded;
-    LoadProjectFile(dir / "p.ini", loaded);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded, texts);
 }
 
@@ -82,7 +83,7 @@ TEST(ProjectFile, LoadMatchesKeysInAnyCaseAndOrderWithEitherLineEnd) {
         WriteText(dir / "p.ini", text);
         SlotTexts loaded;
         loaded.fill("stale");
-        ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded), 0);
+        ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
         SlotTexts expected;
         expected[0] = "k.wav";
         expected[3] = "s.wav";
@@ -96,7 +97,7 @@ TEST(ProjectFile, MissingSectionEmptiesAllSlots) {
     WriteText(dir / "p.ini", "[Other]\nBD1=x\n");
     SlotTexts loaded;
     loaded.fill("stale");
-    ASSERT_EQ(LoadProjectFile(dir / "p.ini", loaded), 0);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded, SlotTexts{});
 }
 
@@ -105,9 +106,9 @@ TEST(ProjectFile, MissingOrUnreadableFileChangesNothing) {
     SlotTexts loaded;
     loaded.fill("kept");
     std::string error;
-    EXPECT_EQ(LoadProjectFile(dir / "none.ini", loaded, &error), 1);
+    EXPECT_FALSE(test::Worked(LoadProjectFile(dir / "none.ini", loaded), &error));
     EXPECT_TRUE(error.empty());
-    EXPECT_EQ(LoadProjectFile(dir.path(), loaded, &error), 1);  // a folder
+    EXPECT_FALSE(test::Worked(LoadProjectFile(dir.path(), loaded), &error));  // a folder
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(loaded[5], "kept");
 }
@@ -117,7 +118,7 @@ TEST(ProjectFile, LongValuesAreCutAtACharacterBoundary) {
     std::string value(2046, 'x');
     WriteText(dir / "p.ini", "[WAV_FILES]\nBD1=" + value + "\xC3\xA4.wav\n");
     SlotTexts loaded;
-    LoadProjectFile(dir / "p.ini", loaded);
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
     EXPECT_EQ(loaded[0], value);
 }
 
