@@ -345,7 +345,7 @@ describe('images opened and joined', () => {
     // A bank that is not 524,288 bytes stops the join before anything is written.
     await page.locator('#join-bank-3').setInputFiles(writeFixture('short.bin', Buffer.alloc(1000)));
     await page.click('#join-images');
-    await page.waitForFunction(() => /524,288/.test(document.querySelector('#status').textContent));
-    assert.match(await page.locator('#status').textContent(), /short\.bin/);
+    await page.waitForFunction(() => /file length/.test(document.querySelector('#status').textContent));
+    assert.match(await page.locator('#status').textContent(), /^short\.bin: file length should be 512k/);
   });
 });
