@@ -62,7 +62,9 @@ const char* ErrorReply(const std::string& error) {
     return Reply("{\"ok\":false,\"error\":" + Quoted(error) + "}");
 }
 
-bool ValidSlot(int slot) { return slot >= 0 && slot < SlotCount; }
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < SlotCount;
+}
 
 // `count` texts given one a line (the slots in screen order, or the banks); missing lines
 // are empty.
@@ -138,9 +140,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const char* path)
         notes += (notes.empty() ? "" : ",") + Quoted(SoundNoteText(note));
     }
     return Reply("{\"ok\":true,\"usedPercent\":" + std::to_string(r.usedPercent) +
-                 ",\"samplesTaken\":" + std::to_string(r.samplesTaken) +
-                 ",\"peakDbfs\":" + std::to_string(r.peakDbfs) +
-                 ",\"tooLong\":" + (r.tooLong ? "true" : "false") +
+                 ",\"samplesTaken\":" + std::to_string(r.samplesTaken) + ",\"peakDbfs\":" +
+                 std::to_string(r.peakDbfs) + ",\"tooLong\":" + (r.tooLong ? "true" : "false") +
                  ",\"clipping\":" + (r.clipping ? "true" : "false") +
                  ",\"missing\":" + (r.missing ? "true" : "false") + ",\"marks\":[" + marks +
                  "],\"notes\":[" + notes + "]}");

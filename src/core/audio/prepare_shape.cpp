@@ -14,7 +14,8 @@ std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
             // A straight line down to silence over the last 5 ms: the cut does not click.
             std::size_t fade = std::min<std::size_t>(kFitFadeSamples, keep);
             for (std::size_t i = 0; i < fade; ++i) {
-                mono[keep - fade + i] *= static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
+                mono[keep - fade + i] *=
+                    static_cast<float>(fade - 1 - i) / static_cast<float>(fade);
             }
         }
     }
