@@ -13,8 +13,8 @@
 #include <chrono>
 #include <fstream>
 
-#include <cmath>
 #include <fcntl.h>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,8 +106,11 @@ bool RunProgram(const std::vector<std::string>& argv, Run& run) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return false;
-    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    run.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
     run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -133,8 +136,10 @@ void CliBuildAgainstAtomicCat(benchmark::State& state) {
     std::string cat = "cat";
     for (int index : SlotsInImageOrder()) cat += " '" + kit.texts[index] + "'";
     std::string tmp = (kit.dir / ".tmp").string();
-    cat += " > '" + tmp + "' && sync '" + tmp + "' && mv '" + tmp + "' '" + (kit.dir / "floor.bin").string() + "'";
-    const std::vector<std::string> build = {BREVIK_CLI_PATH, "build", project, "-o", (kit.dir / "image.bin").string()};
+    cat += " > '" + tmp + "' && sync '" + tmp + "' && mv '" + tmp + "' '" +
+           (kit.dir / "floor.bin").string() + "'";
+    const std::vector<std::string> build = {BREVIK_CLI_PATH, "build", project, "-o",
+                                            (kit.dir / "image.bin").string()};
     const std::vector<std::string> floor = {"/bin/sh", "-c", cat};
     std::vector<double> ratios, buildMs, floorMs, buildCpuMs;
     for (auto _ : state) {

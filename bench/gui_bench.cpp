@@ -10,10 +10,10 @@
 #include <string>
 
 #include "commands/app_state.h"
-#include "gui/qt_ui.h"
 #include "core/audio/wav_header.h"
-#include "gui/slot_overview_window.h"
 #include "core/eprom/slot_table.h"
+#include "gui/look.h"
+#include "gui/slot_overview_window.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ struct FullKit {
 };
 
 // The slot texts of the kit; nothing here is ever asked of the user.
-class KitUi final : public Ui {
-public:
+class KitUi final : public Dialogs, public SlotView {
+  public:
     explicit KitUi(const SlotTexts& texts) : texts_(texts) {}
     Answer ShowMessage(const std::string&, const std::string&, Buttons, Icon) override {
         return Answer::Cancel;
@@ -67,10 +67,10 @@ public:
     void CloseMainWindow() override {}
     void ShowVastbankDialog() override {}
     void CloseVastbankDialog() override {}
-    std::string BankText(int) const override { return {}; }
+    std::string BankText(int) override { return {}; }
     void SetBankText(int, const std::string&) override {}
 
-private:
+  private:
     const SlotTexts& texts_;
 };
 
@@ -79,7 +79,7 @@ private:
 struct ShownOverview {
     FullKit kit;
     KitUi ui{kit.texts};
-    AppState state{ui};
+    AppState state{Ui{ui, ui}};
     TfrmSlotOverview window{state};
     QImage image;
     ShownOverview() {

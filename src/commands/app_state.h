@@ -22,9 +22,9 @@ struct DialogFolders {
 
 // What the main window holds for the life of the program, apart from its widgets.
 struct AppState {
-    explicit AppState(Ui& userInterface) : ui(userInterface) {}
+    explicit AppState(Ui userInterface) : ui(userInterface) {}
 
-    Ui& ui;
+    Ui ui;
     AppPaths paths;
     DialogFolders folders;
     std::string programFolder;     // folder of the executable, with a trailing separator
@@ -42,13 +42,13 @@ FileDialogRequest DialogRequest(const AppState& state, FileDialog id);
 // Runs one command. An error that ends it (a settings or project file that cannot be
 // written) is shown through the error report, and the program carries on.
 template <typename Command>
-void RunCommand(Ui& ui, Command&& command) {
+void RunCommand(const Ui& ui, Command&& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        ui.ReportError(e.what());
+        ui.dialogs.ReportError(e.what());
     } catch (...) {
-        ui.ReportError("");
+        ui.dialogs.ReportError("");
     }
 }
 

@@ -22,6 +22,14 @@ FileDialogRequest DialogRequest(const AppState& state, FileDialog id) {
         case FileDialog::OpenBIN:
             return {id, false, "Choose 27C400 BIN File to convert to WAV",
                     "EPROM BIN Files (*.BIN)|*.bin", f.OpenBIN, ""};
+        case FileDialog::OpenImageForEditing:
+            // The image chooser of Convert to WAV: its filter and its folder.
+            return {id,
+                    false,
+                    "Choose EPROM Image to Open for Editing",
+                    "EPROM BIN Files (*.BIN)|*.bin",
+                    f.OpenBIN,
+                    ""};
         case FileDialog::Open27C400BinFile:
             return {id, false, "Choose 27C400 BIN File to add to 27C160 bank",
                     "27C400 EPROM BIN Files (*.BIN)|*.bin", f.Open27C400BinFile, ""};

@@ -1,13 +1,14 @@
 #include "commands/image_commands.h"
 
 #include "commands/startup_commands.h"
+#include "core/audio/sound_check.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/image_info.h"
+#include "core/eprom/image_to_wav.h"
+#include "core/eprom/slot_table.h"
+#include "core/eprom/vastbank.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
-#include "core/eprom/image_builder.h"
-#include "core/eprom/image_to_wav.h"
-#include "core/eprom/vastbank.h"
-#include "core/eprom/slot_table.h"
-#include "core/audio/sound_check.h"
 
 namespace brevik {
 
@@ -18,12 +19,13 @@ constexpr char kCouldNotCreate[] = "Operation failed. Could not open or create f
 
 bool ConfirmOverwrite(Ui& ui, const std::string& path) {
     return !PathExists(path) ||
-           ui.ShowMessage("BIN file with this name already exists. Overwrite?",
-                          "Confirm Overwrite", Buttons::OkCancel, Icon::Warning) == Answer::Ok;
+           ui.dialogs.ShowMessage("BIN file with this name already exists. Overwrite?",
+                                  "Confirm Overwrite", Buttons::OkCancel,
+                                  Icon::Warning) == Answer::Ok;
 }
 
 void Notice(Ui& ui, const std::string& text, const std::string& caption) {
-    ui.ShowMessage(text, caption, Buttons::Ok, Icon::None);
+    ui.dialogs.ShowMessage(text, caption, Buttons::Ok, Icon::None);
 }
 
 // An image was written or converted: its folder becomes OutputDir and the starting folder of
@@ -31,7 +33,7 @@ void Notice(Ui& ui, const std::string& text, const std::string& caption) {
 void RememberOutputDir(AppState& state, const std::string& imagePath) {
     state.paths.OutputDir = FolderPart(imagePath);
     state.folders.OpenBIN = state.paths.OutputDir;
-    state.ui.SetStatusText("Output Dir: " + state.paths.OutputDir);
+    state.ui.view.SetStatusText("Output Dir: " + state.paths.OutputDir);
     WriteSettings(state);
 }
 
@@ -41,7 +43,7 @@ void CreateBinFile(AppState& state) {
     Ui& ui = state.ui;
     constexpr char caption[] = "Brevik Create Bin File";
     std::optional<std::string> chosen =
-        ui.RunFileDialog(DialogRequest(state, FileDialog::SaveBINFile));
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveBINFile));
     if (!chosen) {
         Notice(ui, kCancelled, caption);
         return;
@@ -49,7 +51,7 @@ void CreateBinFile(AppState& state) {
     if (!ConfirmOverwrite(ui, *chosen)) return;
 
     SlotTexts texts;
-    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.SlotText(i);
+    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
     Status built;
     {
         BusyCursor busy(ui);
@@ -69,7 +71,8 @@ void CreateBinFile(AppState& state) {
 void CreateWavFile(AppState& state) {
     Ui& ui = state.ui;
     constexpr char caption[] = "Brevik Bin to WAV";
-    std::optional<std::string> chosen = ui.RunFileDialog(DialogRequest(state, FileDialog::OpenBIN));
+    std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenBIN));
     if (!chosen) {
         Notice(ui, kCancelled, caption);
         return;
@@ -80,10 +83,11 @@ void CreateWavFile(AppState& state) {
         Notice(ui, "Operation failed. The BIN file name must not end in .wav.", caption);
         return;
     }
-    if (ui.ShowMessage("Operation will create a file using the same name except with a WAV file "
-                       "extension.\nThis file can be used for checking levels and other "
-                       "testing. Proceed?",
-                       caption, Buttons::OkCancel, Icon::None) != Answer::Ok) {
+    if (ui.dialogs.ShowMessage(
+            "Operation will create a file using the same name except with a WAV file "
+            "extension.\nThis file can be used for checking levels and other "
+            "testing. Proceed?",
+            caption, Buttons::OkCancel, Icon::None) != Answer::Ok) {
         Notice(ui, kCancelled, caption);
         return;
     }
@@ -103,33 +107,42 @@ void CreateWavFile(AppState& state) {
 void CreateVastbankBinFile(AppState& state) {
     state.folders.Open27C400BinFile = state.paths.OutputDir;
     state.folders.Save27C160BinFile = state.paths.OutputDir;
-    state.ui.ShowVastbankDialog();
+    state.ui.dialogs.ShowVastbankDialog();
     if (!state.imageCreated) return;
     // In memory only: the next command that writes the settings takes it along.
     state.paths.OutputDir = FolderPart(state.last27C160File);
-    state.ui.SetStatusText("Output Dir: " + state.paths.OutputDir);
+    state.ui.view.SetStatusText("Output Dir: " + state.paths.OutputDir);
 }
 
 void BrowseBank(AppState& state, int bank) {
     Ui& ui = state.ui;
     std::optional<std::string> chosen =
-        ui.RunFileDialog(DialogRequest(state, FileDialog::Open27C400BinFile));
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::Open27C400BinFile));
     if (!chosen) return;
     if (FileSizeOf(*chosen) == ImageBytes) {
-        ui.SetBankText(bank, *chosen);
+        // A sound that happens to be an image's size would be joined as noise.
+        if (JudgeImageFileAt(*chosen) == ImageFileKind::Wav &&
+            ui.dialogs.ShowMessage(
+                FileNamePart(*chosen) + " is a WAV file, not an EPROM image. Use it anyway?",
+                "BIN File Load", Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
+            return;
+        }
+        ui.view.SetBankText(bank, *chosen);
     } else {
         Notice(ui, "ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");
     }
 }
 
-void RemoveBank(AppState& state, int bank) { state.ui.SetBankText(bank, ""); }
+void RemoveBank(AppState& state, int bank) {
+    state.ui.view.SetBankText(bank, "");
+}
 
 void CreateVastbank(AppState& state) {
     Ui& ui = state.ui;
     state.imageCreated = false;
     BankPaths banks;
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
-        banks[bank - 1] = ui.BankText(bank);
+        banks[bank - 1] = ui.view.BankText(bank);
         if (banks[bank - 1].empty()) {
             Notice(ui, "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.",
                    "Brevik");
@@ -137,7 +150,7 @@ void CreateVastbank(AppState& state) {
         }
     }
     std::optional<std::string> chosen =
-        ui.RunFileDialog(DialogRequest(state, FileDialog::Save27C160BinFile));
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::Save27C160BinFile));
     if (!chosen) return;
     state.last27C160File = *chosen;
     if (!ConfirmOverwrite(ui, *chosen)) return;
@@ -145,8 +158,8 @@ void CreateVastbank(AppState& state) {
     {
         BusyCursor busy(ui);
         built = BuildVastbankImage(*chosen, banks, [&](int bank, const std::string& path) {
-            ui.SetStatusText(VastbankProgressText(bank, path));
-            ui.PaintNow();
+            ui.view.SetStatusText(VastbankProgressText(bank, path));
+            ui.view.PaintNow();
         });
     }
     if (!built) {
@@ -155,7 +168,7 @@ void CreateVastbank(AppState& state) {
     }
     Notice(ui, "Create Vastbank BIN File - Completed!", "Brevik");
     state.imageCreated = true;
-    ui.CloseVastbankDialog();
+    ui.dialogs.CloseVastbankDialog();
 }
 
 }  // namespace brevik

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "commands/startup_commands.h"
-#include "core/io/file_system.h"
-#include "core/io/path_text.h"
 #include "commands/project_commands.h"
-#include "core/eprom/slot_table.h"
+#include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/wav_header.h"
+#include "core/eprom/slot_table.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
 #ifdef BREVIK_HAS_PREPARE
 #include "core/audio/sound_prepare.h"
 #endif
@@ -20,7 +20,7 @@ namespace {
 constexpr char kPrepareCaption[] = "Prepare Sound";
 
 void Notice(Ui& ui, const std::string& text, const std::string& caption) {
-    ui.ShowMessage(text, caption, Buttons::Ok, Icon::None);
+    ui.dialogs.ShowMessage(text, caption, Buttons::Ok, Icon::None);
 }
 
 // A WAV file the sound check has nothing to say about: 16-bit mono PCM at 31250 Hz with the
@@ -46,7 +46,7 @@ bool IsProject(const std::string& path) {
 bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
     Ui& ui = state.ui;
 #ifdef BREVIK_HAS_PREPARE
-    std::optional<PrepareChoice> choice = ui.RunPrepareDialog(sourcePath, slot);
+    std::optional<PrepareChoice> choice = ui.dialogs.RunPrepareDialog(sourcePath, slot);
     if (!choice) return false;
     std::string folder = state.paths.InstrumentsDir.empty() ? FolderPart(sourcePath)
                                                             : state.paths.InstrumentsDir;
@@ -56,8 +56,9 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
         return false;
     }
     if (PathExists(target) &&
-        ui.ShowMessage("WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
-                       Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
+        ui.dialogs.ShowMessage("WAV file with this name already exists. Overwrite?",
+                               "Confirm Overwrite", Buttons::OkCancel,
+                               Icon::Warning) != Answer::Ok) {
         return false;
     }
     PrepareOptions options;
@@ -83,7 +84,7 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
 
 void PrepareSoundForSlot(AppState& state, int slot) {
     std::optional<std::string> chosen =
-        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenAnySound));
+        state.ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenAnySound));
     if (!chosen) return;
     state.folders.OpenAnySound = FolderPart(*chosen);
     PrepareAndFill(state, slot, *chosen);
@@ -105,12 +106,12 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
         const SoundSlot& target = SlotTable[slot];
         bool offer = KindOf(path) == FileKind::Regular && !IsUlaw(path) &&
                      !IsReadySlotSound(path, target);
-        if (offer &&
-            ui.ShowMessage("\"" + FileNamePart(path) +
-                               "\" is not a 16-bit mono WAV file at 31250 Hz that fits " +
-                               std::string(target.Caption) +
-                               ".\nPrepare a copy that does? (Cancel takes the file as it is.)",
-                           kPrepareCaption, Buttons::OkCancel, Icon::Question) == Answer::Ok) {
+        if (offer && ui.dialogs.ShowMessage(
+                         "\"" + FileNamePart(path) +
+                             "\" is not a 16-bit mono WAV file at 31250 Hz that fits " +
+                             std::string(target.Caption) +
+                             ".\nPrepare a copy that does? (Cancel takes the file as it is.)",
+                         kPrepareCaption, Buttons::OkCancel, Icon::Question) == Answer::Ok) {
             PrepareAndFill(state, slot, path);
         } else {
             FillSlotFromFile(state, slot, path);
@@ -120,7 +121,8 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
 }
 
 void PlayAsEncoded(AppState& state, int slot) {
-    SlotReport report = AnalyzeSlot(SlotTable[slot], state.ui.SlotText(slot), state.programFolder);
+    SlotReport report =
+        AnalyzeSlot(SlotTable[slot], state.ui.view.SlotText(slot), state.programFolder);
     if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
@@ -129,14 +131,15 @@ void PlayAsEncoded(AppState& state, int slot) {
         Notice(state.ui, written.error(), "Error");
         return;
     }
-    state.ui.PlaySound(wav);
+    state.ui.dialogs.PlaySound(wav);
 }
 
 std::vector<SlotReport> OverviewReports(AppState& state) {
     std::vector<SlotReport> reports;
     reports.reserve(SlotCount);
     for (int i = 0; i < SlotCount; ++i) {
-        reports.push_back(AnalyzeSlot(SlotTable[i], state.ui.SlotText(i), state.programFolder));
+        reports.push_back(
+            AnalyzeSlot(SlotTable[i], state.ui.view.SlotText(i), state.programFolder));
     }
     return reports;
 }

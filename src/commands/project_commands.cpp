@@ -12,13 +12,13 @@ namespace {
 
 SlotTexts ReadSlots(Ui& ui) {
     SlotTexts texts;
-    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.SlotText(i);
+    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
     return texts;
 }
 
 void ClearSlots(Ui& ui) {
-    for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, "");
-    for (int i = 0; i < SlotCount; ++i) ui.SetSlotGauge(i, 0);
+    for (int i = 0; i < SlotCount; ++i) ui.view.SetSlotText(i, "");
+    for (int i = 0; i < SlotCount; ++i) ui.view.SetSlotGauge(i, 0);
 }
 
 }  // namespace
@@ -26,11 +26,11 @@ void ClearSlots(Ui& ui) {
 void SaveProject(AppState& state) {
     Ui& ui = state.ui;
     std::optional<std::string> chosen =
-        ui.RunFileDialog(DialogRequest(state, FileDialog::SaveProject));
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveProject));
     if (!chosen) return;
     if (PathExists(*chosen) &&
-        ui.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
-                       Icon::Warning) != Answer::Ok) {
+        ui.dialogs.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite",
+                               Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
         return;
     }
     SlotTexts texts = ReadSlots(ui);
@@ -38,7 +38,7 @@ void SaveProject(AppState& state) {
     // The boxes show the shortened paths from now on, even when the file cannot be written.
     auto showShortened = [&] {
         for (int i = 0; i < SlotCount; ++i) {
-            if (texts[i] != typed[i]) ui.SetSlotText(i, texts[i]);
+            if (texts[i] != typed[i]) ui.view.SetSlotText(i, texts[i]);
         }
     };
     try {
@@ -50,13 +50,13 @@ void SaveProject(AppState& state) {
     showShortened();
     state.paths.ProjectsDir = FolderPart(*chosen);
     state.folders.OpenProject = state.paths.ProjectsDir;
-    ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
+    ui.view.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
     WriteSettings(state);
 }
 
 void OpenProject(AppState& state) {
     std::optional<std::string> chosen =
-        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenProject));
+        state.ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenProject));
     if (chosen) OpenProjectFile(state, *chosen);
 }
 
@@ -66,17 +66,17 @@ void OpenProjectFile(AppState& state, const std::string& path) {
     Status loaded = LoadProjectFile(path, texts);
     if (loaded) {
         ClearSlots(ui);
-        for (int i = 0; i < SlotCount; ++i) ui.SetSlotText(i, texts[i]);
+        for (int i = 0; i < SlotCount; ++i) ui.view.SetSlotText(i, texts[i]);
         for (int i = 0; i < SlotCount; ++i) {
-            ui.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
+            ui.view.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
         }
     } else if (!loaded.error().empty()) {
-        ui.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
-                       Icon::None);
+        ui.dialogs.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
+                               Icon::None);
     }
     state.paths.ProjectsDir = FolderPart(path);
     state.folders.SaveProject = state.paths.ProjectsDir;
-    ui.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
+    ui.view.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
     WriteSettings(state);
 }
 

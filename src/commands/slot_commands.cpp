@@ -32,18 +32,19 @@ NoteBox BoxFor(SoundNote note) {
 // path, or none when cancelled or failed.
 std::optional<std::string> ImportUlaw(AppState& state, const std::string& path) {
     Ui& ui = state.ui;
-    std::optional<std::uint32_t> rate = ui.RunSampleRateDialog();
+    std::optional<std::uint32_t> rate = ui.dialogs.RunSampleRateDialog();
     if (!rate) return std::nullopt;
     std::string target = ReplaceExtension(path, ".wav");
     if (PathExists(target) &&
-        ui.ShowMessage("WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
-                       Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
+        ui.dialogs.ShowMessage("WAV file with this name already exists. Overwrite?",
+                               "Confirm Overwrite", Buttons::OkCancel,
+                               Icon::Warning) != Answer::Ok) {
         return std::nullopt;
     }
     // A failed conversion ends the check: an older file at the target is never taken instead.
     if (!ConvertUlawFile(path, target, *rate)) {
-        ui.ShowMessage("Could not convert the u-law file to WAV!", "Error", Buttons::Ok,
-                       Icon::None);
+        ui.dialogs.ShowMessage("Could not convert the u-law file to WAV!", "Error", Buttons::Ok,
+                               Icon::None);
         return std::nullopt;
     }
     return target;
@@ -61,12 +62,13 @@ std::optional<std::string> CheckSoundFile(AppState& state, const std::string& pa
 
     SoundHeaderCheck check = CheckSoundHeader(*checked, capacityBytes);
     if (!check.opened) {
-        ui.ShowMessage("Unable to open WAV file!", "Error", Buttons::Ok, Icon::None);
+        ui.dialogs.ShowMessage("Unable to open WAV file!", "Error", Buttons::Ok, Icon::None);
         return std::nullopt;
     }
     for (SoundNote note : check.notes) {
         NoteBox box = BoxFor(note);
-        Answer answer = ui.ShowMessage(SoundNoteText(note), box.caption, box.buttons, box.icon);
+        Answer answer =
+            ui.dialogs.ShowMessage(SoundNoteText(note), box.caption, box.buttons, box.icon);
         if (box.buttons == Buttons::OkCancel && answer != Answer::Ok) return std::nullopt;
     }
     return checked;
@@ -77,13 +79,13 @@ void RememberInstrumentsDir(AppState& state) {
     if (EqualsIgnoreAsciiCase(folder, state.paths.InstrumentsDir)) return;
     state.paths.InstrumentsDir = folder;
     state.folders.OpenInstr = folder;
-    state.ui.SetStatusText("Instruments Dir: " + folder);
+    state.ui.view.SetStatusText("Instruments Dir: " + folder);
     WriteSettings(state);
 }
 
 void BrowseSlot(AppState& state, int slot) {
     std::optional<std::string> chosen =
-        state.ui.RunFileDialog(DialogRequest(state, FileDialog::OpenInstr));
+        state.ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenInstr));
     if (chosen) FillSlotFromFile(state, slot, *chosen);
 }
 
@@ -92,20 +94,20 @@ bool FillSlotFromFile(AppState& state, int slot, const std::string& path) {
     const std::uint32_t capacity = SlotTable[slot].CapacityBytes;
     std::optional<std::string> checked = CheckSoundFile(state, path, capacity);
     if (!checked) return false;
-    state.ui.SetSlotText(slot, *checked);
-    state.ui.SetSlotGauge(slot, GaugePercent(FileSizeOf(*checked), capacity));
+    state.ui.view.SetSlotText(slot, *checked);
+    state.ui.view.SetSlotGauge(slot, GaugePercent(FileSizeOf(*checked), capacity));
     RememberInstrumentsDir(state);
     return true;
 }
 
 void PlaySlot(AppState& state, int slot) {
-    std::string text = state.ui.SlotText(slot);
-    if (ToLowerAscii(FileNameExtension(text)) == ".wav") state.ui.PlaySound(text);
+    std::string text = state.ui.view.SlotText(slot);
+    if (ToLowerAscii(FileNameExtension(text)) == ".wav") state.ui.dialogs.PlaySound(text);
 }
 
 void RemoveSlot(AppState& state, int slot) {
-    state.ui.SetSlotText(slot, "");
-    state.ui.SetSlotGauge(slot, 0);
+    state.ui.view.SetSlotText(slot, "");
+    state.ui.view.SetSlotGauge(slot, 0);
 }
 
 bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate) {
@@ -124,11 +126,11 @@ bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate) {
 
 namespace brevik {
 
-bool AcceptSampleRateEntry(Ui& ui, const std::string& text, std::uint32_t& rate) {
+bool AcceptSampleRateEntry(Dialogs& dialogs, const std::string& text, std::uint32_t& rate) {
     // Five zeros, a leading zero or an incomplete entry would make a WAV file no player takes.
     if (ParseSampleRateEntry(text, rate)) return true;
-    ui.ShowMessage("Please enter a sample rate from 10000 to 99999 Hz.", "Choose Sample Rate",
-                   Buttons::Ok, Icon::Warning);
+    dialogs.ShowMessage("Please enter a sample rate from 10000 to 99999 Hz.", "Choose Sample Rate",
+                        Buttons::Ok, Icon::Warning);
     return false;
 }
 

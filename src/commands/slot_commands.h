@@ -33,6 +33,6 @@ bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate);
 
 // OK in the sample rate dialog: true with the rate, or false after telling the user which
 // rates are possible (the dialog then stays open with the entry).
-bool AcceptSampleRateEntry(Ui& ui, const std::string& text, std::uint32_t& rate);
+bool AcceptSampleRateEntry(Dialogs& dialogs, const std::string& text, std::uint32_t& rate);
 
 }  // namespace brevik

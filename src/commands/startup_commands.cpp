@@ -8,7 +8,7 @@ void FormCreate(AppState& state, const std::string& documentsDir) {
     AppPaths& paths = state.paths;
     paths = MakeWorkingFolders(documentsDir);
     if (!paths.AppFolder.empty()) {
-        state.ui.SetStatusText("User's Document Path: " + paths.AppFolder);
+        state.ui.view.SetStatusText("User's Document Path: " + paths.AppFolder);
         state.folders.OpenInstr = paths.InstrumentsDir;
         state.folders.OpenProject = state.folders.SaveProject = paths.ProjectsDir;
         state.folders.SaveBINFile = state.folders.OpenBIN = paths.OutputDir;
@@ -25,10 +25,10 @@ void WriteSettings(AppState& state) { WriteSettings(state.paths); }
 void OpenHelpDocument(AppState& state, const std::string& documentName) {
     std::string path = state.programFolder + documentName;
     // A launcher reports success as soon as it starts, so a missing document is caught here.
-    bool opened = KindOf(path) == FileKind::Regular && state.ui.OpenDocument(path);
+    bool opened = KindOf(path) == FileKind::Regular && state.ui.dialogs.OpenDocument(path);
     if (!opened) {
-        state.ui.ShowMessage("ERROR: Could not find the file \"" + documentName + "\".",
-                             "Brevik Help", Buttons::Ok, Icon::None);
+        state.ui.dialogs.ShowMessage("ERROR: Could not find the file \"" + documentName + "\".",
+                                     "Brevik Help", Buttons::Ok, Icon::None);
     }
 }
 

@@ -13,14 +13,15 @@ enum class Answer { Ok, Cancel };
 
 // The file dialogs of the program; each keeps its own initial folder.
 enum class FileDialog {
-    OpenInstr,          // "Select WAV File"
-    SaveProject,        // "Save WAV Titles to Project File"
-    OpenProject,        // "Load WAV Titles from Project File"
-    SaveBINFile,        // "Choose name for 27C400 BIN file"
-    OpenBIN,            // "Choose 27C400 BIN File to convert to WAV"
-    Open27C400BinFile,  // a bank of the 27C160 dialog
-    Save27C160BinFile,  // the 27C160 output
-    OpenAnySound,       // a sound of any format, to prepare for a slot
+    OpenInstr,            // "Select WAV File"
+    SaveProject,          // "Save WAV Titles to Project File"
+    OpenProject,          // "Load WAV Titles from Project File"
+    SaveBINFile,          // "Choose name for 27C400 BIN file"
+    OpenBIN,              // "Choose 27C400 BIN File to convert to WAV"
+    Open27C400BinFile,    // a bank of the 27C160 dialog
+    Save27C160BinFile,    // the 27C160 output
+    OpenAnySound,         // a sound of any format, to prepare for a slot
+    OpenImageForEditing,  // an EPROM image to open as 24 slot sounds
 };
 
 // What the user chose in the preparation dialog.
@@ -39,11 +40,14 @@ struct FileDialogRequest {
     std::string proposedName;   // save dialogs only
 };
 
-// Every way a command reaches the user. The desktop program implements it with Qt widgets;
-// tests implement it with a script of answers and a log of everything shown.
-class Ui {
-public:
-    virtual ~Ui() = default;
+// Every way a command reaches the user, in two halves: the dialogs (everything modal, the
+// cursor, the player, documents) and the slot view (the main window's own boxes, gauges and
+// status bar, and the 27C160 dialog's bank boxes). The desktop program implements the dialogs
+// with QtUi and the slot view with the main window; tests implement both with one script of
+// answers and a log of everything shown.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
 
     // A modal message box. A question (OkCancel) answers Cancel however it is closed but by
     // OK; a notice (Ok) always answers Ok.
@@ -61,16 +65,15 @@ public:
     virtual std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
                                                           int slot) = 0;
 
-    virtual void SetStatusText(const std::string& text) = 0;
+    // A line of text to confirm or change (a folder name, say); nullopt on Cancel.
+    virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                               const std::string& proposed) = 0;
+    // One of `items`, by index; nullopt on Cancel.
+    virtual std::optional<int> AskChoice(const std::string& title, const std::string& label,
+                                         const std::vector<std::string>& items) = 0;
+
     virtual void BeginBusy() = 0;  // hourglass cursor
     virtual void EndBusy() = 0;    // the cursor from before BeginBusy
-    // Paints pending changes (the status text) at once, without taking user input.
-    virtual void PaintNow() = 0;
-
-    // The slot rows, by index into SlotTable (screen order).
-    virtual std::string SlotText(int slot) const = 0;
-    virtual void SetSlotText(int slot, const std::string& text) = 0;
-    virtual void SetSlotGauge(int slot, int percent) = 0;
 
     // Starts playing a WAV file and returns at once; a new sound replaces one still playing.
     virtual void PlaySound(const std::string& path) = 0;
@@ -78,26 +81,50 @@ public:
     virtual bool OpenDocument(const std::string& path) = 0;
 
     virtual void ShowAboutBox() = 0;
-    virtual void CloseMainWindow() = 0;
 
-    // The 27C160 dialog: shown modally; its buttons call the bank commands; its four bank
-    // paths (1..4) live in it for the whole run.
+    // The 27C160 dialog, shown modally; its buttons call the bank commands. The Create command
+    // closes it.
     virtual void ShowVastbankDialog() = 0;
     virtual void CloseVastbankDialog() = 0;
-    virtual std::string BankText(int bank) const = 0;
+};
+
+class SlotView {
+  public:
+    virtual ~SlotView() = default;
+
+    // The slot rows, by index into SlotTable (screen order).
+    virtual std::string SlotText(int slot) const = 0;
+    virtual void SetSlotText(int slot, const std::string& text) = 0;
+    virtual void SetSlotGauge(int slot, int percent) = 0;
+
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Paints pending changes (the status text) at once, without taking user input.
+    virtual void PaintNow() = 0;
+
+    virtual void CloseMainWindow() = 0;
+
+    // The 27C160 dialog's four bank paths (1..4); they live in it for the whole run. Reading
+    // them may make the dialog.
+    virtual std::string BankText(int bank) = 0;
     virtual void SetBankText(int bank, const std::string& text) = 0;
+};
+
+// What the commands see of the user interface: both halves.
+struct Ui {
+    Dialogs& dialogs;
+    SlotView& view;
 };
 
 // Shows the hourglass for as long as it lives, on every way out of a command.
 class BusyCursor {
-public:
-    explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.BeginBusy(); }
-    ~BusyCursor() { ui_.EndBusy(); }
+  public:
+    explicit BusyCursor(const Ui& ui) : dialogs_(ui.dialogs) { dialogs_.BeginBusy(); }
+    ~BusyCursor() { dialogs_.EndBusy(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-private:
-    Ui& ui_;
+  private:
+    Dialogs& dialogs_;
 };
 
 }  // namespace brevik

@@ -10,7 +10,7 @@ namespace brevik {
 // concerned and is what the user is shown. A failure may come without a text where there is
 // nothing to tell beyond the failure itself (a project file that is simply not there).
 class [[nodiscard]] Status {
-public:
+  public:
     Status() = default;  // it worked
     static Status Failure(std::string error) {
         Status status;
@@ -23,17 +23,19 @@ public:
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool failed_ = false;
     std::string error_;
 };
 
-inline Status Failure(std::string error) { return Status::Failure(std::move(error)); }
+inline Status Failure(std::string error) {
+    return Status::Failure(std::move(error));
+}
 
 // A value, or the failure that kept it from being made.
 template <typename T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
     // A failure; a Status that says it worked carries no value and still counts as one.
     Result(Status failure)  // NOLINT: a failure converts as it is
@@ -50,7 +52,7 @@ public:
     T* operator->() { return &*value_; }
     const T* operator->() const { return &*value_; }
 
-private:
+  private:
     std::optional<T> value_;
     Status status_;
 };

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "gui/qt_ui.h"
 #include "core/version.h"
+#include "gui/look.h"
+#include "gui/widgets.h"
 
 namespace brevik {
 
@@ -15,16 +16,10 @@ namespace {
 
 constexpr int kTextLeft = 210;
 
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int y,
-                 const QFont& font) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    FitTextWidth(label, text, parent->width() - kTextLeft);
-    label->move(kTextLeft, y);
-    label->resize(label->sizeHint());
-    return label;
+// One line of the text beside the picture, narrowed to the room right of it.
+void AddLine(QWidget* panel, const char* name, const QString& text, int y, const QFont& font) {
+    AddFittedLabel(panel, QString::fromLatin1(name), text, font, {kTextLeft, y},
+                   panel->width() - kTextLeft);
 }
 
 }  // namespace
@@ -52,15 +47,14 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     QFont productFont = PixelFont(kArial, 13);
     productFont.setBold(true);
-    AddLabel(panel, "ProductName", QStringLiteral("Brevik"), 13, productFont);
+    AddLine(panel, "ProductName", QStringLiteral("Brevik"), 13, productFont);
     const QFont text = font();
-    AddLabel(panel, "lblDescription", QStringLiteral("Kawai R100 BIN File EPROM Builder"), 30,
-             text);
-    AddLabel(panel, "Version", QStringLiteral("Version ") + QString::fromLatin1(kBrevikVersion),
-             80, text);
-    AddLabel(panel, "Copyright", QStringLiteral("© 2026 The Brevik authors. MIT License."), 94,
-             text);
-    AddLabel(panel, "Comments", QStringLiteral("Manual: Help > User Manual PDF"), 109, text);
+    AddLine(panel, "lblDescription", QStringLiteral("Kawai R100 BIN File EPROM Builder"), 30, text);
+    AddLine(panel, "Version", QStringLiteral("Version ") + QString::fromLatin1(kBrevikVersion), 80,
+            text);
+    AddLine(panel, "Copyright", QStringLiteral("© 2026 The Brevik authors. MIT License."), 94,
+            text);
+    AddLine(panel, "Comments", QStringLiteral("Manual: Help > User Manual PDF"), 109, text);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));

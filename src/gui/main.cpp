@@ -2,17 +2,15 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <exception>
 #include <string>
 
-#include "gui/about_box.h"
+#include "core/version.h"
+#include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
-#include "core/version.h"
-#include "gui/prepare_dialog.h"
-#include "gui/sample_rate_dialog.h"
-#include "gui/vastbank_dialog.h"
 
 namespace {
 
@@ -36,7 +34,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevik"));
     QApplication::setApplicationVersion(QString::fromLatin1(brevik::kBrevikVersion));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png")));
     brevik::InstallFontSubstitutes();
 
     brevik::QtUi ui;
@@ -44,15 +41,14 @@ int main(int argc, char** argv) {
         const std::string documents =
             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
         brevik::TForm1 mainWindow(ui, documents, ProgramFolder());
-        // The secondary windows live hidden for the whole run, owned by the main window.
-        auto* about = new brevik::TAboutForm(&mainWindow);
-        auto* sampleRate = new brevik::TfrmSampleRate(mainWindow.State().ui, &mainWindow);
-        auto* vastbank = new brevik::TVastbankForm(mainWindow);
-        ui.SetWindows(&mainWindow, about, sampleRate, vastbank);
-        ui.SetPrepareDialog(new brevik::TfrmPrepareSound(&mainWindow));
+        ui.SetMainWindow(mainWindow);
 
         CentreOnScreen(mainWindow);
         mainWindow.show();
+        // The icon once the window is up: reading the picture loads the image plugins, which
+        // the first paint does not need.
+        QTimer::singleShot(
+            0, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/brevik/brevik.png"))); });
         QApplication::exec();
     } catch (const std::exception& e) {
         ui.ReportError(e.what());

@@ -1,7 +1,5 @@
 #include "gui/main_window.h"
 
-#include "gui/panel_colour.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -10,32 +8,31 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QWheelEvent>
 
-#include "gui/qt_ui.h"
-#include "commands/startup_commands.h"
+#include "commands/edit_image_commands.h"
 #include "commands/image_commands.h"
-#include "gui/vastbank_dialog.h"
-#include "commands/project_commands.h"
 #include "commands/prepare_commands.h"
+#include "commands/project_commands.h"
 #include "commands/slot_commands.h"
+#include "commands/startup_commands.h"
+#include "gui/look.h"
 #include "gui/slot_overview_window.h"
+#include "gui/vastbank_dialog.h"
+#include "gui/widgets.h"
 
 namespace brevik {
 
 namespace {
 
-const QColor kGrey(128, 128, 128);
 const QColor kOrange(255, 115, 49);
 
 constexpr int kPanelCount = 8;
@@ -54,33 +51,10 @@ constexpr std::array<int, 8> kKeyMapColumnX = {10, 98, 187, 276, 365, 454, 543, 
 constexpr std::array<int, 3> kKeyMapRowY = {15, 42, 70};
 constexpr std::array<int, 4> kKeyMapRuleY = {10, 34, 61, 89};
 
-void Fill(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, colour);
-    widget->setPalette(p);
-    widget->setAutoFillBackground(true);
-}
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    widget->setPalette(p);
-}
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A label as wide and high as its text, at x, y.
-QLabel* FittedLabel(QWidget* parent, const QString& text, const QFont& font, int x, int y,
-                    const QColor& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    SetTextColour(label, colour);
-    label->move(x, y);
-    label->resize(label->sizeHint());
-    return label;
+// A label as wide and high as its text, at x, y, in the colour given.
+void AddColouredLabel(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+                      int x, int y, const QColor& colour) {
+    SetTextColour(AddFittedLabel(parent, name, text, font, {x, y}), colour);
 }
 
 // The local files of a drag, in the order it lists them; other addresses are left out.
@@ -108,107 +82,9 @@ bool AcceptFileDrag(QDropEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-ClickLabel::ClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
-
-void ClickLabel::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-// A click counts when the button comes up over the label, as for a button.
-void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    if (click) Q_EMIT clicked();
-}
-
-// ---------------------------------------------------------------------------------------------
-
-SlotScrollBox::SlotScrollBox(QWidget* parent) : QScrollArea(parent) {
-    verticalScrollBar()->installEventFilter(this);
-}
-
-void SlotScrollBox::wheelEvent(QWheelEvent* event) {
-    event->accept();
-    // Turning away from the user gives a positive angle and scrolls up.
-    pendingAngle_ += event->angleDelta().y();
-    const int notches = pendingAngle_ / kAnglePerNotch;
-    if (notches == 0) return;
-    pendingAngle_ -= notches * kAnglePerNotch;
-    QScrollBar* bar = verticalScrollBar();
-    // QScrollBar keeps the value inside its range, so the ends hold.
-    bar->setValue(bar->value() - notches * kPixelsPerNotch);
-}
-
-bool SlotScrollBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        return true;
-    }
-    return QScrollArea::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-// The Ui the commands of this window see.
-class TForm1::WindowUi final : public Ui {
-public:
-    WindowUi(TForm1& window, Ui& dialogs) : window_(window), dialogs_(dialogs) {}
-
-    Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
-                       Icon icon) override {
-        return dialogs_.ShowMessage(text, caption, buttons, icon);
-    }
-    void ReportError(const std::string& text) override { dialogs_.ReportError(text); }
-    std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override {
-        return dialogs_.RunFileDialog(request);
-    }
-    std::optional<std::uint32_t> RunSampleRateDialog() override {
-        return dialogs_.RunSampleRateDialog();
-    }
-    std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
-                                                  int slot) override {
-        return dialogs_.RunPrepareDialog(sourcePath, slot);
-    }
-    void BeginBusy() override { dialogs_.BeginBusy(); }
-    void EndBusy() override { dialogs_.EndBusy(); }
-    void PlaySound(const std::string& path) override { dialogs_.PlaySound(path); }
-    bool OpenDocument(const std::string& path) override { return dialogs_.OpenDocument(path); }
-    void ShowAboutBox() override { dialogs_.ShowAboutBox(); }
-    void ShowVastbankDialog() override { dialogs_.ShowVastbankDialog(); }
-    void CloseVastbankDialog() override { dialogs_.CloseVastbankDialog(); }
-
-    void SetStatusText(const std::string& text) override { window_.SetStatusText(text); }
-    void PaintNow() override { window_.PaintNow(); }
-    std::string SlotText(int slot) const override { return window_.SlotText(slot); }
-    void SetSlotText(int slot, const std::string& text) override {
-        window_.SetSlotText(slot, text);
-    }
-    void SetSlotGauge(int slot, int percent) override { window_.SetSlotGauge(slot, percent); }
-    void CloseMainWindow() override { window_.close(); }
-    std::string BankText(int bank) const override {
-        return window_.vastbank_ ? window_.vastbank_->BankText(bank) : dialogs_.BankText(bank);
-    }
-    void SetBankText(int bank, const std::string& text) override {
-        if (window_.vastbank_) {
-            window_.vastbank_->SetBankText(bank, text);
-        } else {
-            dialogs_.SetBankText(bank, text);
-        }
-    }
-
-private:
-    TForm1& window_;
-    Ui& dialogs_;
-};
-
-// ---------------------------------------------------------------------------------------------
-
-TForm1::TForm1(Ui& dialogs, const std::string& documentsDir, const std::string& programFolder,
+TForm1::TForm1(Dialogs& dialogs, const std::string& documentsDir, const std::string& programFolder,
                QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<WindowUi>(*this, dialogs)), state_(*ui_) {
+    : QMainWindow(parent), state_(Ui{dialogs, *this}) {
     setWindowTitle(QStringLiteral("Talvero  Brevik  --  Kawai R100/R50 BIN File EPROM Builder"));
 
     auto* client = new QWidget(this);
@@ -290,10 +166,10 @@ void TForm1::BuildSlotRow(QWidget* panel, int slot) {
 
     QFont caption = PixelFont(kTahoma, 11);
     caption.setBold(true);
-    FittedLabel(panel, Q(s.Caption), caption, 16, 16 + d, Qt::black)
-        ->setObjectName(QStringLiteral("lblCaption") + key);
-    FittedLabel(panel, Q(s.CapacityLabel), PixelFont(kTahoma, 11), 16, 33 + d, Qt::black)
-        ->setObjectName(QStringLiteral("lblCapacity") + key);
+    AddColouredLabel(panel, QStringLiteral("lblCaption") + key, Q(s.Caption), caption, 16, 16 + d,
+                     Qt::black);
+    AddColouredLabel(panel, QStringLiteral("lblCapacity") + key, Q(s.CapacityLabel),
+                     PixelFont(kTahoma, 11), 16, 33 + d, Qt::black);
 
     auto* edit = new QLineEdit(panel);
     edit->setObjectName(QStringLiteral("ed") + key);
@@ -302,16 +178,9 @@ void TForm1::BuildSlotRow(QWidget* panel, int slot) {
     edit->installEventFilter(this);
     edits_[slot] = edit;
 
-    auto* gauge = new QProgressBar(panel);
+    auto* gauge = new SlotGauge(panel);
     gauge->setObjectName(QStringLiteral("gauge") + key);
     gauge->setGeometry(97, 41 + d, 498, 3);
-    gauge->setRange(0, 100);
-    gauge->setValue(0);
-    gauge->setTextVisible(false);
-    // Flat: a 3-pixel bar has no room for a styled frame or groove.
-    gauge->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: none; background: white; }"
-        "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
     gauges_[slot] = gauge;
 
     auto* browse = new QPushButton(QStringLiteral("Browse"), panel);
@@ -343,8 +212,8 @@ void TForm1::BuildNumberStrip(QWidget* client) {
     QFont digits = PixelFont(kTahoma, 11);
     digits.setBold(true);
     for (int c = 0; c < 8; ++c) {
-        FittedLabel(strip, QString::number(c + 1), digits, kDigitX[c], 5, Qt::black)
-            ->setObjectName(QStringLiteral("lblNumber%1").arg(c + 1));
+        AddColouredLabel(strip, QStringLiteral("lblNumber%1").arg(c + 1), QString::number(c + 1),
+                         digits, kDigitX[c], 5, Qt::black);
     }
 }
 
@@ -365,9 +234,9 @@ void TForm1::BuildKeyMap(QWidget* client) {
     QFont font = PixelFont(kTahoma, 11);
     font.setBold(true);
     for (const SoundSlot& s : SlotTable) {
-        FittedLabel(map, Q(s.KeyMapLabel), font, kKeyMapColumnX[s.KeyMapColumn - 1],
-                    kKeyMapRowY[s.KeyMapRow - 1], Qt::white)
-            ->setObjectName(QStringLiteral("lbl") + Q(s.Key));
+        AddColouredLabel(map, QStringLiteral("lbl") + Q(s.Key), Q(s.KeyMapLabel), font,
+                         kKeyMapColumnX[s.KeyMapColumn - 1], kKeyMapRowY[s.KeyMapRow - 1],
+                         Qt::white);
     }
 }
 
@@ -406,7 +275,7 @@ void TForm1::BuildMenus() {
             QStringLiteral("Create \"Vastbank\" BIN File (27C160)"), {}, CreateVastbankBinFile);
     file->addSeparator();
     addItem(file, "mnuExit", QStringLiteral("Exit"), {},
-            [](AppState& state) { state.ui.CloseMainWindow(); });
+            [](AppState& state) { state.ui.view.CloseMainWindow(); });
 
     QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mnuTools"));
@@ -422,11 +291,15 @@ void TForm1::BuildMenus() {
     overview->setStatusTip(overviewHint);
     overview->setToolTip(overviewHint);
     connect(overview, &QAction::triggered, this, [this] { ShowSlotOverview(); });
+    tools->addSeparator();
+    addItem(tools, "mnuOpenImageForEditing", QStringLiteral("Open EPROM Image for Editing..."),
+            QStringLiteral("Open an image as 24 slot sounds and a project, without loss"),
+            OpenImageForEditing);
 
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     addItem(help, "mnuAbout", QStringLiteral("About"), {},
-            [](AppState& state) { state.ui.ShowAboutBox(); });
+            [](AppState& state) { state.ui.dialogs.ShowAboutBox(); });
     auto document = [](const char* name) {
         return [name](AppState& state) { OpenHelpDocument(state, name); };
     };
@@ -588,8 +461,6 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::AttachVastbankForm(TVastbankForm* form) { vastbank_ = form; }
-
 std::string TForm1::SlotText(int slot) const { return edits_.at(slot)->text().toStdString(); }
 
 void TForm1::SetSlotText(int slot, const std::string& text) {
@@ -605,6 +476,23 @@ void TForm1::SetStatusText(const std::string& text) {
 void TForm1::PaintNow() {
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm1::CloseMainWindow() {
+    close();
+}
+
+TVastbankForm& TForm1::VastbankForm() {
+    if (!vastbank_) vastbank_ = new TVastbankForm(state_, this);
+    return *vastbank_;
+}
+
+std::string TForm1::BankText(int bank) {
+    return VastbankForm().BankText(bank);
+}
+
+void TForm1::SetBankText(int bank, const std::string& text) {
+    VastbankForm().SetBankText(bank, text);
 }
 
 }  // namespace brevik

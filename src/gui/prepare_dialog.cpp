@@ -7,25 +7,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
-#include "gui/qt_ui.h"
 #include "core/eprom/slot_table.h"
+#include "gui/look.h"
+#include "gui/widgets.h"
 
 namespace brevik {
 
 namespace {
-
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(PixelFont(kTahoma, 13));
-    label->setGeometry(geometry);
-    FitTextWidth(label, text, geometry.width());
-    return label;
-}
 
 QCheckBox* AddCheckBox(QWidget* parent, const char* name, const QString& text,
                        const QRect& geometry) {
@@ -40,10 +29,6 @@ QCheckBox* AddCheckBox(QWidget* parent, const char* name, const QString& text,
     return box;
 }
 
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
@@ -53,11 +38,14 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     setWindowTitle(QStringLiteral("Prepare Sound for Slot"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(PixelFont(kTahoma, 11));
+    const QFont font13 = PixelFont(kTahoma, 13);
 
-    AddLabel(this, "lblSourceTitle", QStringLiteral("Sound file:"), {24, 20, 80, 16});
-    source_ = AddLabel(this, "lblSource", QString(), {108, 20, 264, 16});
-    AddLabel(this, "lblSlotTitle", QStringLiteral("Slot:"), {24, 44, 80, 16});
-    slot_ = AddLabel(this, "lblSlot", QString(), {108, 44, 264, 16});
+    AddLabel(this, QStringLiteral("lblSourceTitle"), QStringLiteral("Sound file:"),
+             {24, 20, 80, 16}, font13);
+    source_ = AddLabel(this, QStringLiteral("lblSource"), QString(), {108, 20, 264, 16}, font13);
+    AddLabel(this, QStringLiteral("lblSlotTitle"), QStringLiteral("Slot:"), {24, 44, 80, 16},
+             font13);
+    slot_ = AddLabel(this, QStringLiteral("lblSlot"), QString(), {108, 44, 264, 16}, font13);
 
     auto* rule = new QFrame(this);
     rule->setObjectName(QStringLiteral("Rule1"));
@@ -68,36 +56,27 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
                              {24, 88, 150, 20});
     peak_ = new QDoubleSpinBox(this);
     peak_->setObjectName(QStringLiteral("edPeak"));
-    peak_->setFont(PixelFont(kTahoma, 13));
+    peak_->setFont(font13);
     peak_->setGeometry(178, 86, 68, 24);
     peak_->setRange(kLowestPeakDbfs, 0.0);
     peak_->setDecimals(1);
     peak_->setSingleStep(0.5);
     peak_->setAlignment(Qt::AlignRight);
-    AddLabel(this, "lblPeakUnit", QStringLiteral("dBFS"), {252, 90, 40, 16});
+    AddLabel(this, QStringLiteral("lblPeakUnit"), QStringLiteral("dBFS"), {252, 90, 40, 16},
+             font13);
     fit_ = AddCheckBox(this, "chkFit",
                        QStringLiteral("Fit to the slot (cut with a short fade-out)"),
                        {24, 120, 344, 20});
     // The level only counts while normalising is on.
     connect(normalize_, &QCheckBox::toggled, peak_, &QWidget::setEnabled);
 
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(100, 164, 75, 25);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setGeometry(217, 164, 75, 25);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    const DialogButtons buttons = AddDialogButtons(this, {100, 164, 75, 25}, {217, 164, 75, 25});
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
     setTabOrder(normalize_, peak_);
     setTabOrder(peak_, fit_);
-    setTabOrder(fit_, ok);
-    setTabOrder(ok, cancel);
+    setTabOrder(fit_, buttons.ok);
+    setTabOrder(buttons.ok, buttons.cancel);
 }
 
 std::optional<PrepareChoice> TfrmPrepareSound::Run(const std::string& sourcePath, int slot) {

@@ -14,7 +14,7 @@ class QLabel;
 namespace brevik {
 
 // How a sound of any format is made into a slot sound: normalised or not, fitted to the slot
-// or not. Made once at start-up; the choice last confirmed is offered again at the next
+// or not. Made on first use and kept; the choice last confirmed is offered again at the next
 // showing.
 class TfrmPrepareSound : public QDialog {
     Q_OBJECT

@@ -4,65 +4,24 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSoundEffect>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
 
 #include "gui/about_box.h"
+#include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/prepare_dialog.h"
 #include "gui/sample_rate_dialog.h"
+#include "gui/sound_player.h"
 #include "gui/vastbank_dialog.h"
 
 namespace brevik {
-
-void InstallFontSubstitutes() {
-    for (const char* family : {kTahoma, kMsSansSerif, kArial}) {
-        QFont::insertSubstitution(QString::fromLatin1(family), QStringLiteral("Liberation Sans"));
-    }
-}
-
-QFont PixelFont(const char* family, int pixels) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-void FitTextWidth(QWidget* widget, const QString& text, int width) {
-    const QStringList lines = text.split(u'\n');
-    auto widest = [&](const QFont& font) {
-        const QFontMetrics metrics(font);
-        int w = 0;
-        for (const QString& line : lines) w = std::max(w, metrics.horizontalAdvance(line));
-        return w;
-    };
-    QFont font = widget->font();
-    // Below three quarters of its width a text is no longer easy to read; it is cut there.
-    for (int stretch = 99; stretch >= 75 && widest(font) > width; --stretch) {
-        font.setStretch(stretch);
-    }
-    widget->setFont(font);
-}
-
-void ApplyRemoveLabelLook(QLabel* label) {
-    QFont font = PixelFont(kTahoma, 13);
-    font.setBold(true);
-    font.setItalic(true);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    label->setPalette(p);
-    label->setToolTip(QStringLiteral("Remove"));
-}
 
 QString QtFileFilter(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split(u'|');
@@ -86,17 +45,17 @@ QString QtFileFilter(const std::string& filter) {
 // ---------------------------------------------------------------------------------------------
 
 QtUi::QtUi() = default;
-QtUi::~QtUi() = default;
 
-void QtUi::SetWindows(TForm1* mainWindow, TAboutForm* about, TfrmSampleRate* sampleRate,
-                      TVastbankForm* vastbank) {
-    mainWindow_ = mainWindow;
-    about_ = about;
-    sampleRate_ = sampleRate;
-    vastbank_ = vastbank;
+// Windows made before there was a main window have no parent to delete them.
+QtUi::~QtUi() {
+    delete about_.data();
+    delete sampleRate_.data();
+    delete prepare_.data();
 }
 
-void QtUi::SetPrepareDialog(TfrmPrepareSound* prepare) { prepare_ = prepare; }
+void QtUi::SetMainWindow(TForm1& mainWindow) {
+    mainWindow_ = &mainWindow;
+}
 
 QWidget* QtUi::Owner() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -154,47 +113,55 @@ std::optional<std::string> QtUi::RunFileDialog(const FileDialogRequest& request)
 }
 
 std::optional<std::uint32_t> QtUi::RunSampleRateDialog() {
-    if (!sampleRate_) return std::nullopt;
+    if (!sampleRate_) sampleRate_ = new TfrmSampleRate(*this, mainWindow_);
     return sampleRate_->Run();
 }
 
-std::optional<PrepareChoice> QtUi::RunPrepareDialog(const std::string& sourcePath, int slot) {
-    if (!prepare_) return std::nullopt;
-    return prepare_->Run(sourcePath, slot);
+std::optional<std::string> QtUi::AskText(const std::string& title, const std::string& label,
+                                         const std::string& proposed) {
+    QInputDialog dialog(Owner());
+    dialog.setWindowTitle(Q(title));
+    dialog.setLabelText(Q(label));
+    dialog.setTextValue(Q(proposed));
+    dialog.resize(std::max(dialog.sizeHint().width(), 520), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
-void QtUi::SetStatusText(const std::string& text) {
-    if (mainWindow_) mainWindow_->SetStatusText(text);
+std::optional<int> QtUi::AskChoice(const std::string& title, const std::string& label,
+                                   const std::vector<std::string>& items) {
+    QStringList names;
+    for (const std::string& item : items) names << Q(item);
+    QInputDialog dialog(Owner());
+    dialog.setWindowTitle(Q(title));
+    dialog.setLabelText(Q(label));
+    dialog.setComboBoxItems(names);
+    dialog.setComboBoxEditable(false);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const auto at = names.indexOf(dialog.textValue());
+    if (at < 0) return std::nullopt;
+    return static_cast<int>(at);
+}
+
+std::optional<PrepareChoice> QtUi::RunPrepareDialog(const std::string& sourcePath, int slot) {
+    if (!prepare_) prepare_ = new TfrmPrepareSound(mainWindow_);
+    return prepare_->Run(sourcePath, slot);
 }
 
 void QtUi::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void QtUi::EndBusy() { QGuiApplication::restoreOverrideCursor(); }
 
-void QtUi::PaintNow() {
-    if (mainWindow_) mainWindow_->PaintNow();
-}
-
-std::string QtUi::SlotText(int slot) const {
-    return mainWindow_ ? mainWindow_->SlotText(slot) : std::string();
-}
-
-void QtUi::SetSlotText(int slot, const std::string& text) {
-    if (mainWindow_) mainWindow_->SetSlotText(slot, text);
-}
-
-void QtUi::SetSlotGauge(int slot, int percent) {
-    if (mainWindow_) mainWindow_->SetSlotGauge(slot, percent);
-}
-
 void QtUi::PlaySound(const std::string& path) {
     // One player: a new sound stops the one still playing. Without an audio device the
-    // effect never becomes ready and stays silent; nothing here waits for it.
-    if (!player_) player_ = std::make_unique<QSoundEffect>();
-    player_->stop();
+    // effect never becomes ready and stays silent, and so does a program without its player
+    // module; nothing here waits for it.
+    if (!player_) player_ = LoadSoundPlayer(SoundPlayerFolders());
+    if (!player_) return;
+    QMetaObject::invokeMethod(player_.get(), "stop");
     const QFileInfo file(QString::fromStdString(path));
-    player_->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
-    player_->play();
+    player_->setProperty("source", QUrl::fromLocalFile(file.absoluteFilePath()));
+    QMetaObject::invokeMethod(player_.get(), "play");
 }
 
 bool QtUi::OpenDocument(const std::string& path) {
@@ -205,27 +172,17 @@ bool QtUi::OpenDocument(const std::string& path) {
 }
 
 void QtUi::ShowAboutBox() {
-    if (about_) about_->ShowModal();
+    if (!about_) about_ = new TAboutForm(mainWindow_);
+    about_->ShowModal();
 }
 
-void QtUi::CloseMainWindow() {
-    if (mainWindow_) mainWindow_->close();
-}
-
+// Only the main window's own commands show and close its 27C160 dialog, so it is there.
 void QtUi::ShowVastbankDialog() {
-    if (vastbank_) vastbank_->exec();
+    mainWindow_->VastbankForm().exec();
 }
 
 void QtUi::CloseVastbankDialog() {
-    if (vastbank_) vastbank_->accept();
-}
-
-std::string QtUi::BankText(int bank) const {
-    return vastbank_ ? vastbank_->BankText(bank) : std::string();
-}
-
-void QtUi::SetBankText(int bank, const std::string& text) {
-    if (vastbank_) vastbank_->SetBankText(bank, text);
+    mainWindow_->VastbankForm().accept();
 }
 
 }  // namespace brevik

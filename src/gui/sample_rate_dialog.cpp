@@ -3,62 +3,39 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 
-#include "gui/qt_ui.h"
 #include "commands/slot_commands.h"
+#include "gui/look.h"
+#include "gui/widgets.h"
 
 namespace brevik {
 
-namespace {
-
-QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
-                 int pixels) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(PixelFont(kTahoma, pixels));
-    label->setGeometry(geometry);
-    FitTextWidth(label, text, geometry.width());
-    return label;
-}
-
-}  // namespace
-
-TfrmSampleRate::TfrmSampleRate(Ui& ui, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui_(ui) {
+TfrmSampleRate::TfrmSampleRate(Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmSampleRate"));
     setWindowTitle(QStringLiteral("Choose Sample Rate"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(PixelFont(kTahoma, 11));
 
-    AddLabel(this, "Label1", QStringLiteral("Enter the Sample Rate for the new WAV file: "),
-             {24, 24, 261, 16}, 13);
+    AddLabel(this, QStringLiteral("Label1"),
+             QStringLiteral("Enter the Sample Rate for the new WAV file: "), {24, 24, 261, 16},
+             PixelFont(kTahoma, 13));
     entry_ = new QLineEdit(this);
     entry_->setObjectName(QStringLiteral("MaskEdit1"));
     entry_->setFont(PixelFont(kTahoma, 13));
     entry_->setGeometry(112, 53, 55, 24);
     entry_->setInputMask(QStringLiteral("00000; "));  // five digits, blanks shown as spaces
-    AddLabel(this, "Label2", QStringLiteral("Hz"), {173, 56, 14, 16}, 13);
-    AddLabel(this, "Label3", QStringLiteral("(Values from 10000 to 99999 only)"),
-             {62, 83, 166, 13}, 11);
+    AddLabel(this, QStringLiteral("Label2"), QStringLiteral("Hz"), {173, 56, 14, 16},
+             PixelFont(kTahoma, 13));
+    AddLabel(this, QStringLiteral("Label3"), QStringLiteral("(Values from 10000 to 99999 only)"),
+             {62, 83, 166, 13}, PixelFont(kTahoma, 11));
 
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(46, 128, 75, 25);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = AddDialogButtons(this, {46, 128, 75, 25}, {173, 128, 75, 25});
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
-    auto* ok = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setGeometry(173, 128, 75, 25);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
-
-    setTabOrder(entry_, ok);
-    setTabOrder(ok, cancel);
+    setTabOrder(entry_, buttons.ok);
+    setTabOrder(buttons.ok, buttons.cancel);
 }
 
 std::optional<std::uint32_t> TfrmSampleRate::Run() {
@@ -84,7 +61,7 @@ void TfrmSampleRate::setVisible(bool visible) {
 void TfrmSampleRate::btnOKClick() {
     std::uint32_t rate = 0;
     // A refused entry stays in the open dialog for the user to mend.
-    if (!AcceptSampleRateEntry(ui_, entry_->text().toStdString(), rate)) {
+    if (!AcceptSampleRateEntry(dialogs_, entry_->text().toStdString(), rate)) {
         entry_->setFocus();
         return;
     }

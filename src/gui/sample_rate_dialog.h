@@ -11,8 +11,8 @@ class QLineEdit;
 
 namespace brevik {
 
-// Asks for the sample rate of the WAV file a u-law import writes. Made once at start-up; the
-// rate last confirmed is offered again at the next showing.
+// Asks for the sample rate of the WAV file a u-law import writes. Made on first use and kept;
+// the rate last confirmed is offered again at the next showing.
 class TfrmSampleRate : public QDialog {
     Q_OBJECT
 public:
@@ -20,8 +20,9 @@ public:
     static constexpr int kClientHeight = 179;
     static constexpr std::uint32_t kInitialRate = 24000;
 
-    // ui shows the message that refuses an entry; parent is the window the dialog centres on.
-    explicit TfrmSampleRate(Ui& ui, QWidget* parent = nullptr);
+    // dialogs shows the message that refuses an entry; parent is the window the dialog
+    // centres on.
+    explicit TfrmSampleRate(Dialogs& dialogs, QWidget* parent = nullptr);
 
     std::uint32_t SampleRate() const { return sampleRate_; }
 
@@ -37,7 +38,7 @@ protected:
 private:
     void btnOKClick();
 
-    Ui& ui_;
+    Dialogs& dialogs_;
     std::uint32_t sampleRate_ = kInitialRate;
     QLineEdit* entry_ = nullptr;
 };

@@ -16,14 +16,12 @@
 
 #include <algorithm>
 
-#include "gui/panel_colour.h"
-#include "gui/qt_ui.h"
 #include "commands/prepare_commands.h"
+#include "gui/look.h"
 
 namespace brevik {
 
 namespace {
-
 
 const QColor kMarkRed(204, 0, 0);
 const QColor kQuietGrey(96, 96, 96);
@@ -45,19 +43,9 @@ int Inside(int at, int low, int roomSize, int size) {
     return std::clamp(at, low, low + std::max(0, roomSize - size));
 }
 
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void SetTextColour(QWidget* widget, const QColor& colour) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, colour);
-    widget->setPalette(p);
-}
-
 // A label of one column: `width` wide, or taking what is left when width is 0.
-QLabel* AddLabel(QWidget* parent, QBoxLayout* layout, const QString& name, const QFont& font,
-                 int width, Qt::Alignment alignment, const QString& text = QString()) {
+QLabel* AddColumnLabel(QWidget* parent, QBoxLayout* layout, const QString& name, const QFont& font,
+                       int width, Qt::Alignment alignment, const QString& text = QString()) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
@@ -175,8 +163,8 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     headingLayout->setContentsMargins(kRowMarginX + 1, 0, kRowMarginX + 1, 0);
     headingLayout->setSpacing(kColumnGap);
     auto headingLabel = [&](const char* name, const char* text, int width, Qt::Alignment align) {
-        AddLabel(heading, headingLayout, QString::fromLatin1(name), bold, width, align,
-                 QString::fromLatin1(text));
+        AddColumnLabel(heading, headingLayout, QString::fromLatin1(name), bold, width, align,
+                       QString::fromLatin1(text));
     };
     headingLabel("ovHeadSlot", "Slot", widths.caption, Qt::AlignLeft);
     headingLabel("ovHeadWave", "As the machine plays it (full width: the slot's capacity)",
@@ -196,27 +184,24 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
         const QString key = Q(s.Key);
         auto* row = new QFrame(table);
         row->setObjectName(QStringLiteral("ovRow") + key);
-        QPalette p = row->palette();
-        p.setColor(QPalette::Window, PanelColour(s.Panel));
-        p.setColor(QPalette::WindowText, Qt::black);
-        row->setPalette(p);
-        row->setAutoFillBackground(true);
+        Fill(row, PanelColour(s.Panel));
+        SetTextColour(row, Qt::black);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(kRowMarginX, kRowMarginY, kRowMarginX, kRowMarginY);
         rowLayout->setSpacing(kColumnGap);
 
-        AddLabel(row, rowLayout, QStringLiteral("ovCaption") + key, bold, widths.caption,
-                 Qt::AlignLeft, Q(s.Caption));
+        AddColumnLabel(row, rowLayout, QStringLiteral("ovCaption") + key, bold, widths.caption,
+                       Qt::AlignLeft, Q(s.Caption));
         Row& r = rows_[static_cast<std::size_t>(slot)];
         r.wave = new SlotWaveform(row);
         r.wave->setObjectName(QStringLiteral("ovWave") + key);
         rowLayout->addWidget(r.wave);
-        r.used = AddLabel(row, rowLayout, QStringLiteral("ovUsed") + key, plain, widths.used,
-                          Qt::AlignRight);
-        r.peak = AddLabel(row, rowLayout, QStringLiteral("ovPeak") + key, plain, widths.peak,
-                          Qt::AlignRight);
-        r.marks =
-            AddLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0, Qt::AlignLeft);
+        r.used = AddColumnLabel(row, rowLayout, QStringLiteral("ovUsed") + key, plain, widths.used,
+                                Qt::AlignRight);
+        r.peak = AddColumnLabel(row, rowLayout, QStringLiteral("ovPeak") + key, plain, widths.peak,
+                                Qt::AlignRight);
+        r.marks = AddColumnLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0,
+                                 Qt::AlignLeft);
         r.marks->setMinimumWidth(widths.marks);
         tableLayout->addWidget(row);
     }

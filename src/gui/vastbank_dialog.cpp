@@ -4,21 +4,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 
 #include <array>
 
-#include "gui/main_window.h"
-#include "gui/qt_ui.h"
 #include "commands/image_commands.h"
+#include "gui/look.h"
+#include "gui/widgets.h"
 
 namespace brevik {
 
 namespace {
-
-const QColor kGrey(128, 128, 128);
-const QColor kSilver(192, 192, 192);
-const QColor kMoneyGreen(192, 220, 192);
 
 // Each bank's row: lefts and tops of its label, edit box, Browse button and " X ".
 struct BankRow {
@@ -41,28 +36,17 @@ const char* const kMemoText =
 
 }  // namespace
 
-TVastbankForm::TVastbankForm(TForm1& mainWindow)
-    : QDialog(&mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TVastbankForm::TVastbankForm(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("VastbankForm"));
     setWindowTitle(QStringLiteral("Create \"Vastbank\" BIN File"));
     setFixedSize(kClientWidth, kClientHeight);
     setFont(PixelFont(kTahoma, 11));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, kSilver);
-    setPalette(p);
-    setAutoFillBackground(true);
+    Fill(this, kSilver);
 
-    auto* cancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                   QStringLiteral("Close"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setGeometry(254, 280, 75, 25);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* create = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                   QStringLiteral("Create"), this);
-    create->setObjectName(QStringLiteral("btnOK"));
-    create->setGeometry(437, 280, 80, 25);
-    create->setDefault(true);
+    const DialogButtons buttons =
+        AddDialogButtons(this, {254, 280, 75, 25}, {437, 280, 80, 25}, QStringLiteral("Close"),
+                         QStringLiteral("Create"), QStyle::SP_DialogSaveButton);
 
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("Memo1"));
@@ -80,10 +64,9 @@ TVastbankForm::TVastbankForm(TForm1& mainWindow)
     memoPalette.setColor(QPalette::Text, Qt::black);
     memo->setPalette(memoPalette);
 
-    AppState& state = mainWindow.State();
     QWidget* previous = memo;
-    setTabOrder(cancel, create);
-    setTabOrder(create, memo);
+    setTabOrder(buttons.cancel, buttons.ok);
+    setTabOrder(buttons.ok, memo);
     QFont bold = font();
     bold.setBold(true);
     for (int bank = 1; bank <= kBanks; ++bank) {
@@ -93,11 +76,8 @@ TVastbankForm::TVastbankForm(TForm1& mainWindow)
         label->setTextFormat(Qt::PlainText);
         label->setFont(bold);
         label->setGeometry(QRect(row.label, QSize(47, 13)));
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::Window, kGrey);
-        lp.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(lp);
-        label->setAutoFillBackground(true);
+        Fill(label, kGrey);
+        SetTextColour(label, Qt::black);
 
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("edBank%1").arg(bank));
@@ -122,10 +102,8 @@ TVastbankForm::TVastbankForm(TForm1& mainWindow)
         connect(remove, &ClickLabel::clicked, this,
                 [&state, bank] { RunCommand(state.ui, [&] { RemoveBank(state, bank); }); });
     }
-    connect(create, &QPushButton::clicked, this,
+    connect(buttons.ok, &QPushButton::clicked, this,
             [&state] { RunCommand(state.ui, [&] { CreateVastbank(state); }); });
-
-    mainWindow.AttachVastbankForm(this);
 }
 
 std::string TVastbankForm::BankText(int bank) const {

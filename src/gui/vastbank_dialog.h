@@ -5,15 +5,15 @@
 #include <array>
 #include <string>
 
+#include "commands/app_state.h"
+
 class QLineEdit;
 
 namespace brevik {
 
-class TForm1;
-
-// The 27C160 ("Vastbank") dialog: four bank files joined into one image. Made once at
-// start-up and kept, so the four paths stay between showings. Its buttons run the bank
-// commands on the main window's state.
+// The 27C160 ("Vastbank") dialog: four bank files joined into one image. The main window
+// makes it on first use and keeps it, so the four paths stay between showings. Its buttons
+// run the bank commands on the main window's state.
 class TVastbankForm : public QDialog {
     Q_OBJECT
 public:
@@ -21,8 +21,8 @@ public:
     static constexpr int kClientHeight = 334;
     static constexpr int kBanks = 4;
 
-    // Centres on mainWindow and serves its bank texts from now on.
-    explicit TVastbankForm(TForm1& mainWindow);
+    // Runs its commands on state; centres on parent, the main window.
+    TVastbankForm(AppState& state, QWidget* parent);
 
     // Bank 1..4.
     std::string BankText(int bank) const;

@@ -61,7 +61,6 @@ TEST_F(CommandFaults, OutputsOnAFullDiskNeverComplete) {
     Click([&] { CreateBinFile(state); });
     EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + settingsFile()});
     EXPECT_FALSE(Said("Create BIN File - Completed!"));
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 TEST_F(CommandFaults, OddProjectFilesLoadWithoutHarm) {

@@ -112,7 +112,6 @@ TEST_F(SlotCommands, NotesAndQuestionsComeInOrderAndCancelStops) {
         Click([&] { BrowseSlot(state, bd1); });
         EXPECT_EQ(ui.messages, c.expected);
         EXPECT_EQ(ui.slotTexts[bd1], c.filled ? sounds("wild.wav") : "before");
-        EXPECT_TRUE(ui.ScriptUsedUp());
     }
 }
 

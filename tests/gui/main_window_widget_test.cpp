@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFontInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,6 +46,7 @@ protected:
         window->show();
         QCoreApplication::processEvents();
     }
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     template <typename T = QWidget>
     T* Control(const QString& name) {
@@ -286,6 +288,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuPrepareSound", "Prepare Sound for Slot...",
          "Make a slot sound from a sound file of any format"},
         {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them"},
+        {nullptr, "", ""},
+        {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
+         "Open an image as 24 slot sounds and a project, without loss"},
     };
     const std::vector<Item> help = {
         {"mnuAbout", "About", ""},
@@ -330,6 +335,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
         {"mnuSaveProject", "Save WAV Titles to Project File"},
         {"mnuCreateBINFile", "Choose name for 27C400 BIN file"},
         {"mnuCreateWAVFile", "Choose 27C400 BIN File to convert to WAV"},
+        {"mnuOpenImageForEditing", "Choose EPROM Image to Open for Editing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -338,7 +344,6 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
         Trigger(c.action);
         ASSERT_EQ(ui.fileDialogs.size(), 1u);
         EXPECT_EQ(ui.fileDialogs[0].title, c.title);
-        EXPECT_TRUE(ui.ScriptUsedUp());
     }
 }
 
@@ -451,6 +456,29 @@ TEST_F(MainWindowTest, GaugeIsABlueBarUnderTheEditBox) {
     const QImage bar = gauge->grab().toImage();
     EXPECT_EQ(bar.pixelColor(10, 1).rgb(), QColor(0, 0, 255).rgb());
     EXPECT_EQ(bar.pixelColor(bar.width() - 10, 1).rgb(), QColor(Qt::white).rgb());
+}
+
+// The gauge paints itself exactly as the flat style-sheet bar it stands for, at every value.
+TEST_F(MainWindowTest, GaugeLooksLikeAFlatStyleSheetBar) {
+    auto* gauge = Control<QProgressBar>("gaugeBD1");
+    QWidget host;
+    QProgressBar reference(&host);
+    reference.setRange(0, 100);
+    reference.setTextVisible(false);
+    reference.setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; background: white; }"
+                       "QProgressBar::chunk { background: rgb(0, 0, 255); }"));
+    for (int width : {498, 97}) {
+        reference.resize(width, 3);
+        gauge->resize(width, 3);
+        for (int value = 0; value <= 100; ++value) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", value " << value);
+            reference.setValue(value);
+            gauge->setValue(value);
+            ASSERT_EQ(gauge->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      reference.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
+    }
 }
 
 TEST_F(MainWindowTest, RemoveNeedsTheClickToEndOverTheLabel) {
@@ -600,6 +628,7 @@ protected:
 
     void TearDown() override {
         while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        MainWindowTest::TearDown();
     }
 
     TempDir sounds;
@@ -638,7 +667,6 @@ TEST_F(WindowToolsTest, PrepareFromToolsAsksWhichSlotOfferingTheRowLastWorkedOn)
     WhenModalOpens([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     Trigger("mnuPrepareSound");
     EXPECT_TRUE(ui.fileDialogs.empty());
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 // A row whose menu was opened is the row last worked on, also once the dialogs of a command
@@ -688,7 +716,6 @@ TEST_F(WindowToolsTest, RowMenuMakesItsRowTheOneLastWorkedOn) {
         window->activateWindow();  // the chooser has closed
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 // The row menu opens over every part of a row and acts on that row: the slots lie in
@@ -724,7 +751,6 @@ TEST_F(WindowToolsTest, RowMenuOverAnyPartOfARowPreparesThatSlot) {
     }
     // Below the last row of a panel there is no row.
     EXPECT_EQ(RightClick(Control("Panel6"), QPoint(300, 150)), nullptr);
-    EXPECT_TRUE(ui.ScriptUsedUp());
 }
 
 TEST_F(WindowToolsTest, EditBoxMenuKeepsItsEditingEntriesBelowTheRowEntries) {

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -190,20 +191,34 @@ TEST_F(PrepareDialogTest, EnterInTheLevelConfirmsWhatWasTyped) {
     EXPECT_EQ(Describe(choice), "normalise to -6.5 dBFS; fit");
 }
 
-// Preparation reaches the dialog through QtUi; without it, nothing is prepared.
+// Preparation reaches the dialog through QtUi, which makes it on first use and keeps it: the
+// choice confirmed is offered again.
 TEST_F(PrepareDialogTest, QtUiRunsThisDialog) {
     QtUi qtUi;
-    EXPECT_EQ(Describe(qtUi.RunPrepareDialog("/packs/Kick.flac", 0)), "cancelled");
-    qtUi.SetPrepareDialog(&dialog);
     QString slot;
+    QPointer<QWidget> first;
     WhenModalOpens([&](QWidget* modal) {
-        ASSERT_EQ(modal, &dialog);
-        slot = Label("lblSlot")->text();
-        QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+        first = modal;
+        ASSERT_NE(qobject_cast<TfrmPrepareSound*>(modal), nullptr);
+        slot = Find<QLabel>(modal, "lblSlot")->text();
+        QTest::mouseClick(Find<QPushButton>(modal, "btnOK"), Qt::LeftButton);
     });
     EXPECT_EQ(Describe(qtUi.RunPrepareDialog("/packs/Clap.wav", FindSlot("Clps"))),
               "keep the level; level -1.0 dBFS; fit");
     EXPECT_EQ(slot.toStdString(), "Claps  [12,288 bytes]");
+
+    for (bool normalise : {true, false}) {
+        SCOPED_TRACE(normalise ? "normalising" : "as offered");
+        WhenModalOpens([&](QWidget* modal) {
+            EXPECT_EQ(modal, first.data());
+            if (normalise) {
+                QTest::mouseClick(Find<QCheckBox>(modal, "chkNormalize"), Qt::LeftButton);
+            }
+            QTest::mouseClick(Find<QPushButton>(modal, "btnOK"), Qt::LeftButton);
+        });
+        EXPECT_EQ(Describe(qtUi.RunPrepareDialog("/packs/Kick.flac", 0)),
+                  "normalise to -1.0 dBFS; fit");
+    }
 }
 
 }  // namespace

@@ -5,14 +5,23 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
+#include <memory>
+#include <vector>
+
+#include "gui/about_box.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/sound_player.h"
 #include "gui/vastbank_dialog.h"
-#include "support/temp_dir.h"
 #include "gui/widget_test.h"
+#include "support/temp_dir.h"
 
 namespace brevik::test {
 namespace {
@@ -226,29 +235,73 @@ TEST(QtUiTest, DocumentThatIsNotAFileIsNotOpened) {
     EXPECT_FALSE(ui.OpenDocument(folder.path()));
 }
 
-// In the program the main window's own Ui passes the modal parts to QtUi: the 27C160 dialog
-// is shown modally and closed by the command, and its bank boxes are the dialog's.
+// In the program QtUi shows the main window's 27C160 dialog modally and the command closes it;
+// the bank boxes the commands see are the dialog's.
 TEST(QtUiTest, ShowsAndClosesTheVastbankDialogAndReadsItsBanks) {
     TempDir documents;
     QtUi ui;
     TForm1 window(ui, documents.path(), "/");
-    auto* vastbank = new TVastbankForm(window);
-    ui.SetWindows(&window, nullptr, nullptr, vastbank);
+    ui.SetMainWindow(window);
+    TVastbankForm* vastbank = &window.VastbankForm();
     window.show();
 
-    window.State().ui.SetBankText(3, "/images/kit.bin");
+    window.State().ui.view.SetBankText(3, "/images/kit.bin");
     EXPECT_EQ(Find<QLineEdit>(vastbank, "edBank3")->text().toStdString(), "/images/kit.bin");
-    EXPECT_EQ(ui.BankText(3), "/images/kit.bin");
+    EXPECT_EQ(window.State().ui.view.BankText(3), "/images/kit.bin");
 
     bool shownModally = false;
     WhenModalOpens([&](QWidget* modal) {
         shownModally = modal == vastbank;
-        window.State().ui.CloseVastbankDialog();
+        window.State().ui.dialogs.CloseVastbankDialog();
     });
-    window.State().ui.ShowVastbankDialog();
+    window.State().ui.dialogs.ShowVastbankDialog();
     EXPECT_TRUE(shownModally);
     EXPECT_FALSE(vastbank->isVisible());
     EXPECT_EQ(vastbank->result(), QDialog::Accepted);
+}
+
+// The player comes from its module on the first Play: a QSoundEffect, driven through its
+// meta-object; where no folder holds the module there is none, and Play stays silent.
+TEST(SoundPlayerTest, LoadsFromTheFirstFolderThatHoldsTheModule) {
+    TempDir empty;
+    const QString nowhere = QString::fromStdString(empty.path());
+    EXPECT_EQ(LoadSoundPlayer({nowhere}), nullptr);
+
+    std::unique_ptr<QObject> player = LoadSoundPlayer({nowhere, QStringLiteral(BREVIK_PLAYER_DIR)});
+    ASSERT_NE(player, nullptr);
+    const QMetaObject* meta = player->metaObject();
+    EXPECT_STREQ(meta->className(), "QSoundEffect");
+    // Setting a sound starts loading it on a thread of Qt's; what PlaySound relies on is that
+    // the property takes a URL and the two slots exist.
+    const QMetaProperty source = meta->property(meta->indexOfProperty("source"));
+    ASSERT_TRUE(source.isValid());
+    EXPECT_TRUE(source.isWritable());
+    EXPECT_EQ(source.metaType(), QMetaType::fromType<QUrl>());
+    EXPECT_TRUE(QMetaObject::invokeMethod(player.get(), "stop"));
+    EXPECT_TRUE(QMetaObject::invokeMethod(player.get(), "play"));
+}
+
+// The About box is made on its first showing, as a window of the main window, and kept.
+TEST(QtUiTest, AboutBoxIsMadeOnceOverTheMainWindow) {
+    TempDir documents;
+    QtUi ui;
+    TForm1 window(ui, documents.path(), "/");
+    ui.SetMainWindow(window);
+    window.show();
+    EXPECT_EQ(window.findChild<TAboutForm*>(), nullptr);
+    std::vector<QPointer<QWidget>> shown;
+    for (int showing = 0; showing < 2; ++showing) {
+        WhenModalOpens([&](QWidget* modal) {
+            shown.emplace_back(modal);
+            QTest::mouseClick(Find<QPushButton>(modal, "OK"), Qt::LeftButton);
+        });
+        ui.ShowAboutBox();
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_NE(qobject_cast<TAboutForm*>(shown[0].data()), nullptr);
+    EXPECT_EQ(shown[1], shown[0]);
+    EXPECT_EQ(shown[0]->parentWidget(), &window);
+    EXPECT_FALSE(shown[0]->isVisible());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -36,6 +37,8 @@ protected:
         QTest::keyClick(Entry(), Qt::Key_Delete);
         QTest::keyClicks(Entry(), text);
     }
+
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     ScriptedUi ui;
     TfrmSampleRate dialog{ui};
@@ -200,16 +203,29 @@ TEST_F(SampleRateDialogTest, FieldTakesFiveDigitsOnly) {
     dialog.hide();
 }
 
-// The import reaches the dialog through QtUi.
+// The import reaches the dialog through QtUi, which makes it on the first showing and keeps
+// it: the rate confirmed is offered at the next.
 TEST_F(SampleRateDialogTest, QtUiRunsThisDialog) {
     QtUi qtUi;
-    qtUi.SetWindows(nullptr, nullptr, &dialog, nullptr);
+    QPointer<QWidget> first;
     WhenModalOpens([&](QWidget* modal) {
-        ASSERT_EQ(modal, &dialog);
-        Type("32000");
-        QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+        first = modal;
+        ASSERT_NE(qobject_cast<TfrmSampleRate*>(modal), nullptr);
+        auto* entry = Find<QLineEdit>(modal, "MaskEdit1");
+        entry->selectAll();
+        QTest::keyClick(entry, Qt::Key_Delete);
+        QTest::keyClicks(entry, "32000");
+        QTest::mouseClick(Find<QPushButton>(modal, "btnOK"), Qt::LeftButton);
     });
     EXPECT_EQ(qtUi.RunSampleRateDialog(), std::optional<std::uint32_t>(32000));
+    QString offered;
+    WhenModalOpens([&](QWidget* modal) {
+        EXPECT_EQ(modal, first.data());
+        offered = Find<QLineEdit>(modal, "MaskEdit1")->text();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    EXPECT_EQ(qtUi.RunSampleRateDialog(), std::nullopt);
+    EXPECT_EQ(offered.toStdString(), "32000");
 }
 
 }  // namespace

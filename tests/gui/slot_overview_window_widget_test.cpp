@@ -8,19 +8,16 @@
 #include <memory>
 
 #include "commands/app_state.h"
-#include "gui/slot_overview_window.h"
 #include "core/eprom/slot_table.h"
+#include "gui/look.h"
+#include "gui/slot_overview_window.h"
+#include "gui/widget_test.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
-#include "gui/widget_test.h"
 
 namespace brevik::test {
 namespace {
-
-QString Q(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // n samples alternating between +level and -level.
 std::vector<std::int16_t> Square(std::size_t n, std::int16_t level) {
@@ -54,6 +51,8 @@ protected:
     static std::uint32_t Capacity(const char* key) {
         return SlotTable[FindSlot(key)].CapacityBytes / 2;
     }
+
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     ScriptedUi ui;
     AppState state{ui};

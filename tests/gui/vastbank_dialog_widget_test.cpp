@@ -29,9 +29,10 @@ class VastbankDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<TForm1>(ui, documents.path(), "/");
-        dialog = new TVastbankForm(*window);
+        dialog = &window->VastbankForm();
         window->show();
     }
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     template <typename T = QWidget>
     T* Control(const QString& name) {

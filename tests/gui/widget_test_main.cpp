@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "gui/qt_ui.h"
+#include "gui/look.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -10,7 +10,8 @@
 namespace brevik::test {
 
 // A started program without a screen: working folders under a fresh Documents folder, the
-// scripted Ui, and a program folder of its own.
+// scripted Ui, and a program folder of its own. A test fails that leaves scripted answers
+// unused, unless it says so with ui.LeaveScriptUnused.
 class CommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -18,6 +19,7 @@ protected:
         state.programFolder = home / "prog/";
         ui.statusTexts.clear();
     }
+    void TearDown() override { ui.ExpectScriptUsedUp(); }
 
     std::string docs() const { return home / "Documents"; }
     std::string appFolder() const { return docs() + Native("/Talvero/Brevik"); }

@@ -59,6 +59,50 @@ ScriptedUi& ScriptedUi::CancelPrepare() {
     return *this;
 }
 
+ScriptedUi& ScriptedUi::EnterText(const std::string& text) {
+    texts_.push_back(text);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::CancelText() {
+    texts_.push_back(std::nullopt);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::Choose(int item) {
+    choices_.push_back(item);
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::CancelChoice() {
+    choices_.push_back(std::nullopt);
+    return *this;
+}
+
+std::optional<std::string> ScriptedUi::AskText(const std::string&, const std::string& label,
+                                               const std::string& proposed) {
+    textsAsked.emplace_back(label, proposed);
+    if (texts_.empty()) {
+        ADD_FAILURE() << "unscripted text question: " << label;
+        return std::nullopt;
+    }
+    auto t = texts_.front();
+    texts_.pop_front();
+    return t;
+}
+
+std::optional<int> ScriptedUi::AskChoice(const std::string&, const std::string& label,
+                                         const std::vector<std::string>& items) {
+    choicesAsked.emplace_back(label, items);
+    if (choices_.empty()) {
+        ADD_FAILURE() << "unscripted choice: " << label;
+        return std::nullopt;
+    }
+    auto c = choices_.front();
+    choices_.pop_front();
+    return c;
+}
+
 std::optional<PrepareChoice> ScriptedUi::RunPrepareDialog(const std::string& sourcePath, int slot) {
     prepareDialogs.emplace_back(sourcePath, slot);
     if (prepares_.empty()) {
@@ -104,6 +148,14 @@ std::optional<std::uint32_t> ScriptedUi::RunSampleRateDialog() {
     auto r = rates_.front();
     rates_.pop_front();
     return r;
+}
+
+void ScriptedUi::ExpectScriptUsedUp() const {
+    if (ScriptUsedUp() || !unusedOnPurpose_.empty()) return;
+    ADD_FAILURE() << "the flow left scripted answers unused: " << answers_.size() << " answer(s), "
+                  << files_.size() << " file(s), " << rates_.size() << " sample rate(s), "
+                  << prepares_.size() << " preparation(s), " << texts_.size() << " text(s), "
+                  << choices_.size() << " choice(s)";
 }
 
 bool ScriptedUi::OpenDocument(const std::string& path) {

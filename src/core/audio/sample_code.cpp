@@ -26,7 +26,8 @@ const std::array<std::uint16_t, 2049>& LogTerms() {
 const std::array<std::uint16_t, 4096>& CodeOfOffset() {
     static const std::array<std::uint16_t, 4096> table = [] {
         std::array<std::uint16_t, 4096> t{};
-        for (std::size_t v = 0; v < t.size(); ++v) t[v] = OffsetToCode(static_cast<std::uint16_t>(v));
+        for (std::size_t v = 0; v < t.size(); ++v)
+            t[v] = OffsetToCode(static_cast<std::uint16_t>(v));
         return t;
     }();
     return table;
@@ -58,7 +59,9 @@ std::uint16_t OffsetToCode(std::uint16_t offset) {
     return static_cast<std::uint16_t>(640 + terms[2048 - offset]);
 }
 
-std::uint16_t EncodeSample(std::int16_t pcm) { return CodeOfOffset()[PcmToOffset(pcm)]; }
+std::uint16_t EncodeSample(std::int16_t pcm) {
+    return CodeOfOffset()[PcmToOffset(pcm)];
+}
 
 bool EncodeSamplesInPlace(std::uint8_t* bytes, std::size_t count) {
     // PcmToOffset without a branch, so a noisy sound costs no mispredicted jumps: -32768 is

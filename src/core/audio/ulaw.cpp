@@ -28,7 +28,8 @@ Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPa
     SizedInput input;
     if (Status opened = input.Open(inputPath); !opened) return opened;
     if (input.Size() > kMaxUlawBytes) {
-        return Failure(inputPath + " is too large: a WAV file cannot hold 2 GiB or more of samples");
+        return Failure(inputPath +
+                       " is too large: a WAV file cannot hold 2 GiB or more of samples");
     }
     std::vector<std::uint8_t> bytes;
     return WriteMonoWav(outputPath, sampleRate, input.Size(), [&](std::span<std::int16_t> block) {

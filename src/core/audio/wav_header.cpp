@@ -60,7 +60,8 @@ Status WriteMonoWav(const std::string& path, std::uint32_t sampleRate, std::uint
     if (std::fwrite(header.data(), 1, header.size(), wav.Stream()) != header.size()) {
         return writeFailed();
     }
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(std::min<std::uint64_t>(sampleCount, kBlockSamples)));
+    std::vector<std::int16_t> samples(
+        static_cast<std::size_t>(std::min<std::uint64_t>(sampleCount, kBlockSamples)));
     std::vector<std::uint8_t> bytes(samples.size() * 2);
     for (std::uint64_t left = sampleCount; left > 0;) {
         const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, samples.size()));

@@ -1,9 +1,9 @@
 #include "core/eprom/image_builder.h"
 
-#include <cstdio>
-#include <span>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <span>
 
 #include "core/eprom/slot_sound.h"
 #include "core/io/atomic_file.h"

@@ -28,6 +28,6 @@ std::string SRecordText(std::span<const std::uint8_t> image, std::string_view he
 
 // Reads a 27C400 or 27C160 image and writes it, atomically, in the given format.
 Status ExportImageFile(const std::string& imagePath, ExportFormat format,
-                             const std::string& outputPath);
+                       const std::string& outputPath);
 
 }  // namespace brevik

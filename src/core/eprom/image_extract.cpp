@@ -54,8 +54,12 @@ ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
     return result;
 }
 
-Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath, const std::string& folder,
-                               const ExtractOptions& options) {
+namespace {
+
+// Everything an extraction will write, worked out before anything is written.
+Result<std::vector<PlannedBank>> PlanExtraction(const std::string& imagePath,
+                                                const std::string& folder,
+                                                const ExtractOptions& options) {
     Result<std::vector<std::uint8_t>> read = ReadEpromImage(imagePath);
     if (!read) return read.status();
     const std::vector<std::uint8_t>& bytes = *read;
@@ -72,8 +76,6 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
     stem = stem.substr(0, stem.size() - FileNameExtension(stem).size());
     if (stem.empty()) stem = "image";
 
-    // Everything that will be written, before anything is.
-    std::vector<ExtractedBank> banks;
     std::vector<PlannedBank> plan;
     for (int bank = vastbank ? 1 : 0; bank <= (vastbank ? 4 : 0); ++bank) {
         if (options.bank != 0 && bank != options.bank) continue;
@@ -94,19 +96,47 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
         }
         plan.push_back(std::move(p));
     }
+    return plan;
+}
+
+// The files of a plan: each bank's sounds, then its project file.
+std::vector<std::string> TargetsOf(const std::vector<PlannedBank>& plan) {
+    std::vector<std::string> targets;
+    for (const PlannedBank& p : plan) {
+        for (const std::string& path : p.report.soundPaths) {
+            if (!path.empty()) targets.push_back(path);
+        }
+        targets.push_back(p.report.projectPath);
+    }
+    return targets;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
+                                                   const std::string& folder,
+                                                   const ExtractOptions& options) {
+    Result<std::vector<PlannedBank>> plan = PlanExtraction(imagePath, folder, options);
+    if (!plan) return plan.status();
+    return TargetsOf(*plan);
+}
+
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
+                                                    const std::string& folder,
+                                                    const ExtractOptions& options) {
+    Result<std::vector<PlannedBank>> planned = PlanExtraction(imagePath, folder, options);
+    if (!planned) return planned.status();
+    std::vector<PlannedBank>& plan = *planned;
     if (!options.force) {
-        for (const PlannedBank& p : plan) {
-            for (const std::string& path : p.report.soundPaths) {
-                if (!path.empty() && PathExists(path)) {
-                    return Failure(path + " exists already (use --force to replace it)");
-                }
-            }
-            if (PathExists(p.report.projectPath)) {
-                return Failure(p.report.projectPath + " exists already (use --force to replace it)");
+        for (const std::string& path : TargetsOf(plan)) {
+            if (PathExists(path)) {
+                return Failure(path + " exists already (use --force to replace it)");
             }
         }
     }
 
+    const std::string root = AbsoluteFolder(folder);
+    std::vector<ExtractedBank> banks;
     for (PlannedBank& p : plan) {
         for (const std::string& dir : {root, p.report.folder}) {
             if (KindOf(dir) == FileKind::Missing && !CreateFolder(dir)) {

@@ -47,7 +47,14 @@ struct ExtractedBank {
 // below the folder), as 31250 Hz mono 16-bit WAV files named after the slot keys, with a
 // project file named after the image. Without `force` nothing is written when any of those
 // files exists already; the error names the first. Every file is written atomically.
-Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath, const std::string& folder,
-                               const ExtractOptions& options);
+// The files ExtractImageFile would write with these options (sounds, then the project file,
+// per bank), with nothing written: for a question before replacing any of them.
+Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
+                                                   const std::string& folder,
+                                                   const ExtractOptions& options);
+
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
+                                                    const std::string& folder,
+                                                    const ExtractOptions& options);
 
 }  // namespace brevik

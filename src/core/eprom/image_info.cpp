@@ -22,6 +22,16 @@ ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> f
     return ImageFileKind::Other;
 }
 
+ImageFileKind JudgeImageFileAt(const std::string& path) {
+    InputFile input;
+    std::string error;
+    if (!input.Open(path, &error) || !input.IsRegular()) return ImageFileKind::Other;
+    std::uint8_t head[12] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
+    if (std::ferror(input.Stream())) return ImageFileKind::Other;
+    return JudgeImageFile(input.Size(), std::span<const std::uint8_t>(head, n));
+}
+
 std::string ImageFileKindText(ImageFileKind kind) {
     switch (kind) {
         case ImageFileKind::Image27C400:
@@ -57,9 +67,12 @@ Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
     if (!input.ReadRest(bytes)) return Failure("cannot read " + path);
     switch (JudgeImageFile(bytes.size(), bytes)) {
         case ImageFileKind::Image27C400:
-        case ImageFileKind::Image27C160: return bytes;
-        case ImageFileKind::Wav: return Failure(path + " is a WAV file, not an EPROM image");
-        case ImageFileKind::Other: break;
+        case ImageFileKind::Image27C160:
+            return bytes;
+        case ImageFileKind::Wav:
+            return Failure(path + " is a WAV file, not an EPROM image");
+        case ImageFileKind::Other:
+            break;
     }
     return Failure(WrongSizeText(path, bytes.size()));
 }

@@ -18,6 +18,9 @@ inline constexpr std::uint32_t k27C160Bytes = 4 * ImageBytes;  // four banks of 
 enum class ImageFileKind { Image27C400, Image27C160, Wav, Other };
 
 ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> firstBytes);
+// The same for a file on disk, from its size and its first 12 bytes; Other when it cannot be
+// read.
+ImageFileKind JudgeImageFileAt(const std::string& path);
 // "27C400 image", "27C160 image", "WAV file", "not an EPROM image".
 std::string ImageFileKindText(ImageFileKind kind);
 

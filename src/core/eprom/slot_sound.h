@@ -18,20 +18,20 @@ std::string ResolveSlotPath(const std::string& slotText, const std::string& prog
 
 // What a slot's sound file gave while its range was encoded.
 struct SlotSound {
-    SoundHeader header;             // its first 44 bytes, which are never played
-    std::uint32_t samplesTaken = 0; // whole samples after byte 44 that went into the range
-    bool longer = false;            // at least one more whole sample follows: the end is cut off
-    bool clipping = false;          // a sample taken is at full scale
+    SoundHeader header;              // its first 44 bytes, which are never played
+    std::uint32_t samplesTaken = 0;  // whole samples after byte 44 that went into the range
+    bool longer = false;             // at least one more whole sample follows: the end is cut off
+    bool clipping = false;           // a sample taken is at full scale
 };
 
 // Encodes one slot's sound into its range of the image, exactly as the machine will play it.
-// `range` is the slot's 2 * (EndWord - FirstWord) bytes, every one of which is written: it receives the sample code of PCM
-// sample k of the file (counted from byte 44, whatever the header says) at word k, low byte
-// first, for every whole sample that fits, and silence (0) after the sound; a last odd byte
-// is dropped. The file is opened once and read in one block up to the slot's end, so a huge
-// file costs no more than the slot and a pipe is read once. When the file cannot be opened
-// or a read fails, the whole range is silence and the failure names the file.
-// An empty slot text is the caller's case (a slot without a sound, which no one is told of).
+// `range` is the slot's 2 * (EndWord - FirstWord) bytes, every one of which is written: it receives
+// the sample code of PCM sample k of the file (counted from byte 44, whatever the header says) at
+// word k, low byte first, for every whole sample that fits, and silence (0) after the sound; a last
+// odd byte is dropped. The file is opened once and read in one block up to the slot's end, so a
+// huge file costs no more than the slot and a pipe is read once. When the file cannot be opened or
+// a read fails, the whole range is silence and the failure names the file. An empty slot text is
+// the caller's case (a slot without a sound, which no one is told of).
 Result<SlotSound> EncodeSlot(const SoundSlot& slot, const std::string& slotText,
                              const std::string& programFolder, std::span<std::uint8_t> range);
 

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
 #include "core/io/input_file.h"
-#include "core/eprom/slot_table.h"
 
 namespace brevik {
 

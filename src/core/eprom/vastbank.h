@@ -20,8 +20,9 @@ using BankStarted = std::function<void(int bank, const std::string& path)>;
 std::string VastbankProgressText(int bank, const std::string& path);
 
 // Joins the first 524,288 bytes of each of the four bank files into one 27C160 image. Fails
-// when a bank file is missing or short, or the output cannot be written. No partial file is ever left: the output is replaced only when complete,
-// so an output named like one of the bank files never destroys that bank.
+// when a bank file is missing or short, or the output cannot be written. No partial file is ever
+// left: the output is replaced only when complete, so an output named like one of the bank files
+// never destroys that bank.
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted);
 

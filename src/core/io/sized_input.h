@@ -13,7 +13,7 @@ namespace brevik {
 // header's sizes first: a regular file's length is its size, a pipe's or device's is found by
 // reading it whole (at most kMaxStreamedBytes), and the bytes then come from memory.
 class SizedInput {
-public:
+  public:
     // Fails saying why when the file cannot be opened, or a stream does not end in time.
     Status Open(const std::string& path);
     std::uint64_t Size() const { return size_; }
@@ -21,7 +21,7 @@ public:
     // read) or cannot be read.
     Status Read(std::uint8_t* to, std::size_t n);
 
-private:
+  private:
     InputFile file_;
     std::string path_;
     std::vector<std::uint8_t> streamed_;

@@ -10,7 +10,7 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 }
 
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
-                    const std::string& programFolder) {
+                     const std::string& programFolder) {
     IniFile ini;
     if (ini.Load(path) == IniFile::LoadResult::Unreadable) throw IniWriteError(path);
     for (int i = 0; i < SlotCount; ++i) {

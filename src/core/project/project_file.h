@@ -20,7 +20,7 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 // when the file cannot be written, or exists but cannot be read (saving would drop the
 // user's other sections).
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
-                    const std::string& programFolder);
+                     const std::string& programFolder);
 
 // Reads the 24 slot texts. Fails when no file is there (a failure without a text) or it
 // exists but cannot be read (the text says why); the texts are then unchanged. Keys and the

@@ -78,11 +78,15 @@ TEST(SampleCode, BlockTellsWhetherAnySampleIsAtFullScale) {
         std::int16_t pcm;
         bool clips;
     };
-    const Case cases[] = {{0, false}, {32766, false}, {32767, true}, {-32766, false},
-                          {-32767, true}, {-32768, true}};
+    const Case cases[] = {{0, false},      {32766, false}, {32767, true},
+                          {-32766, false}, {-32767, true}, {-32768, true}};
     for (const Case& c : cases) {
-        std::uint8_t bytes[6] = {0x10, 0x00, static_cast<std::uint8_t>(c.pcm & 0xFF),
-                                 static_cast<std::uint8_t>((c.pcm >> 8) & 0xFF), 0xF0, 0xFF};
+        std::uint8_t bytes[6] = {0x10,
+                                 0x00,
+                                 static_cast<std::uint8_t>(c.pcm & 0xFF),
+                                 static_cast<std::uint8_t>((c.pcm >> 8) & 0xFF),
+                                 0xF0,
+                                 0xFF};
         EXPECT_EQ(EncodeSamplesInPlace(bytes, 3), c.clips) << c.pcm;
         EXPECT_EQ(bytes[2] | (bytes[3] << 8), OffsetToCode(PcmToOffset(c.pcm))) << c.pcm;
     }

@@ -194,7 +194,8 @@ TEST(ImageBuilder, FailedWriteIsReportedAndOldImageSurvives) {
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 #endif
 
-    EXPECT_FALSE(test::Worked(BuildEpromImage(dir / "no/such/folder/x.bin", SlotTexts{}, "", nullptr), &error));
+    EXPECT_FALSE(test::Worked(
+        BuildEpromImage(dir / "no/such/folder/x.bin", SlotTexts{}, "", nullptr), &error));
 
     test::WriteBytes(dir / "old.bin", {9, 9, 9});
     test::Immutable locked(dir / "old.bin");

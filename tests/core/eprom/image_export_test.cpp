@@ -18,8 +18,7 @@ TEST(ImageExport, SwappedBinaryExchangesTheBytesOfEachWord) {
     TempDir dir;
     const auto image = test::PatternImage(9);
     test::WriteBytes(dir / "kit.bin", image);
-    const Status r =
-        ExportImageFile(dir / "kit.bin", ExportFormat::BinSwapped, dir / "sw.bin");
+    const Status r = ExportImageFile(dir / "kit.bin", ExportFormat::BinSwapped, dir / "sw.bin");
     ASSERT_TRUE(r.ok()) << r.error();
     const auto swapped = ReadBytes(dir / "sw.bin");
     ASSERT_EQ(swapped.size(), image.size());

@@ -29,9 +29,9 @@ std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string
     EXPECT_TRUE(LoadProjectFile(project, texts)) << project;
     const std::string image = dir / name;
     EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/",
-                              [](const SoundSlot& s, const std::string& t) {
-                                  ADD_FAILURE() << s.Key << " could not open " << t;
-                              }));
+                                [](const SoundSlot& s, const std::string& t) {
+                                    ADD_FAILURE() << s.Key << " could not open " << t;
+                                }));
     return ReadBytes(image);
 }
 
@@ -153,7 +153,8 @@ TEST(ImageExtract, ForeignWordsAreApproximatedCountedAndTheOnlyDifference) {
     for (auto [at, word] : foreign) PutWord(image, at, word);
     test::WriteBytes(dir / "foreign.bin", image);
 
-    const Result<std::vector<ExtractedBank>> r = ExtractImageFile(dir / "foreign.bin", dir / "out", {});
+    const Result<std::vector<ExtractedBank>> r =
+        ExtractImageFile(dir / "foreign.bin", dir / "out", {});
     ASSERT_TRUE(r) << r.error();
     const ExtractedBank& bank = (*r)[0];
     for (int i = 0; i < SlotCount; ++i) {
@@ -188,7 +189,8 @@ TEST(ImageExtract, A27C160GivesFourBanksOrTheOneAskedFor) {
     }
     test::WriteBytes(dir / "vast.bin", vastbank);
 
-    const Result<std::vector<ExtractedBank>> all = ExtractImageFile(dir / "vast.bin", dir / "all", {});
+    const Result<std::vector<ExtractedBank>> all =
+        ExtractImageFile(dir / "vast.bin", dir / "all", {});
     ASSERT_TRUE(all) << all.error();
     ASSERT_EQ(all->size(), 4u);
     for (int b = 1; b <= 4; ++b) {
@@ -200,7 +202,8 @@ TEST(ImageExtract, A27C160GivesFourBanksOrTheOneAskedFor) {
             << "bank " << b;
     }
 
-    const Result<std::vector<ExtractedBank>> third = ExtractImageFile(dir / "vast.bin", dir / "one", {3, false});
+    const Result<std::vector<ExtractedBank>> third =
+        ExtractImageFile(dir / "vast.bin", dir / "one", {3, false});
     ASSERT_TRUE(third) << third.error();
     ASSERT_EQ(third->size(), 1u);
     EXPECT_EQ((*third)[0].bank, 3);
@@ -228,7 +231,8 @@ TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
         {dir / "kit.bin", {2, false}, "has no banks"},
     };
     for (const auto& c : refused) {
-        const Result<std::vector<ExtractedBank>> r = ExtractImageFile(c.image, dir / "out", c.options);
+        const Result<std::vector<ExtractedBank>> r =
+            ExtractImageFile(c.image, dir / "out", c.options);
         EXPECT_FALSE(r.ok()) << c.image;
         EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
     }
@@ -239,12 +243,14 @@ TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
     const auto before = test::Entries(dir / "out");
     test::WriteText(dir / "out/kit.ini", "[mine]\nkeep=1\n");
     test::WriteText(dir / "out/HHCL.wav", "not a sound");
-    const Result<std::vector<ExtractedBank>> again = ExtractImageFile(dir / "kit.bin", dir / "out", {});
+    const Result<std::vector<ExtractedBank>> again =
+        ExtractImageFile(dir / "kit.bin", dir / "out", {});
     EXPECT_FALSE(again.ok());
     EXPECT_NE(again.error().find("exists already"), std::string::npos) << again.error();
     EXPECT_EQ(test::ReadText(dir / "out/HHCL.wav"), "not a sound");
     // With force, the sounds are replaced; a project's other sections stay.
-    const Result<std::vector<ExtractedBank>> forced = ExtractImageFile(dir / "kit.bin", dir / "out", {0, true});
+    const Result<std::vector<ExtractedBank>> forced =
+        ExtractImageFile(dir / "kit.bin", dir / "out", {0, true});
     ASSERT_TRUE(forced) << forced.error();
     EXPECT_EQ(test::Entries(dir / "out"), before);
     EXPECT_NE(test::ReadText(dir / "out/kit.ini").find("[mine]"), std::string::npos);

@@ -26,10 +26,9 @@ TEST(Vastbank, FourBanksAreCopiedByteForByteInOrder) {
     auto longer = test::PatternImage(4, 524288 + 1000);
     test::WriteBytes(banks[3], longer);
     std::vector<std::string> progress;
-    ASSERT_TRUE(BuildVastbankImage(dir / "vast.bin", banks,
-                                 [&](int n, const std::string& p) {
-                                     progress.push_back(VastbankProgressText(n, p));
-                                 }));
+    ASSERT_TRUE(BuildVastbankImage(dir / "vast.bin", banks, [&](int n, const std::string& p) {
+        progress.push_back(VastbankProgressText(n, p));
+    }));
     auto out = ReadBytes(dir / "vast.bin");
     ASSERT_EQ(out.size(), 2097152u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Slice(out, i), test::PatternImage(static_cast<std::uint8_t>(i + 1)));
@@ -64,8 +63,10 @@ TEST(Vastbank, VanishedOrShortBankFailsAndLeavesNoPartialFile) {
     for (const Case& c : cases) {
         int lastStarted = 0;
         std::string error;
-        EXPECT_FALSE(test::Worked(BuildVastbankImage(dir / "old.bin", c.banks,
-                                     [&](int n, const std::string&) { lastStarted = n; }), &error));
+        EXPECT_FALSE(
+            test::Worked(BuildVastbankImage(dir / "old.bin", c.banks,
+                                            [&](int n, const std::string&) { lastStarted = n; }),
+                         &error));
         EXPECT_EQ(lastStarted, c.failingBank);
         EXPECT_NE(error.find(c.banks[c.failingBank - 1]), std::string::npos) << error;
         EXPECT_EQ(ReadBytes(dir / "old.bin"), (std::vector<std::uint8_t>{1, 2, 3}));

@@ -1,0 +1,112 @@
+#include "commands/edit_image_commands.h"
+
+#include "commands/project_commands.h"
+#include "core/eprom/image_extract.h"
+#include "core/eprom/image_info.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+
+namespace brevik {
+
+namespace {
+
+constexpr char kCaption[] = "Brevik Open EPROM Image";
+
+// The image's name without its extension: the proposed folder and the project's name.
+std::string ImageStem(const std::string& imagePath) {
+    const std::string name = FileNamePart(imagePath);
+    return name.substr(0, name.size() - FileNameExtension(name).size());
+}
+
+// One message for everything that is not exactly as the image holds it.
+std::string ApproximationText(const std::string& imagePath,
+                              const std::vector<ExtractedBank>& banks) {
+    std::string lines;
+    for (const ExtractedBank& bank : banks) {
+        const std::string where = bank.bank ? "Bank " + std::to_string(bank.bank) + ", " : "";
+        for (int i = 0; i < SlotCount; ++i) {
+            const std::uint32_t n = bank.approximated[static_cast<std::size_t>(i)];
+            if (n == 0) continue;
+            lines += "\n" + where + std::string(SlotTable[static_cast<std::size_t>(i)].Caption) +
+                     ": " + std::to_string(n) + " sample" + (n == 1 ? "" : "s");
+        }
+        if (bank.foreignHeaderWords) {
+            lines += "\n" + where + "header: " + std::to_string(bank.foreignHeaderWords) +
+                     " word" + (bank.foreignHeaderWords == 1 ? "" : "s") +
+                     " differ from Brevik's silent header, which a new build writes";
+        }
+    }
+    if (lines.empty()) return "";
+    return FileNamePart(imagePath) +
+           " was not made by Brevik: some of its codes are ones Brevik never writes. They "
+           "were replaced by the nearest codes Brevik writes, so a new build differs there:" +
+           lines;
+}
+
+}  // namespace
+
+void OpenImageForEditing(AppState& state) {
+    Ui& ui = state.ui;
+    std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenImageForEditing));
+    if (!chosen) return;
+    const std::string& image = *chosen;
+
+    Result<std::vector<std::uint8_t>> bytes = ReadEpromImage(image);
+    if (!bytes) {
+        ui.dialogs.ShowMessage("Operation failed. " + bytes.error(), kCaption, Buttons::Ok,
+                               Icon::None);
+        return;
+    }
+
+    ExtractOptions options;
+    if (bytes->size() == k27C160Bytes) {
+        std::optional<int> pick = ui.dialogs.AskChoice(
+            kCaption, FileNamePart(image) + " is a 27C160 image of four banks. Open which?",
+            {"Bank 1", "Bank 2", "Bank 3", "Bank 4", "All four banks (bank 1 fills the slots)"});
+        if (!pick || *pick < 0 || *pick > 4) return;
+        options.bank = *pick == 4 ? 0 : *pick + 1;
+    }
+
+    std::optional<std::string> folder = ui.dialogs.AskText(
+        kCaption, "Folder for the slot sounds and the project file:",
+        JoinPath(state.paths.ProjectsDir, ImageStem(image).empty() ? "image" : ImageStem(image)));
+    if (!folder || folder->empty()) return;
+
+    Result<std::vector<std::string>> targets = ExtractionTargets(image, *folder, options);
+    if (!targets) {
+        ui.dialogs.ShowMessage("Operation failed. " + targets.error(), kCaption, Buttons::Ok,
+                               Icon::None);
+        return;
+    }
+    for (const std::string& target : *targets) {
+        if (!PathExists(target)) continue;
+        if (ui.dialogs.ShowMessage(target + " and the other files of this image in " + *folder +
+                                       " will be replaced. Overwrite?",
+                                   "Confirm Overwrite", Buttons::OkCancel,
+                                   Icon::Warning) != Answer::Ok) {
+            return;
+        }
+        options.force = true;
+        break;
+    }
+
+    Result<std::vector<ExtractedBank>> banks = Failure("");
+    {
+        BusyCursor busy(ui);
+        banks = ExtractImageFile(image, *folder, options);
+    }
+    if (!banks) {
+        ui.dialogs.ShowMessage("Operation failed. " + banks.error(), kCaption, Buttons::Ok,
+                               Icon::None);
+        return;
+    }
+    const std::string& project = banks->front().projectPath;
+    OpenProjectFile(state, project);
+    ui.view.SetStatusText("Opened " + FileNamePart(image) + " for editing: " + project);
+    if (const std::string note = ApproximationText(image, *banks); !note.empty()) {
+        ui.dialogs.ShowMessage(note, kCaption, Buttons::Ok, Icon::Information);
+    }
+}
+
+}  // namespace brevik
