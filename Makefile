@@ -9,9 +9,23 @@ FUZZ_SECONDS ?= 300
 WIN_DIR := build-windows
 # A Linux brevik-cli, built beside the Windows one, whose files the Windows build must match.
 WIN_LINUX_CLI_DIR := $(WIN_DIR)/linux-cli
+WEB_DIR := build-web
+WEB_SITE := $(WEB_DIR)/site
+WEB_TEST_DIR := build-web-test
+WEB_CLI_DIR := $(WEB_DIR)/linux-cli
+WEB_PORT ?= 8000
+# Debian's emscripten runs its JavaScript tools with the machine's Node.js, which finds
+# Debian's acorn only here when it is not Debian's own Node.js.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+# The tests under Node.js: the .wasm inside the .js (emscripten 3.1.6's loader cannot fetch it
+# under Node.js 20), the machine's own files through Node.js (the tests' temporary folders),
+# and the exit status of main as the process's.
+EMSCRIPTEN_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+WEB_TEST_LINK := -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
+  -sENVIRONMENT=node
 
 .PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows \
-        format-check format
+        format-check format web web-run test-web
 
 deps:
 	@scripts/install-deps
@@ -77,5 +91,35 @@ test-windows: windows
 	cmake --build $(WIN_LINUX_CLI_DIR) -j $(JOBS) --target brevik-cli
 	cd $(WIN_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The web page: the core compiled to WebAssembly with Debian's emscripten, and the static site
+# in $(WEB_SITE) (relative URLs only: any static host serves it).
+web:
+	@scripts/install-deps web
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS) --target brevik_web
+	rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)
+	cp web/*.html web/*.js web/*.css $(WEB_DIR)/src/web/brevik.js $(WEB_DIR)/src/web/brevik.wasm $(WEB_SITE)/
+
+web-run: web
+	@echo "Brevik in the browser: http://127.0.0.1:$(WEB_PORT)/"
+	cd $(WEB_SITE) && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The core's tests compiled to WebAssembly and run under Node.js, then the page in headless
+# Chromium, its images compared byte for byte with a Linux brevik-cli's. The tests are built at
+# -O1 with assertions on: optimising every test binary fully would take most of the run.
+test-web: web
+	$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_TEST_DIR) -G Ninja $(EMSCRIPTEN_TOOLCHAIN) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DBREVIK_BUILD_GUI=OFF \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node "-DCMAKE_EXE_LINKER_FLAGS=$(WEB_TEST_LINK)"
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TEST_DIR) -j $(JOBS)
+	cd $(WEB_TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(WEB_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
+	cmake --build $(WEB_CLI_DIR) -j $(JOBS) --target brevik-cli
+	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
+	BREVIK_SITE=$(WEB_SITE) BREVIK_CLI=$(WEB_CLI_DIR)/src/cli/brevik-cli \
+	  node --test tests/web/
+
 clean:
-	rm -rf $(TEST_DIR) $(APP_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(WIN_DIR)
+	rm -rf $(TEST_DIR) $(APP_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(WIN_DIR) $(WEB_DIR) $(WEB_TEST_DIR)

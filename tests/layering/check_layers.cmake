@@ -2,6 +2,7 @@
 #   src/core/      may include core headers and the standard library only
 #   src/commands/  may include core and commands headers, no Qt
 #   src/cli/       may include core and cli headers, no Qt
+#   src/web/       may include core headers only (and Emscripten's), no Qt
 # Run as: cmake -DSOURCE_DIR=<repo>/src -P check_layers.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not set")
@@ -12,9 +13,10 @@ get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(forbidden_core "^(commands|gui|cli)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
 set(forbidden_commands "^(gui|cli)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
 set(forbidden_cli "^(commands|gui)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
+set(forbidden_web "^(commands|gui|cli)/|^Q[A-Za-z]*$|^Qt[A-Za-z]*/")
 
 set(violations "")
-foreach(floor core commands cli)
+foreach(floor core commands cli web)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${floor}/*.h" "${SOURCE_DIR}/${floor}/*.cpp"
        "${SOURCE_DIR}/${floor}/*.h.in")
   foreach(file IN LISTS files)

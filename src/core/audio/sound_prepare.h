@@ -40,6 +40,13 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
                                                  const PrepareOptions& options,
                                                  std::uint64_t* nonFiniteSamples = nullptr);
 
+// The options applied to a sound already mixed to mono and resampled to 31250 Hz (full scale
+// is 1.0): cut and faded to fit, raised or lowered to the peak level, then rounded to 16 bits.
+// Needs neither libsndfile nor libsoxr, so a build that decodes sounds another way (the web
+// page, with the browser's decoder) prepares them the same way.
+std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
+                                               const PrepareOptions& options);
+
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav".
 std::string PreparedName(const std::string& sourcePath);
 

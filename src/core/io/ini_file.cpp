@@ -77,13 +77,13 @@ IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, st
 
 // CR LF line ends turned into LF.
 std::string UnixLineEnds(const std::string& text) {
-    std::string unix;
-    unix.reserve(text.size());
+    std::string lf;
+    lf.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        unix += text[i];
+        lf += text[i];
     }
-    return unix;
+    return lf;
 }
 
 }  // namespace
@@ -100,9 +100,9 @@ IniFile::LoadResult IniFile::Load(const std::string& path, std::string* error) {
 
 void IniFile::LoadText(const std::string& text) {
     // Windows line ends are read like Unix ones, comments included.
-    std::string unix = UnixLineEnds(text);
+    std::string lf = UnixLineEnds(text);
     impl_->ini.Reset();
-    impl_->ini.LoadData(unix.data(), unix.size());
+    impl_->ini.LoadData(lf.data(), lf.size());
 }
 
 std::string IniFile::Read(const std::string& section, const std::string& key) const {

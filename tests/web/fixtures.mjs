@@ -1,0 +1,84 @@
+// Sounds, projects and images made by the tests themselves, and the Linux brevik-cli that
+// says what the page's files must be.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+
+// A RIFF/WAVE file: `channels` arrays of samples in -1..1, integer PCM of `bits` bits. Extra
+// chunks go before the data chunk (`before`) or after it (`after`), as editors write them.
+export function makeWav({ rate, bits = 16, channels, before = null, after = null }) {
+  const frames = channels[0].length;
+  const bytesPerSample = bits / 8;
+  const data = Buffer.alloc(frames * channels.length * bytesPerSample);
+  const full = 2 ** (bits - 1);
+  let at = 0;
+  for (let f = 0; f < frames; f++) {
+    for (const channel of channels) {
+      const v = Math.max(-full, Math.min(full - 1, Math.round(channel[f] * full)));
+      data.writeIntLE(v, at, bytesPerSample);
+      at += bytesPerSample;
+    }
+  }
+  const chunk = (id, body) => {
+    const head = Buffer.alloc(8);
+    head.write(id, 0, 'ascii');
+    head.writeUInt32LE(body.length, 4);
+    return Buffer.concat([head, body, Buffer.alloc(body.length % 2)]);
+  };
+  const fmt = Buffer.alloc(16);
+  fmt.writeUInt16LE(1, 0);
+  fmt.writeUInt16LE(channels.length, 2);
+  fmt.writeUInt32LE(rate, 4);
+  fmt.writeUInt32LE(rate * channels.length * bytesPerSample, 8);
+  fmt.writeUInt16LE(channels.length * bytesPerSample, 12);
+  fmt.writeUInt16LE(bits, 14);
+  const list = (text) => chunk('LIST', Buffer.concat([Buffer.from('INFOICMT'),
+    (() => { const b = Buffer.alloc(4); b.writeUInt32LE(text.length + 1); return b; })(),
+    Buffer.from(`${text}\0`)]));
+  const body = Buffer.concat([Buffer.from('WAVE'), chunk('fmt ', fmt),
+    before ? list(before) : Buffer.alloc(0), chunk('data', data),
+    after ? list(after) : Buffer.alloc(0)]);
+  return Buffer.concat([Buffer.from('RIFF'),
+    (() => { const b = Buffer.alloc(4); b.writeUInt32LE(body.length); return b; })(), body]);
+}
+
+// A repeatable sound that visits most of the encoder's codes: a decaying tone with noise.
+export function drum(frames, seed, level = 0.9) {
+  let state = seed >>> 0 || 1;
+  const out = new Float64Array(frames);
+  for (let i = 0; i < frames; i++) {
+    state = (state * 1664525 + 1013904223) >>> 0;
+    const noise = state / 2 ** 31 - 1;
+    const decay = Math.exp((-4 * i) / frames);
+    out[i] = level * decay * (0.6 * Math.sin((2 * Math.PI * (60 + seed) * i) / 31250) + 0.4 * noise);
+  }
+  return out;
+}
+
+export function sine(frames, rate, hz, level) {
+  const out = new Float64Array(frames);
+  for (let i = 0; i < frames; i++) out[i] = level * Math.sin((2 * Math.PI * hz * i) / rate);
+  return out;
+}
+
+export function cli(binary, ...args) {
+  return execFileSync(binary, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+// brevik-cli build of a project naming `sounds` ({KEY: path}); the image's bytes.
+export function cliBuild(binary, folder, sounds, name = 'project') {
+  const project = path.join(folder, `${name}.ini`);
+  const lines = Object.entries(sounds).map(([key, file]) => `${key}=${file}`);
+  fs.writeFileSync(project, `[WAV_FILES]\n${lines.join('\n')}\n`);
+  const image = path.join(folder, `${name}.bin`);
+  cli(binary, 'build', project, '-o', image);
+  return fs.readFileSync(image);
+}
+
+// 16-bit samples of a WAV file with the plain 44-byte header, as brevik-cli extract writes.
+export function wavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  const out = new Int16Array((bytes.length - 44) / 2);
+  for (let i = 0; i < out.length; i++) out[i] = bytes.readInt16LE(44 + 2 * i);
+  return out;
+}

@@ -1,0 +1,351 @@
+// The web page in Debian's headless Chromium: sounds in through the file inputs and by a drop,
+// images out through the download, each compared with what the Linux brevik-cli makes of the
+// same files.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import { cli, cliBuild, drum, makeWav, sine, wavSamples } from './fixtures.mjs';
+
+const SITE = path.resolve(process.env.BREVIK_SITE ?? 'build-web/site');
+const CLI = path.resolve(process.env.BREVIK_CLI ?? 'build-web/linux-cli/src/cli/brevik-cli');
+const CHROMIUM = process.env.BREVIK_CHROMIUM ?? '/usr/bin/chromium';
+const IMAGE_BYTES = 524288;
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm' };
+
+let server;
+let baseUrl;
+let browser;
+let work;
+let slots;  // brevik-cli slots: { KEY: { first, end } } in words
+
+function serve(root) {
+  return http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root) || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+}
+
+before(async () => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'brevik-web-'));
+  server = serve(SITE);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  baseUrl = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  slots = {};
+  for (const line of cli(CLI, 'slots').trim().split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/);
+    slots[f[0]] = { first: Number(f.at(-2)), end: Number(f.at(-1)) };
+  }
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+// A fresh browser profile (its own IndexedDB) with the page loaded and its encoder ready.
+async function openPage() {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('dialog', (d) => d.accept());
+  await page.goto(baseUrl);
+  await page.waitForSelector('body[data-ready="true"]');
+  return { context, page, problems };
+}
+
+function row(page, key) { return page.locator(`[data-slot="${key}"]`); }
+
+async function idle(page) {
+  await page.waitForFunction(() => !document.body.hasAttribute('aria-busy'));
+}
+
+async function choose(page, key, file) {
+  await row(page, key).locator('input[type=file]').setInputFiles(file);
+  await page.waitForFunction((k) => document.querySelector(`[data-slot="${k}"]`)
+    .classList.contains('filled'), key);
+  await idle(page);
+}
+
+// Files dropped on a row as the desktop's file manager would drop them.
+async function drop(page, key, files) {
+  const payload = files.map((f) => ({ name: path.basename(f),
+    data: fs.readFileSync(f).toString('base64') }));
+  await page.evaluate(({ k, items }) => {
+    const transfer = new DataTransfer();
+    for (const item of items) {
+      const bytes = Uint8Array.from(atob(item.data), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], item.name, { type: 'audio/wav' }));
+    }
+    const target = document.querySelector(`[data-slot="${k}"]`);
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true,
+        cancelable: true }));
+    }
+  }, { k: key, items: payload });
+  await page.waitForFunction(() => document.body.hasAttribute('aria-busy') ||
+    /added/.test(document.querySelector('#status').textContent));
+  await idle(page);
+}
+
+// Clicks and returns the bytes and name of the file the page offers.
+async function downloadFrom(page, selector) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  const file = path.join(work, `download-${Date.now()}-${download.suggestedFilename()}`);
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+
+function writeFixture(name, bytes) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+function slotBytes(image, key) {
+  return image.subarray(slots[key].first * 2, slots[key].end * 2);
+}
+
+async function filledKeys(page) {
+  return page.locator('.slot.filled').evaluateAll((rows) => rows.map((r) => r.dataset.slot));
+}
+
+describe('the page builds the image brevik-cli builds', () => {
+  // Sounds at 31250 Hz mono 16-bit go in byte for byte, whatever else the file holds: the
+  // builder reads past the 44-byte header exactly as brevik-cli does.
+  const ready = {
+    BD1: { frames: 3000 },
+    SD2: { frames: 20000 },  // longer than its 32,768-byte slot: cut off
+    Clps: { frames: 4000, before: 'metadata before the samples' },
+    HHOP: { frames: 9000, after: 'metadata after the samples' },
+    Chna: { frames: 16384 },  // exactly full
+  };
+  const dropped = { TomH: 5000, TomM: 6100 };  // dropped together on Tom Hi
+  let files;
+  let page;
+  let context;
+  let problems;
+  let firstImage;
+
+  before(async () => {
+    files = {};
+    let seed = 1;
+    for (const [key, spec] of Object.entries(ready)) {
+      files[key] = writeFixture(`${key.toLowerCase()}.wav`, makeWav({ rate: 31250,
+        channels: [drum(spec.frames, seed++)], before: spec.before, after: spec.after }));
+    }
+    for (const [key, frames] of Object.entries(dropped)) {
+      files[key] = writeFixture(`${key.toLowerCase()}.wav`,
+        makeWav({ rate: 31250, channels: [drum(frames, seed++, 0.5)] }));
+    }
+    ({ page, context, problems } = await openPage());
+  });
+
+  after(async () => { await context?.close(); });
+
+  test('24 rows in the desktop order, in eight panels of three', async () => {
+    const keys = await page.locator('.slot').evaluateAll((r) => r.map((e) => e.dataset.slot));
+    const expected = cli(CLI, 'slots').trim().split('\n').slice(1).map((l) => l.trim().split(/\s+/)[0]);
+    assert.deepEqual(keys, expected);
+    const panels = await page.locator('.panel').evaluateAll((ps) => ps.map((p) =>
+      [p.querySelectorAll('.slot').length, getComputedStyle(p).backgroundColor]));
+    assert.equal(panels.length, 8);
+    const colours = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
+    panels.forEach(([count, colour], i) => {
+      assert.equal(count, 3);
+      assert.equal(colour, colours[i % 3], `panel ${i + 1}`);
+    });
+  });
+
+  test('chosen and dropped 31250 Hz sounds build the same bytes as brevik-cli', async () => {
+    for (const key of Object.keys(ready)) await choose(page, key, files[key]);
+    await drop(page, 'TomH', [files.TomH, files.TomM]);
+    assert.deepEqual((await filledKeys(page)).sort(),
+      [...Object.keys(ready), ...Object.keys(dropped)].sort());
+    assert.match(await row(page, 'SD2').locator('.marks').textContent(), /longer than the slot/);
+    assert.ok(await row(page, 'SD2').evaluate((r) => r.classList.contains('over')));
+    assert.doesNotMatch(await row(page, 'Chna').locator('.marks').textContent(), /longer/);
+
+    const { name, bytes } = await downloadFrom(page, '#build-image');
+    assert.match(name, /\.bin$/);
+    assert.equal(bytes.length, IMAGE_BYTES);
+    const expected = cliBuild(CLI, work, files, 'ready');
+    assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
+    firstImage = bytes;
+  });
+
+  test('a 44.1 kHz stereo 24-bit sound is resampled to 31250 Hz at its level and length', async () => {
+    // 0.2 s of a 440 Hz tone at half scale in both channels.
+    const tone = sine(8820, 44100, 440, 0.5);
+    const file = writeFixture('tone.wav', makeWav({ rate: 44100, bits: 24, channels: [tone, tone] }));
+    await choose(page, 'Crs1', file);
+    assert.match(await row(page, 'Crs1').locator('.file').textContent(), /tone\.wav/);
+    const { bytes } = await downloadFrom(page, '#build-image');
+    // Every other slot is as before.
+    const crs1 = [slots.Crs1.first * 2, slots.Crs1.end * 2];
+    assert.ok(bytes.subarray(0, crs1[0]).equals(firstImage.subarray(0, crs1[0])));
+    assert.ok(bytes.subarray(crs1[1]).equals(firstImage.subarray(crs1[1])));
+
+    const image = writeFixture('with-tone.bin', bytes);
+    const out = path.join(work, 'with-tone');
+    cli(CLI, 'extract', image, '-o', out);
+    const samples = wavSamples(path.join(out, 'Crs1.wav'));
+    assert.ok(Math.abs(samples.length - 6250) <= 40, `${samples.length} samples, not 6250`);
+    const peak = samples.reduce((m, s) => Math.max(m, Math.abs(s)), 0);
+    const peakDb = 20 * Math.log10(peak / 32768);
+    // The machine's 12-bit logarithmic code keeps the level to a fraction of a decibel.
+    assert.ok(Math.abs(peakDb - 20 * Math.log10(0.5)) < 0.5, `peak ${peakDb.toFixed(2)} dBFS`);
+  });
+
+  test('the slots come back after a reload, and build the same image', async () => {
+    const before = await filledKeys(page);
+    const expected = (await downloadFrom(page, '#build-image')).bytes;
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await filledKeys(page), before);
+    assert.match(await page.locator('#status').textContent(), /restored/);
+    const again = (await downloadFrom(page, '#build-image')).bytes;
+    assert.ok(again.equals(expected));
+  });
+
+  test('a file that is no sound leaves the slot as it was and names the file', async () => {
+    const junk = writeFixture('notes.txt', Buffer.from('not a sound at all\n'.repeat(40)));
+    const beforeName = await row(page, 'BD1').locator('.file').textContent();
+    await row(page, 'BD1').locator('input[type=file]').setInputFiles(junk);
+    await page.waitForFunction(() => /notes\.txt/.test(document.querySelector('#status').textContent));
+    await idle(page);
+    assert.equal(await row(page, 'BD1').locator('.file').textContent(), beforeName);
+    assert.deepEqual(problems, []);
+  });
+
+  test('Clear all empties every slot, also after a reload', async () => {
+    await page.click('#clear-all');
+    await idle(page);
+    assert.deepEqual(await filledKeys(page), []);
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await filledKeys(page), []);
+  });
+});
+
+test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
+  // Every slot filled to its capacity, chosen together on the first row: the files fill the
+  // rows in screen order, and each lands at its slot's address in the image.
+  const keys = Object.keys(slots);
+  const files = {};
+  let seed = 100;
+  for (const [key, { first, end }] of Object.entries(slots)) {
+    files[key] = writeFixture(`full-${key}.wav`,
+      makeWav({ rate: 31250, channels: [drum(end - first, seed++)] }));
+  }
+  const { context, page } = await openPage();
+  try {
+    const started = performance.now();
+    await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
+    await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
+    await idle(page);
+    const filled = performance.now();
+    const { bytes } = await downloadFrom(page, '#build-image');
+    const offered = performance.now();
+
+    const cliStarted = performance.now();
+    const expected = cliBuild(CLI, work, files, 'full');
+    const cliMs = performance.now() - cliStarted;
+    assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
+    t.diagnostic(`page: ${Math.round(filled - started)} ms to fill 24 slots, ` +
+      `${Math.round(offered - filled)} ms to build and offer the image; ` +
+      `brevik-cli build: ${Math.round(cliMs)} ms`);
+  } finally {
+    await context.close();
+  }
+});
+
+describe('images opened and joined', () => {
+  let context;
+  let page;
+  let images;
+
+  before(async () => {
+    // Three images by brevik-cli, each from its own sounds.
+    images = [];
+    for (let n = 0; n < 3; n++) {
+      const sounds = {};
+      ['BD1', 'SD1', 'Cowb', 'Rid1', 'Chna'].slice(n).forEach((key, i) => {
+        sounds[key] = writeFixture(`img${n}-${key}.wav`,
+          makeWav({ rate: 31250, channels: [drum(2000 + 3000 * i, 10 * n + i + 1)] }));
+      });
+      images.push({ keys: Object.keys(sounds), file: writeFixture(`img${n}.bin`,
+        cliBuild(CLI, work, sounds, `img${n}`)) });
+    }
+    ({ context, page } = await openPage());
+  });
+
+  after(async () => { await context?.close(); });
+
+  test('an opened 27C400 image fills its slots and builds back to the same bytes', async () => {
+    await page.locator('#open-image').setInputFiles(images[0].file);
+    await page.waitForFunction(() => /Opened/.test(document.querySelector('#status').textContent));
+    assert.deepEqual((await filledKeys(page)).sort(), [...images[0].keys].sort());
+    const { bytes } = await downloadFrom(page, '#build-image');
+    assert.ok(bytes.equals(fs.readFileSync(images[0].file)));
+  });
+
+  test('four images join into the 27C160 image brevik-cli joins', async () => {
+    const banks = [images[1].file, images[2].file, images[1].file, images[0].file];
+    await page.click('#show-join');
+    for (let n = 0; n < 4; n++) await page.locator(`#join-bank-${n + 1}`).setInputFiles(banks[n]);
+    const { name, bytes } = await downloadFrom(page, '#join-images');
+    assert.match(name, /\.bin$/);
+    const expected = path.join(work, 'joined.bin');
+    cli(CLI, 'vastbank', ...banks, '-o', expected);
+    assert.ok(bytes.equals(fs.readFileSync(expected)));
+
+    // Bank 2 of it opens as the image it was made from, replacing what the slots held.
+    await page.locator('#open-image').setInputFiles(writeFixture('joined.bin', bytes));
+    await page.locator('#bank-dialog button[value="2"]').click();
+    await page.waitForFunction(() => /bank 2/.test(document.querySelector('#status').textContent));
+    assert.deepEqual((await filledKeys(page)).sort(), [...images[2].keys].sort());
+    const rebuilt = (await downloadFrom(page, '#build-image')).bytes;
+    assert.ok(rebuilt.equals(fs.readFileSync(images[2].file)));
+  });
+
+  test('files that are not images are refused with their names', async () => {
+    const cases = [
+      { name: 'short.bin', bytes: Buffer.alloc(1000), says: /short\.bin is a not an EPROM image/ },
+      { name: 'sound.wav', bytes: makeWav({ rate: 31250, channels: [drum(262122, 3)] }),
+        says: /sound\.wav is a WAV file/ },
+    ];
+    const filled = await filledKeys(page);
+    for (const c of cases) {
+      await page.locator('#open-image').setInputFiles(writeFixture(c.name, c.bytes));
+      await page.waitForFunction((n) => document.querySelector('#status').textContent.includes(n), c.name);
+      assert.match(await page.locator('#status').textContent(), c.says);
+      assert.deepEqual(await filledKeys(page), filled);
+    }
+    // A bank that is not 524,288 bytes stops the join before anything is written.
+    await page.locator('#join-bank-3').setInputFiles(writeFixture('short.bin', Buffer.alloc(1000)));
+    await page.click('#join-images');
+    await page.waitForFunction(() => /file length/.test(document.querySelector('#status').textContent));
+    assert.match(await page.locator('#status').textContent(), /^short\.bin: file length should be 512k/);
+  });
+});

@@ -1,0 +1,373 @@
+// The page: 24 slot rows as the desktop program shows them, and the image jobs. The core does
+// the checks, the encoding, the building, the joining and the extracting.
+import { Core } from './core.js';
+import { SlotStore } from './store.js';
+import { decodeToMono31250, playWav } from './sound.js';
+
+// The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
+const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
+
+const $ = (selector, root = document) => root.querySelector(selector);
+
+const page = {
+  core: null,
+  store: null,
+  rows: [],      // per slot in screen order: the row element
+  sounds: [],    // per slot: { name, bytes } or null
+  busy: false,
+};
+
+function say(text, problem = false) {
+  const status = $('#status');
+  status.textContent = text;
+  status.classList.toggle('problem', problem);
+  status.setAttribute('role', problem ? 'alert' : 'status');
+}
+
+function download(bytes, name) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+function numberText(n) { return n.toLocaleString('en-US'); }
+
+// One job at a time: the buttons wait while a sound is converted or an image built.
+async function job(work) {
+  if (page.busy) return;
+  page.busy = true;
+  document.body.setAttribute('aria-busy', 'true');
+  try {
+    await work();
+  } catch (e) {
+    console.error(e);
+    say(e.message || String(e), true);
+  } finally {
+    page.busy = false;
+    document.body.removeAttribute('aria-busy');
+    updateButtons();
+  }
+}
+
+function updateButtons() {
+  $('#build-image').disabled = !page.core;
+}
+
+// ---- The rows ----
+
+function buildRows() {
+  const area = $('#slots');
+  const template = $('#slot-row');
+  const panels = new Map();
+  page.core.slots.forEach((slot, index) => {
+    let panel = panels.get(slot.panel);
+    if (!panel) {
+      panel = document.createElement('div');
+      panel.className = 'panel';
+      panel.setAttribute('role', 'group');
+      panel.setAttribute('aria-label', `Panel ${slot.panel}`);
+      panel.style.background = PANEL_COLOURS[(slot.panel - 1) % 3];
+      panels.set(slot.panel, panel);
+      area.append(panel);
+    }
+    const row = template.content.firstElementChild.cloneNode(true);
+    row.dataset.slot = slot.key;
+    $('.caption', row).textContent = slot.caption;
+    $('.capacity', row).textContent = slot.capacityLabel;
+    $('.fill', row).setAttribute('aria-label', `${slot.caption}: share of the slot used`);
+    const input = $('input[type=file]', row);
+    input.setAttribute('aria-label', `Choose the sound for ${slot.caption}`);
+    input.addEventListener('change', () => {
+      const files = [...input.files];
+      input.value = '';
+      if (files.length) job(() => fillSlots(index, files));
+    });
+    const play = $('.play', row);
+    play.setAttribute('aria-label', `Play ${slot.caption} as the machine will play it`);
+    play.addEventListener('click', () => job(() => playSlot(index)));
+    const clear = $('.clear', row);
+    clear.setAttribute('aria-label', `Clear ${slot.caption}`);
+    clear.addEventListener('click', () => job(() => clearSlot(index)));
+    row.addEventListener('dragover', (e) => {
+      if (!e.dataTransfer || ![...e.dataTransfer.types].includes('Files')) return;
+      e.preventDefault();
+      row.classList.add('drop-target');
+    });
+    row.addEventListener('dragleave', () => row.classList.remove('drop-target'));
+    row.addEventListener('drop', (e) => {
+      e.preventDefault();
+      row.classList.remove('drop-target');
+      const files = [...(e.dataTransfer?.files ?? [])];
+      if (files.length) job(() => fillSlots(index, files));
+    });
+    panel.append(row);
+    page.rows[index] = row;
+    page.sounds[index] = null;
+  });
+}
+
+function showSlot(index) {
+  const row = page.rows[index];
+  const slot = page.core.slots[index];
+  const sound = page.sounds[index];
+  const fill = $('.fill', row);
+  const marks = $('.marks', row);
+  row.classList.remove('over', 'filled');
+  $('.play', row).disabled = !sound;
+  $('.clear', row).disabled = !sound;
+  if (!sound) {
+    $('.file', row).textContent = 'empty';
+    $('.file', row).removeAttribute('title');
+    fill.setAttribute('aria-valuenow', '0');
+    $('.fill-bar', fill).style.width = '0%';
+    $('.percent', row).textContent = '';
+    marks.textContent = '';
+    return;
+  }
+  const report = page.core.analyze(index, page.core.slotPath(index));
+  row.classList.add('filled');
+  $('.file', row).textContent = sound.name;
+  $('.file', row).title = sound.name;
+  fill.setAttribute('aria-valuenow', String(report.usedPercent));
+  fill.setAttribute('aria-valuetext',
+    `${report.usedPercent} % of ${numberText(slot.capacityBytes)} bytes`);
+  $('.fill-bar', fill).style.width = `${report.usedPercent}%`;
+  $('.percent', row).textContent = `${report.usedPercent} %`;
+  const problems = report.tooLong || report.clipping;
+  row.classList.toggle('over', problems);
+  const peak = report.peakDbfs <= -199 ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
+  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak;
+  marks.title = report.notes.join('\n');
+}
+
+// Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte, anything
+// else decoded by the browser and prepared by the core. The slot is untouched on failure.
+async function soundForSlot(index, file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const core = page.core;
+  const incoming = `/incoming/${index}`;
+  core.writeFile(incoming, bytes);
+  try {
+    if (core.isSlotSound(index, incoming)) return { name: file.name, bytes };
+    let mono;
+    try {
+      mono = await decodeToMono31250(bytes);
+    } catch {
+      throw new Error(`${file.name}: this browser cannot read it as a sound.`);
+    }
+    const options = {
+      normalize: $('#opt-normalize').checked,
+      normalizeDbfs: Math.min(0, Number($('#opt-normalize-db').value) || 0),
+      fit: $('#opt-fit').checked,
+    };
+    const prepared = `${incoming}.wav`;
+    core.prepare(mono, options, index, prepared);
+    const result = core.readFile(prepared);
+    core.removeFile(prepared);
+    return { name: `${file.name} (converted)`, bytes: result };
+  } finally {
+    core.removeFile(incoming);
+  }
+}
+
+async function setSlot(index, sound) {
+  const key = page.core.slots[index].key;
+  const path = page.core.slotPath(index);
+  if (sound) {
+    page.core.writeFile(path, sound.bytes);
+    await page.store.put({ key, name: sound.name, bytes: sound.bytes });
+  } else {
+    page.core.removeFile(path);
+    await page.store.remove(key);
+  }
+  page.sounds[index] = sound;
+  showSlot(index);
+}
+
+// Several files fill the slot and the ones after it, in screen order.
+async function fillSlots(first, files) {
+  const count = Math.min(files.length, page.core.slots.length - first);
+  const failed = [];
+  for (let i = 0; i < count; i++) {
+    const slot = page.core.slots[first + i];
+    say(`Reading ${files[i].name} into ${slot.caption}…`);
+    try {
+      await setSlot(first + i, await soundForSlot(first + i, files[i]));
+    } catch (e) {
+      failed.push(e.message);
+    }
+  }
+  const skipped = files.length - count;
+  const parts = [];
+  if (count - failed.length > 0) {
+    parts.push(`${count - failed.length} sound${count - failed.length === 1 ? '' : 's'} added.`);
+  }
+  if (skipped > 0) parts.push(`${skipped} file${skipped === 1 ? '' : 's'} left over: no slot after China.`);
+  parts.push(...failed);
+  say(parts.join(' '), failed.length > 0 || skipped > 0);
+}
+
+async function clearSlot(index) {
+  await setSlot(index, null);
+  say(`${page.core.slots[index].caption} is empty.`);
+}
+
+async function playSlot(index) {
+  if (!page.sounds[index]) return;
+  const heard = page.core.heard(index, page.core.slotPath(index), '/out/heard.wav');
+  page.core.removeFile('/out/heard.wav');
+  await playWav(heard);
+  say(`Playing ${page.core.slots[index].caption} as the machine will play it.`);
+}
+
+// ---- The image jobs ----
+
+async function buildImage() {
+  const started = performance.now();
+  const paths = page.sounds.map((sound, i) => (sound ? page.core.slotPath(i) : ''));
+  const { image, failed } = page.core.build(paths);
+  download(image, 'brevik.bin');
+  const ms = Math.round(performance.now() - started);
+  const missing = failed.map((i) => page.core.slots[i].caption);
+  const filled = paths.filter(Boolean).length;
+  say(`EPROM image built (27C400, ${numberText(image.length)} bytes, ${filled} of 24 slots) ` +
+      `in ${ms} ms: brevik.bin.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
+      missing.length > 0);
+}
+
+function chooseBank(imageName) {
+  const dialog = $('#bank-dialog');
+  $('#bank-dialog-text').textContent =
+    `${imageName} is a 27C160 image of four banks. Open which one?`;
+  return new Promise((resolve) => {
+    dialog.addEventListener('close', () => resolve(Number(dialog.returnValue) || 0), { once: true });
+    dialog.returnValue = '0';
+    dialog.showModal();
+  });
+}
+
+async function openImage(file) {
+  const core = page.core;
+  const path = '/images/open.bin';
+  core.writeFile(path, new Uint8Array(await file.arrayBuffer()));
+  try {
+    const kind = core.judge(path);
+    let bank = 0;
+    if (kind === '27C160 image') {
+      bank = await chooseBank(file.name);
+      if (!bank) return;
+    } else if (kind !== '27C400 image') {
+      throw new Error(`${file.name} is a ${kind}, not a 27C400 or 27C160 image (524,288 or 2,097,152 bytes).`);
+    }
+    if (page.sounds.some(Boolean) &&
+        !window.confirm(`Opening ${file.name} replaces the sounds in all 24 slots. Go on?`)) {
+      return;
+    }
+    const { sounds, approximated } = core.extract(path, bank);
+    const source = bank ? `${file.name} bank ${bank}` : file.name;
+    for (let i = 0; i < sounds.length; i++) {
+      const key = core.slots[i].key;
+      await setSlot(i, sounds[i] ? { name: `${key} from ${source}`, bytes: sounds[i] } : null);
+    }
+    const odd = approximated.reduce((a, b) => a + b, 0);
+    say(`Opened ${source}: ${sounds.filter(Boolean).length} slots hold a sound.` +
+        (odd ? ` ${numberText(odd)} words the encoder never writes were taken as its nearest word.` : ''));
+  } finally {
+    core.removeFile(path);
+  }
+}
+
+async function joinImages() {
+  const files = [1, 2, 3, 4].map((n) => $(`#join-bank-${n}`).files[0]);
+  if (files.some((f) => !f)) {
+    throw new Error('All four 27C400 BIN files must be specified. Duplicates are OK.');
+  }
+  const paths = [];
+  for (let n = 0; n < 4; n++) {
+    const path = `/join/bank${n + 1}`;
+    page.core.writeFile(path, new Uint8Array(await files[n].arrayBuffer()));
+    paths.push(path);
+  }
+  try {
+    const image = page.core.join(paths);
+    download(image, 'brevik-27C160.bin');
+    say(`27C160 image joined (${numberText(image.length)} bytes): brevik-27C160.bin.`);
+  } catch (e) {
+    // The core names its own paths; the user knows the files by their names.
+    let text = e.message;
+    paths.forEach((p, n) => { text = text.split(p).join(files[n].name); });
+    throw new Error(text);
+  } finally {
+    paths.forEach((p) => page.core.removeFile(p));
+  }
+}
+
+async function clearAll() {
+  if (!page.sounds.some(Boolean)) return;
+  if (!window.confirm('Empty all 24 slots? The sounds kept in this browser are removed too.')) return;
+  for (let i = 0; i < page.sounds.length; i++) {
+    page.core.removeFile(page.core.slotPath(i));
+    page.sounds[i] = null;
+    showSlot(i);
+  }
+  await page.store.clear();
+  say('All 24 slots are empty.');
+}
+
+async function restoreSlots() {
+  const records = await page.store.all();
+  let restored = 0;
+  for (const record of records) {
+    const index = page.core.slots.findIndex((s) => s.key === record.key);
+    if (index < 0 || !record.bytes) continue;
+    const bytes = new Uint8Array(record.bytes);
+    page.core.writeFile(page.core.slotPath(index), bytes);
+    page.sounds[index] = { name: record.name, bytes };
+    showSlot(index);
+    restored++;
+  }
+  return restored;
+}
+
+async function start() {
+  try {
+    page.core = await Core.load();
+  } catch (e) {
+    say(`The encoder could not be loaded: ${e.message || e}`, true);
+    return;
+  }
+  page.store = await SlotStore.open();
+  buildRows();
+  const restored = await restoreSlots();
+  updateButtons();
+
+  $('#build-image').addEventListener('click', () => job(buildImage));
+  const open = $('#open-image');
+  open.addEventListener('change', () => {
+    const file = open.files[0];
+    open.value = '';
+    if (file) job(() => openImage(file));
+  });
+  $('#show-join').addEventListener('click', () => {
+    const section = $('#join');
+    section.hidden = !section.hidden;
+    $('#show-join').setAttribute('aria-expanded', String(!section.hidden));
+    if (!section.hidden) $('#join-bank-1').focus();
+  });
+  $('#join-images').addEventListener('click', () => job(joinImages));
+  $('#clear-all').addEventListener('click', () => job(clearAll));
+
+  const kept = page.store.persistent
+    ? 'Your slots are kept in this browser.'
+    : 'This browser does not let the page keep your slots: they are lost when you leave.';
+  say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
+    : `Ready. Choose or drop a sound on a slot. ${kept}`);
+  document.body.dataset.ready = 'true';
+}
+
+start();
