@@ -153,7 +153,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_write_heard(int slot, const char* soundP
                                                     const char* wavPath) {
     if (!ValidSlot(slot)) return ErrorReply("no slot " + std::to_string(slot));
     const SlotReport report = AnalyzeSlot(SlotTable[slot], soundPath, "/");
-    const Status written = WriteMonoWav(wavPath, kSlotSampleRate, report.heard);
+    const Status written = WriteMonoWav(wavPath, {soundPath}, kSlotSampleRate, report.heard);
     if (!written) return ErrorReply(written.error());
     return Reply("{\"ok\":true}");
 }
@@ -170,7 +170,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_prepare(const float* mono, std::uint32_t
     if (ValidSlot(fitSlot)) options.fitBytes = SlotTable[fitSlot].CapacityBytes;
     const std::vector<std::int16_t> samples =
         ShapePreparedSamples(std::vector<float>(mono, mono + count), options);
-    const Status written = WriteMonoWav(wavPath, kSlotSampleRate, samples);
+    // The samples come from memory: no input file to keep.
+    const Status written = WriteMonoWav(wavPath, {}, kSlotSampleRate, samples);
     if (!written) return ErrorReply(written.error());
     return Reply("{\"ok\":true,\"samples\":" + std::to_string(samples.size()) + "}");
 }
