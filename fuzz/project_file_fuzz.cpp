@@ -1,5 +1,7 @@
 // Project files are edited by hand and come from anywhere. Whatever loads must save and load
 // back to the same 24 texts.
+#include <algorithm>
+
 #include "core/io/ini_file.h"
 #include "fuzz_input.h"
 #include "core/project/project_file.h"
@@ -8,7 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace brevik;
     std::string path = fuzz::WriteInput("project.ini", data, size);
     SlotTexts texts;
-    if (!LoadProjectFile(path, texts)) std::abort();
+    if (!LoadProjectFile(path, texts)) {
+        // A file holding a NUL byte is refused as unreadable; everything else must load.
+        if (std::find(data, data + size, std::uint8_t{0}) != data + size) return 0;
+        std::abort();
+    }
     for (const auto& t : texts) {
         if (t.size() > size) std::abort();  // a value is whole, never more than the file
     }

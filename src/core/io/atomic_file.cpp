@@ -53,7 +53,15 @@ std::string FollowLinks(const std::string& path) {
 std::string RandomPart() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[10] = {};
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system is the page's own: no other writer to clash with, and no
+    // getrandom to ask.
+    const bool random = false;
+#else
+    const bool random =
+        ::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes);
+#endif
+    if (!random) {
         std::uint64_t seed = static_cast<std::uint64_t>(
                                  std::chrono::steady_clock::now().time_since_epoch().count()) ^
                              (static_cast<std::uint64_t>(::getpid()) << 32);
