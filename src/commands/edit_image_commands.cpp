@@ -12,12 +12,6 @@ namespace {
 
 constexpr char kCaption[] = "Brevik Open EPROM Image";
 
-// The image's name without its extension: the proposed folder and the project's name.
-std::string ImageStem(const std::string& imagePath) {
-    const std::string name = FileNamePart(imagePath);
-    return name.substr(0, name.size() - FileNameExtension(name).size());
-}
-
 // One message for everything that is not exactly as the image holds it.
 std::string ApproximationText(const std::string& imagePath,
                               const std::vector<ExtractedBank>& banks) {
@@ -68,9 +62,9 @@ void OpenImageForEditing(AppState& state) {
         options.bank = *pick == 4 ? 0 : *pick + 1;
     }
 
-    std::optional<std::string> folder = ui.dialogs.AskText(
-        kCaption, "Folder for the slot sounds and the project file:",
-        JoinPath(state.paths.ProjectsDir, ImageStem(image).empty() ? "image" : ImageStem(image)));
+    std::optional<std::string> folder =
+        ui.dialogs.AskText(kCaption, "Folder for the slot sounds and the project file:",
+                           JoinPath(state.paths.ProjectsDir, ImageStem(image)));
     if (!folder || folder->empty()) return;
 
     Result<std::vector<std::string>> targets = ExtractionTargets(image, *folder, options);

@@ -34,6 +34,12 @@ struct PlannedBank {
 
 }  // namespace
 
+std::string ImageStem(const std::string& imagePath) {
+    const std::string name = FileNamePart(imagePath);
+    const std::string stem = name.substr(0, name.size() - FileNameExtension(name).size());
+    return stem.empty() ? "image" : stem;
+}
+
 ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
     ExtractedImage result;
     result.foreignHeaderWords = ForeignHeaderWords(image);
@@ -72,9 +78,7 @@ Result<std::vector<PlannedBank>> PlanExtraction(const std::string& imagePath,
     }
 
     const std::string root = AbsoluteFolder(folder);
-    std::string stem = FileNamePart(imagePath);
-    stem = stem.substr(0, stem.size() - FileNameExtension(stem).size());
-    if (stem.empty()) stem = "image";
+    const std::string stem = ImageStem(imagePath);
 
     std::vector<PlannedBank> plan;
     for (int bank = vastbank ? 1 : 0; bank <= (vastbank ? 4 : 0); ++bank) {

@@ -24,6 +24,10 @@ struct ExtractedImage {
     std::uint32_t foreignHeaderWords = 0;        // header words that are not silence
 };
 
+// The name an image's project file and proposed folder take: the image's file name without
+// its extension ("image" when nothing is left).
+std::string ImageStem(const std::string& imagePath);
+
 // Turns one 524,288-byte image back into its 24 sounds without loss: building an image from
 // them gives back every word the encoder can write, and the header as Brevik writes it.
 ExtractedImage ExtractImage(std::span<const std::uint8_t> image);
