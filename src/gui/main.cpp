@@ -12,6 +12,7 @@
 #include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/startup_style.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brevik"));
     QApplication::setApplicationVersion(QString::fromLatin1(brevik::kBrevikVersion));
     brevik::InstallFontSubstitutes();
+    brevik::InstallStartupStyle();
 
     brevik::QtUi ui;
     try {

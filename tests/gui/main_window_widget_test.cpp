@@ -12,11 +12,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -324,6 +326,22 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
             EXPECT_TRUE(a->shortcut().isEmpty());
         }
     }
+}
+
+// The menu bar's overflow arrow is read when first drawn; it must still be the style's own.
+TEST_F(MainWindowTest, MenuBarOverflowArrowIsTheStylesPicture) {
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    auto* arrow =
+        window->menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(arrow, nullptr);
+    const QImage expected = style->baseStyle()
+                                ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                                .pixmap(16, 16)
+                                .toImage();
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(arrow->icon().pixmap(16, 16).toImage(), expected);
+    EXPECT_EQ(arrow->icon().actualSize(QSize(16, 16)), expected.size());
 }
 
 TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {

@@ -7,12 +7,14 @@
 #include <QApplication>
 
 #include "gui/look.h"
+#include "gui/startup_style.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     brevik::InstallFontSubstitutes();
+    brevik::InstallStartupStyle();
     // Tests close windows (Exit, the close box) without an event loop to end.
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
