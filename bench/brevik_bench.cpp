@@ -47,6 +47,24 @@ void EncodeImageOfSamples(benchmark::State& state) {
 }
 BENCHMARK(EncodeImageOfSamples);
 
+// The same samples as a slot holds them, low byte first, encoded in place by the block
+// encoder the image builder uses.
+void EncodeImageInPlace(benchmark::State& state) {
+    std::vector<std::uint8_t> pcm(ImageBytes);
+    for (std::size_t i = 0; i < ImageWords; ++i) {
+        const auto word = static_cast<std::uint16_t>((i * 7919) & 0xFFFF);
+        pcm[2 * i] = static_cast<std::uint8_t>(word & 0xFF);
+        pcm[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    std::vector<std::uint8_t> block(pcm.size());
+    for (auto _ : state) {
+        std::copy(pcm.begin(), pcm.end(), block.begin());
+        benchmark::DoNotOptimize(EncodeSamplesInPlace(block.data(), ImageWords));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(ImageWords));
+}
+BENCHMARK(EncodeImageInPlace);
+
 // 24 WAV files, each exactly filling its slot.
 struct FullKit {
     std::filesystem::path dir;

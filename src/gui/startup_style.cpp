@@ -11,7 +11,7 @@ namespace {
 
 // A standard icon of a style, fetched from that style the first time it is asked for.
 class DeferredIconEngine : public QIconEngine {
-public:
+  public:
     DeferredIconEngine(QStyle* style, QStyle::StandardPixmap which)
         : style_(style), which_(which) {}
 
@@ -31,7 +31,7 @@ public:
     QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
     QString key() const override { return QStringLiteral("BrevikDeferredIcon"); }
 
-private:
+  private:
     QIcon& Icon() {
         if (!loaded_ && style_) icon_ = style_->standardIcon(which_);
         loaded_ = true;
@@ -45,7 +45,7 @@ private:
 };
 
 class StartupStyle : public QProxyStyle {
-public:
+  public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
         if (which == SP_ToolBarHorizontalExtensionButton) {
@@ -57,6 +57,8 @@ public:
 
 }  // namespace
 
-void InstallStartupStyle() { QApplication::setStyle(new StartupStyle); }
+void InstallStartupStyle() {
+    QApplication::setStyle(new StartupStyle);
+}
 
 }  // namespace brevik

@@ -33,6 +33,29 @@ const std::array<std::uint16_t, 4096>& CodeOfOffset() {
     return table;
 }
 
+// The sample code of every 16-bit sample word (the sample as unsigned): one lookup per
+// sample in a slot. Built once by runs, as 16 neighbouring samples share an offset.
+const std::array<std::uint16_t, 65536>& CodeOfWord() {
+    static const std::array<std::uint16_t, 65536> table = [] {
+        const std::array<std::uint16_t, 4096>& byOffset = CodeOfOffset();
+        std::array<std::uint16_t, 65536> t{};
+        auto run = [&](std::size_t firstWord, std::size_t length, std::size_t offset) {
+            std::fill_n(t.begin() + static_cast<std::ptrdiff_t>(firstWord), length,
+                        byOffset[offset]);
+        };
+        // 0..32767: the samples 16k .. 16k+15 have the offset 2048 + k.
+        for (std::size_t k = 0; k < 2048; ++k) run(16 * k, 16, 2048 + k);
+        // -1..-15 have the offset 2048; -(16k+15) .. -16k have 2048 - k; a sample -m lies
+        // at the word 65536 - m.
+        run(65536 - 15, 15, 2048);
+        for (std::size_t k = 1; k < 2048; ++k) run(65536 - 16 * k - 15, 16, 2048 - k);
+        // -32768 is taken as -32767.
+        run(32768, 1, 1);
+        return t;
+    }();
+    return table;
+}
+
 // 2^x rounded to single precision and truncated, as the machine's decoder table was made.
 std::int64_t PowerOfTwoSingle(double x) {
     float value = static_cast<float>(std::exp2(x));
@@ -64,22 +87,20 @@ std::uint16_t EncodeSample(std::int16_t pcm) {
 }
 
 bool EncodeSamplesInPlace(std::uint8_t* bytes, std::size_t count) {
-    // PcmToOffset without a branch, so a noisy sound costs no mispredicted jumps: -32768 is
-    // taken as -32767, and the magnitude's truncating division by 16 is a shift of the value
-    // biased by 15 when it is negative (C++20 shifts a negative value arithmetically).
-    const std::uint16_t* codes = CodeOfOffset().data();
-    int lowest = 0;
-    int highest = 0;
+    // Full scale is the word 0x7FFF, 0x8000 or 0x8001. A pass of its own, without a table,
+    // which the compiler turns into vector compares.
+    unsigned clips = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto word = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        clips |= static_cast<std::uint16_t>(word - 0x7FFF) <= 2 ? 1U : 0U;
+    }
+    const std::uint16_t* codes = CodeOfWord().data();
     for (std::size_t i = 0; i < count; ++i, bytes += 2) {
-        int pcm = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
-        lowest = std::min(lowest, pcm);
-        highest = std::max(highest, pcm);
-        pcm = std::max(pcm, -32767);
-        std::uint16_t code = codes[2048 + ((pcm + ((pcm >> 31) & 15)) >> 4)];
+        const std::uint16_t code = codes[bytes[0] | (bytes[1] << 8)];
         bytes[0] = static_cast<std::uint8_t>(code & 0xFF);
         bytes[1] = static_cast<std::uint8_t>(code >> 8);
     }
-    return highest >= 32767 || lowest <= -32767;
+    return clips != 0;
 }
 
 std::uint16_t CodeToOffset(std::uint16_t code) {

@@ -1,6 +1,7 @@
 #include "core/eprom/image_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -14,9 +15,14 @@ namespace brevik {
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
                        const InputPaths& moreInputs) {
+    // Each slot's file is looked up once, for the sameness check and for reading it.
+    std::array<std::string, SlotCount> slotPaths;
     InputPaths inputs = moreInputs;
-    for (const std::string& text : slotTexts) {
-        if (!text.empty()) inputs.push_back(ResolveSlotPath(text, programFolder));
+    for (int index = 0; index < SlotCount; ++index) {
+        const std::string& text = slotTexts[index];
+        if (text.empty()) continue;
+        slotPaths[index] = ResolveSlotPath(text, programFolder);
+        inputs.push_back(slotPaths[index]);
     }
     AtomicFile output(imagePath, std::move(inputs));
     std::string error;
@@ -35,7 +41,7 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                                       std::size_t{slot.EndWord - slot.FirstWord} * 2);
         if (text.empty()) {
             std::fill(range.begin(), range.end(), std::uint8_t{0});
-        } else if (!EncodeSlot(slot, text, programFolder, range) && onSlotOpenFailed) {
+        } else if (!EncodeSlotFile(slotPaths[index], range) && onSlotOpenFailed) {
             onSlotOpenFailed(slot, text);
         }
     }

@@ -18,7 +18,10 @@ std::string ResolveSlotPath(const std::string& slotText, const std::string& prog
 
 Result<SlotSound> EncodeSlot(const SoundSlot&, const std::string& slotText,
                              const std::string& programFolder, std::span<std::uint8_t> range) {
-    std::string path = ResolveSlotPath(slotText, programFolder);
+    return EncodeSlotFile(ResolveSlotPath(slotText, programFolder), range);
+}
+
+Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range) {
     InputFile sound;
     std::string error;
     if (!sound.Open(path, &error)) {

@@ -35,4 +35,7 @@ struct SlotSound {
 Result<SlotSound> EncodeSlot(const SoundSlot& slot, const std::string& slotText,
                              const std::string& programFolder, std::span<std::uint8_t> range);
 
+// EncodeSlot for a slot text already turned into a path by ResolveSlotPath.
+Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range);
+
 }  // namespace brevik

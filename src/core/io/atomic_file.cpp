@@ -120,8 +120,11 @@ void AtomicFile::ForgetTemp() {
 }
 
 bool TargetIsNoInput(const std::string& target, const InputPaths& inputs, std::string* error) {
+    // Nothing at the target yet: no input can be there either.
+    const std::optional<FileIdentity> targetIdentity = IdentityOf(target);
+    if (!targetIdentity) return true;
     for (const std::string& input : inputs) {
-        if (!input.empty() && SameFile(target, input)) {
+        if (!input.empty() && IdentityOf(input) == targetIdentity) {
             SetError(error, "Could not write " + target + ": it is the same file as the input " +
                                 input + ", which would be lost");
             return false;

@@ -4,8 +4,6 @@
 #include "core/io/windows_api.h"
 #else
 #include <sys/stat.h>
-
-#include <filesystem>
 #endif
 
 #include <cstring>
@@ -107,16 +105,14 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return ::_wfopen(WideText(path).c_str(), WideText(mode).c_str());
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    // One file: the same volume and the same file index, whatever names lead there.
-    Look first = LookAt(a);
-    Look second = LookAt(b);
-    if (first.kind != FileKind::Regular && first.kind != FileKind::Folder) return false;
-    if (second.kind != first.kind) return false;
-    return first.info.dwVolumeSerialNumber == second.info.dwVolumeSerialNumber &&
-           first.info.nFileIndexHigh == second.info.nFileIndexHigh &&
-           first.info.nFileIndexLow == second.info.nFileIndexLow &&
-           (first.info.nFileIndexHigh | first.info.nFileIndexLow) != 0;
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    // The volume and the file index; a file seen only through its attributes has no index.
+    const Look look = LookAt(path);
+    if (look.kind != FileKind::Regular && look.kind != FileKind::Folder) return std::nullopt;
+    const std::uint64_t index =
+        (std::uint64_t{look.info.nFileIndexHigh} << 32) | look.info.nFileIndexLow;
+    if (index == 0) return std::nullopt;
+    return FileIdentity{look.info.dwVolumeSerialNumber, index};
 }
 
 #else
@@ -141,9 +137,11 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
 }
 
 #endif

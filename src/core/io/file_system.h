@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #ifdef _WIN32
 #include <string_view>
@@ -33,8 +34,23 @@ bool CreateFolder(const std::string& path);
 // std::fopen for UTF-8 path text.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
+// Which file a name leads to, links followed: the volume and the file's number on it. Two
+// names with equal identities are one file, whatever the names.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file or folder a name leads to; none when nothing is there (or it
+// cannot be looked at).
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 // True when both names lead to the same existing file.
-bool SameFile(const std::string& a, const std::string& b);
+inline bool SameFile(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = IdentityOf(a);
+    return first && first == IdentityOf(b);
+}
 
 // The system's text for an errno value.
 std::string ErrorText(int error);
