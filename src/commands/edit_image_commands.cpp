@@ -1,5 +1,6 @@
 #include "commands/edit_image_commands.h"
 
+#include "commands/own_input_guard.h"
 #include "commands/project_commands.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
@@ -72,6 +73,9 @@ void OpenImageForEditing(AppState& state) {
         ui.dialogs.ShowMessage("Operation failed. " + targets.error(), kCaption, Buttons::Ok,
                                Icon::None);
         return;
+    }
+    for (const std::string& target : *targets) {
+        if (RefuseOwnInput(ui, target, {image}, kCaption)) return;
     }
     for (const std::string& target : *targets) {
         if (!FileToReplaceAt(target)) continue;

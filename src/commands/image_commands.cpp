@@ -1,10 +1,12 @@
 #include "commands/image_commands.h"
 
+#include "commands/own_input_guard.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
+#include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/file_system.h"
@@ -48,10 +50,14 @@ void CreateBinFile(AppState& state) {
         Notice(ui, kCancelled, caption);
         return;
     }
-    if (!ConfirmOverwrite(ui, *chosen)) return;
-
     SlotTexts texts;
-    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
+    InputPaths sounds;
+    for (int i = 0; i < SlotCount; ++i) {
+        texts[i] = ui.view.SlotText(i);
+        if (!texts[i].empty()) sounds.push_back(ResolveSlotPath(texts[i], state.programFolder));
+    }
+    if (RefuseOwnInput(ui, *chosen, sounds, caption) || !ConfirmOverwrite(ui, *chosen)) return;
+
     Status built;
     {
         BusyCursor busy(ui);
@@ -83,6 +89,7 @@ void CreateWavFile(AppState& state) {
         Notice(ui, "Operation failed. The BIN file name must not end in .wav.", caption);
         return;
     }
+    if (RefuseOwnInput(ui, WavPathForImage(*chosen), {*chosen}, caption)) return;
     if (ui.dialogs.ShowMessage(
             "Operation will create a file using the same name except with a WAV file "
             "extension.\nThis file can be used for checking levels and other "
@@ -153,7 +160,8 @@ void CreateVastbank(AppState& state) {
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::Save27C160BinFile));
     if (!chosen) return;
     state.last27C160File = *chosen;
-    if (!ConfirmOverwrite(ui, *chosen)) return;
+    const InputPaths inputs(banks.begin(), banks.end());
+    if (RefuseOwnInput(ui, *chosen, inputs, "Brevik") || !ConfirmOverwrite(ui, *chosen)) return;
     Status built;
     {
         BusyCursor busy(ui);

@@ -42,6 +42,23 @@ bool IsProject(const std::string& path) {
     return ToLowerAscii(FileNameExtension(path)) == ".ini";
 }
 
+#ifdef BREVIK_HAS_PREPARE
+// Asks before a preparation replaces a file: names it and every other slot that plays it,
+// whose sound would change with it.
+std::string OverwriteQuestion(AppState& state, int slot, const std::string& target) {
+    std::string users;
+    for (int other = 0; other < SlotCount; ++other) {
+        const std::string text = state.ui.view.SlotText(other);
+        if (other == slot || text.empty()) continue;
+        if (!SameFile(ResolveSlotPath(text, state.programFolder), target)) continue;
+        users += (users.empty() ? "" : ", ") + std::string(SlotTable[other].Caption);
+    }
+    std::string question = "WAV file \"" + FileNamePart(target) + "\" already exists";
+    if (!users.empty()) question += " and is the sound of " + users;
+    return question + ". Overwrite?";
+}
+#endif
+
 }  // namespace
 
 bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
@@ -51,15 +68,15 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
     if (!choice) return false;
     std::string folder = state.paths.InstrumentsDir.empty() ? FolderPart(sourcePath)
                                                             : state.paths.InstrumentsDir;
-    std::string target = JoinPath(folder, PreparedName(sourcePath));
+    std::string target =
+        JoinPath(folder, PreparedName(sourcePath, choice->fitToSlot ? SlotTable[slot].Key : ""));
     if (target == sourcePath || SameFile(target, sourcePath)) {
         Notice(ui, "The prepared sound would replace its own source:\n" + sourcePath, "Error");
         return false;
     }
     if (FileToReplaceAt(target) &&
-        ui.dialogs.ShowMessage("WAV file with this name already exists. Overwrite?",
-                               "Confirm Overwrite", Buttons::OkCancel,
-                               Icon::Warning) != Answer::Ok) {
+        ui.dialogs.ShowMessage(OverwriteQuestion(state, slot, target), "Confirm Overwrite",
+                               Buttons::OkCancel, Icon::Warning) != Answer::Ok) {
         return false;
     }
     PrepareOptions options;
@@ -107,12 +124,18 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
         const SoundSlot& target = SlotTable[slot];
         bool offer = KindOf(path) == FileKind::Regular && !IsUlaw(path) &&
                      !IsReadySlotSound(path, target);
-        if (offer && ui.dialogs.ShowMessage(
-                         "\"" + FileNamePart(path) +
-                             "\" is not a 16-bit mono WAV file at 31250 Hz that fits " +
-                             std::string(target.Caption) +
-                             ".\nPrepare a copy that does? (Cancel takes the file as it is.)",
-                         kPrepareCaption, Buttons::OkCancel, Icon::Question) == Answer::Ok) {
+        Answer answer = Answer::UseAsIs;
+        if (offer) {
+            answer = ui.dialogs.ShowMessage(
+                "\"" + FileNamePart(path) +
+                    "\" is not a 16-bit mono WAV file at 31250 Hz that fits " +
+                    std::string(target.Caption) +
+                    ".\nPrepare a copy that does, or use the file as it is?",
+                kPrepareCaption, Buttons::PrepareUseAsIsCancel, Icon::Question);
+        }
+        // Cancel ends the drop here: this file and the ones after it stay out of the slots.
+        if (answer == Answer::Cancel) return;
+        if (answer == Answer::Prepare) {
             PrepareAndFill(state, slot, path);
         } else {
             FillSlotFromFile(state, slot, path);

@@ -1,11 +1,12 @@
 #include "commands/slot_commands.h"
 
+#include "commands/own_input_guard.h"
 #include "commands/startup_commands.h"
+#include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
+#include "core/eprom/slot_table.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
-#include "core/eprom/slot_table.h"
-#include "core/audio/sound_check.h"
 
 namespace brevik {
 
@@ -32,9 +33,10 @@ NoteBox BoxFor(SoundNote note) {
 // path, or none when cancelled or failed.
 std::optional<std::string> ImportUlaw(AppState& state, const std::string& path) {
     Ui& ui = state.ui;
+    std::string target = ReplaceExtension(path, ".wav");
+    if (RefuseOwnInput(ui, target, {path}, "Error")) return std::nullopt;
     std::optional<std::uint32_t> rate = ui.dialogs.RunSampleRateDialog();
     if (!rate) return std::nullopt;
-    std::string target = ReplaceExtension(path, ".wav");
     if (FileToReplaceAt(target) &&
         ui.dialogs.ShowMessage("WAV file with this name already exists. Overwrite?",
                                "Confirm Overwrite", Buttons::OkCancel,

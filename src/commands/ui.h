@@ -7,9 +7,12 @@
 
 namespace brevik {
 
-enum class Buttons { Ok, OkCancel };
+// PrepareUseAsIsCancel offers to prepare a sound for its slot, to take it as it is, or to
+// stop; Esc and the close box mean Cancel.
+enum class Buttons { Ok, OkCancel, PrepareUseAsIsCancel };
 enum class Icon { None, Warning, Question, Information, Critical };
-enum class Answer { Ok, Cancel };
+// Prepare and UseAsIs answer only Buttons::PrepareUseAsIsCancel.
+enum class Answer { Ok, Cancel, Prepare, UseAsIs };
 
 // The file dialogs of the program; each keeps its own initial folder.
 enum class FileDialog {

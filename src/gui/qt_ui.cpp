@@ -75,6 +75,16 @@ Answer QtUi::ShowMessage(const std::string& text, const std::string& caption, Bu
         case Icon::Information: box.setIcon(QMessageBox::Information); break;
         case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
     }
+    if (buttons == Buttons::PrepareUseAsIsCancel) {
+        QPushButton* prepare = box.addButton(QStringLiteral("Prepare"), QMessageBox::AcceptRole);
+        QPushButton* asIs = box.addButton(QStringLiteral("Use As Is"), QMessageBox::AcceptRole);
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+        box.setDefaultButton(prepare);
+        box.exec();
+        if (box.clickedButton() == prepare) return Answer::Prepare;
+        if (box.clickedButton() == asIs) return Answer::UseAsIs;
+        return Answer::Cancel;
+    }
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     if (buttons == Buttons::OkCancel) {
@@ -156,12 +166,7 @@ void QtUi::PlaySound(const std::string& path) {
     // One player: a new sound stops the one still playing. Without an audio device the
     // effect never becomes ready and stays silent, and so does a program without its player
     // module; nothing here waits for it.
-    if (!player_) player_ = LoadSoundPlayer(SoundPlayerFolders());
-    if (!player_) return;
-    QMetaObject::invokeMethod(player_.get(), "stop");
-    const QFileInfo file(QString::fromStdString(path));
-    player_->setProperty("source", QUrl::fromLocalFile(file.absoluteFilePath()));
-    QMetaObject::invokeMethod(player_.get(), "play");
+    playback_.Play(QString::fromStdString(path));
 }
 
 bool QtUi::OpenDocument(const std::string& path) {

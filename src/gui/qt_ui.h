@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/ui.h"
+#include "gui/sound_player.h"
 
 class QWidget;
 
@@ -65,7 +66,7 @@ class QtUi final : public Dialogs {
     QPointer<TAboutForm> about_;
     QPointer<TfrmSampleRate> sampleRate_;
     QPointer<TfrmPrepareSound> prepare_;
-    std::unique_ptr<QObject> player_;  // loaded on the first Play
+    SoundPlayback playback_;  // its player loaded on the first Play
 };
 
 }  // namespace brevik

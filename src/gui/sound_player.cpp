@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibrary>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace brevik {
 
@@ -21,6 +24,35 @@ std::unique_ptr<QObject> LoadSoundPlayer(const QStringList& folders) {
 QStringList SoundPlayerFolders() {
     const QString own = QCoreApplication::applicationDirPath();
     return {own, QDir(own).filePath(QStringLiteral("../lib/brevik"))};
+}
+
+SoundPlayback::SoundPlayback(LoadPlayer load) : load_(std::move(load)) {
+    if (!load_) load_ = [] { return LoadSoundPlayer(SoundPlayerFolders()); };
+}
+
+// The player goes first: it may still hold the last copy open.
+SoundPlayback::~SoundPlayback() {
+    player_.reset();
+}
+
+void SoundPlayback::Play(const QString& path) {
+    if (!player_) player_ = load_();
+    if (!player_) return;
+    QMetaObject::invokeMethod(player_.get(), "stop");
+    if (!copies_) {
+        copies_ = std::make_unique<QTemporaryDir>(
+            QDir::temp().filePath(QStringLiteral("brevik-play-XXXXXX")));
+    }
+    QString copy;
+    if (copies_->isValid()) {
+        copy = copies_->filePath(QStringLiteral("play-%1.wav").arg(++copiesMade_));
+        if (!QFile::copy(path, copy)) copy.clear();
+    }
+    player_->setProperty("source", copy.isEmpty() ? QUrl() : QUrl::fromLocalFile(copy));
+    // The player has let go of the copy before: nothing else reads it.
+    if (!playing_.isEmpty()) QFile::remove(playing_);
+    playing_ = copy;
+    if (!copy.isEmpty()) QMetaObject::invokeMethod(player_.get(), "play");
 }
 
 }  // namespace brevik

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "commands/edit_image_commands.h"
 #include "commands/image_commands.h"
 #include "commands/project_commands.h"
 #include "commands/slot_commands.h"
@@ -54,10 +55,14 @@ const Message kProceedToWav{
     "Brevik Bin to WAV", Buttons::OkCancel, Icon::None};
 const Message kToWavFailed{"Operation failed. Could not open or create file.", "Brevik Bin to WAV",
                            Buttons::Ok, Icon::None};
-const Message kBuildFailed{"Operation failed. Could not open or create file.",
-                           "Brevik Create Bin File", Buttons::Ok, Icon::None};
 const Message kVastbankFailed{"Error: Create Vastbank BIN File - Failed!", "Brevik", Buttons::Ok,
                               Icon::None};
+// The refusal of an output that is one of the command's own inputs, naming both.
+Message OwnInput(const std::string& caption, const std::string& target, const std::string& input) {
+    return {"Operation failed. Could not write " + target + ": it is the same file as the input " +
+                input + ", which would be lost",
+            caption, Buttons::Ok, Icon::None};
+}
 const Message kUlawFailed{"Could not convert the u-law file to WAV!", "Error", Buttons::Ok,
                           Icon::None};
 
@@ -83,11 +88,12 @@ const std::vector<OutputFault>& OutputFaults() {
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteBytes(home / "kit.bin", test::PatternImage(1));
              ::symlink("kit.bin", (home / "kit.wav").c_str());
-             ui.ChooseFile(home / "kit.bin").Answer(Answer::Ok);
+             ui.ChooseFile(home / "kit.bin");
          },
          [](AppState& state) { CreateWavFile(state); },
-         [](const test::TempDir&) {
-             return std::vector<Message>{kProceedToWav, kToWavFailed};
+         [](const test::TempDir& home) {
+             return std::vector<Message>{
+                 OwnInput("Brevik Bin to WAV", home / "kit.wav", home / "kit.bin")};
          },
          {"kit.bin"}},
         {"VastbankToAFullDisk",
@@ -106,22 +112,23 @@ const std::vector<OutputFault>& OutputFaults() {
              test::WriteBytes(home / "a.bin", test::PatternImage(1));
              test::WriteBytes(home / "b.bin", test::PatternImage(2));
              for (int b = 1; b <= 4; ++b) ui.SetBankText(b, home / (b == 2 ? "b.bin" : "a.bin"));
-             ui.ChooseFile(home / "b.bin").Answer(Answer::Ok);
+             ui.ChooseFile(home / "b.bin");
          },
          [](AppState& state) { CreateVastbank(state); },
-         [](const test::TempDir&) {
-             return std::vector<Message>{kOverwriteBin, kVastbankFailed};
+         [](const test::TempDir& home) {
+             return std::vector<Message>{OwnInput("Brevik", home / "b.bin", home / "b.bin")};
          },
          {"a.bin", "b.bin"}},
         {"ImageOverOneOfItsSlotSounds",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteRampWav(home / "k.wav", 100);
              ui.slotTexts[5] = home / "k.wav";
-             ui.ChooseFile(home / "k.wav").Answer(Answer::Ok);
+             ui.ChooseFile(home / "k.wav");
          },
          [](AppState& state) { CreateBinFile(state); },
-         [](const test::TempDir&) {
-             return std::vector<Message>{kOverwriteBin, kBuildFailed};
+         [](const test::TempDir& home) {
+             return std::vector<Message>{
+                 OwnInput("Brevik Create Bin File", home / "k.wav", home / "k.wav")};
          },
          {"k.wav"}},
         // A u-law import whose WAV name leads to the device, or back to the raw file itself.
@@ -140,13 +147,27 @@ const std::vector<OutputFault>& OutputFaults() {
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteBytes(home / "snare.obj", {1, 2, 3});
              ::symlink("snare.obj", (home / "snare.wav").c_str());
-             ui.ChooseFile(home / "snare.obj").EnterRate(31250).Answer(Answer::Ok);
+             ui.ChooseFile(home / "snare.obj");
          },
          [](AppState& state) { BrowseSlot(state, 0); },
-         [](const test::TempDir&) {
-             return std::vector<Message>{kOverwriteWav, kUlawFailed};
+         [](const test::TempDir& home) {
+             return std::vector<Message>{OwnInput("Error", home / "snare.wav", home / "snare.obj")};
          },
          {"snare.obj"}},
+        // A slot sound of the image's extraction is a link back to the image.
+        {"ExtractionOverTheImage",
+         [](test::ScriptedUi& ui, const test::TempDir& home) {
+             test::WriteBytes(home / "kit.bin", test::PatternImage(1));
+             ::mkdir((home / "edit").c_str(), 0755);
+             ::symlink("../kit.bin", (home / "edit/BD1.wav").c_str());
+             ui.ChooseFile(home / "kit.bin").EnterText(home / "edit");
+         },
+         [](AppState& state) { OpenImageForEditing(state); },
+         [](const test::TempDir& home) {
+             return std::vector<Message>{
+                 OwnInput("Brevik Open EPROM Image", home / "edit/BD1.wav", home / "kit.bin")};
+         },
+         {"kit.bin"}},
     };
     return cases;
 }

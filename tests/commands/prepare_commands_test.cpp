@@ -19,8 +19,9 @@ using test::ReadBytes;
 
 const Message kTooLong{"File is too long and will be truncated. OK?", "Error", Buttons::OkCancel,
                        Icon::Question};
-const Message kOverwrite{"WAV file with this name already exists. Overwrite?", "Confirm Overwrite",
-                         Buttons::OkCancel, Icon::Warning};
+Message Overwrite(const std::string& question) {
+    return {question, "Confirm Overwrite", Buttons::OkCancel, Icon::Warning};
+}
 
 class PrepareCommands : public test::CommandTest {
 protected:
@@ -33,8 +34,8 @@ protected:
     }
     Message Offer(const std::string& name, const std::string& caption) {
         return {"\"" + name + "\" is not a 16-bit mono WAV file at 31250 Hz that fits " + caption +
-                    ".\nPrepare a copy that does? (Cancel takes the file as it is.)",
-                "Prepare Sound", Buttons::OkCancel, Icon::Question};
+                    ".\nPrepare a copy that does, or use the file as it is?",
+                "Prepare Sound", Buttons::PrepareUseAsIsCancel, Icon::Question};
     }
     std::string instruments;
     const int bd1 = FindSlot("BD1");
@@ -52,7 +53,7 @@ TEST_F(PrepareCommands, PreparedSoundGoesToInstrumentsAndFillsTheSlotQuietly) {
     Click([&] { PrepareSoundForSlot(state, bd1); });
     ASSERT_EQ(ui.prepareDialogs.size(), 1u);
     EXPECT_EQ(ui.prepareDialogs[0], std::make_pair(home / "pack/Kick 48k.wav", bd1));
-    std::string target = instruments + "/Kick 48k_31250.wav";
+    std::string target = instruments + "/Kick 48k_BD1_31250.wav";
     EXPECT_TRUE(ui.messages.empty());  // fitted: not even the too-long question
     EXPECT_EQ(ui.slotTexts[bd1], target);
     EXPECT_EQ(ReadBytes(target).size(), 44u + 8192u);
@@ -72,18 +73,20 @@ TEST_F(PrepareCommands, UnfittedLongSoundStillGetsTheTooLongQuestion) {
     Click([&] { PrepareSoundForSlot(state, bd1); });
     EXPECT_EQ(ui.messages, std::vector<Message>{kTooLong});
     EXPECT_EQ(ui.slotTexts[bd1], "");
+    // Not cut to the slot: named after the source alone.
     EXPECT_TRUE(test::Exists(instruments + "/Kick 48k_31250.wav"));  // made before the question
 }
 
 TEST_F(PrepareCommands, ExistingPreparedFileIsReplacedOnlyOnOk) {
-    test::WriteText(instruments + "/Kick 48k_31250.wav", "mine");
+    test::WriteText(instruments + "/Kick 48k_BD1_31250.wav", "mine");
     ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({}).Answer(Answer::Cancel);
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kOverwrite});
-    EXPECT_EQ(test::ReadText(instruments + "/Kick 48k_31250.wav"), "mine");
+    EXPECT_EQ(ui.messages, std::vector<Message>{Overwrite(
+                               "WAV file \"Kick 48k_BD1_31250.wav\" already exists. Overwrite?")});
+    EXPECT_EQ(test::ReadText(instruments + "/Kick 48k_BD1_31250.wav"), "mine");
     ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({}).Answer(Answer::Ok);
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    EXPECT_EQ(ReadBytes(instruments + "/Kick 48k_31250.wav").size(), 44u + 8192u);
+    EXPECT_EQ(ReadBytes(instruments + "/Kick 48k_BD1_31250.wav").size(), 44u + 8192u);
 }
 
 TEST_F(PrepareCommands, UnreadableSoundSaysWhyAndWritesNothing) {
@@ -93,7 +96,7 @@ TEST_F(PrepareCommands, UnreadableSoundSaysWhyAndWritesNothing) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Error");
     EXPECT_NE(ui.messages[0].text.find(home / "pack/readme.wav"), std::string::npos);
-    EXPECT_FALSE(test::Exists(instruments + "/readme_31250.wav"));
+    EXPECT_FALSE(test::Exists(instruments + "/readme_BD1_31250.wav"));
     EXPECT_EQ(ui.slotTexts[bd1], "");
 }
 
@@ -106,21 +109,73 @@ TEST_F(PrepareCommands, DroppedSoundsFillFollowingSlotsOfferingPreparation) {
     test::WriteWav(home / "pack/slow.wav", slow);
     ::mkdir((home / "pack/folder").c_str(), 0755);
     int tomL = FindSlot("TomL");
-    ui.ChoosePrepare({}).Answer(Answer::Ok)     // Kick 48k: prepare
-        .Answer(Answer::Cancel);               // slow.wav: take it as it is
+    ui.ChoosePrepare({})
+        .Answer(Answer::Prepare)   // Kick 48k
+        .Answer(Answer::UseAsIs);  // slow.wav
     Click([&] {
         DropFiles(state, tomL, {home / "pack/ready.wav", home / "pack/Kick 48k.wav",
                                 home / "pack/folder", home / "pack/slow.wav"});
     });
     EXPECT_EQ(ui.slotTexts[tomL], home / "pack/ready.wav");
     // ready.wav moved InstrumentsDir to the pack, so the prepared copy goes there.
-    EXPECT_EQ(ui.slotTexts[tomL + 1], home / "pack/Kick 48k_31250.wav");  // Cowb
+    EXPECT_EQ(ui.slotTexts[tomL + 1], home / "pack/Kick 48k_Cowb_31250.wav");  // Cowb
     EXPECT_EQ(ui.slotTexts[tomL + 2], home / "pack/slow.wav");                // Clps
     const Message folder{"A folder cannot go into a slot:\n" + home / "pack/folder", "Error", Buttons::Ok, Icon::None};
     const Message rate{"Sample rate should ideally be 31250Hz. Recommend Resampling.", "Please Note",
                        Buttons::Ok, Icon::Information};
     EXPECT_EQ(ui.messages, (std::vector<Message>{Offer("Kick 48k.wav", "Cowbell"), folder,
                                                  Offer("slow.wav", "Claps"), rate}));
+}
+
+// Cancel, Esc or the close box on the offer ends the drop: that file and those after it stay
+// out, and what was filled before stays.
+TEST_F(PrepareCommands, CancelOnTheOfferEndsTheDropChangingNothingMore) {
+    test::WavFixture ready;
+    ready.samples.assign(100, 500);
+    test::WriteWav(home / "pack/ready.wav", ready);
+    const int tomL = FindSlot("TomL");
+    ui.slotTexts[tomL + 1] = home / "old.wav";
+    ui.Answer(Answer::Cancel);
+    Click([&] {
+        DropFiles(state, tomL,
+                  {home / "pack/ready.wav", home / "pack/Kick 48k.wav", home / "pack/ready.wav"});
+    });
+    EXPECT_EQ(ui.messages, std::vector<Message>{Offer("Kick 48k.wav", "Cowbell")});
+    EXPECT_EQ(ui.slotTexts[tomL], home / "pack/ready.wav");
+    EXPECT_EQ(ui.slotTexts[tomL + 1], home / "old.wav");
+    EXPECT_EQ(ui.slotTexts[tomL + 2], "");
+    EXPECT_TRUE(ui.prepareDialogs.empty());
+    EXPECT_EQ(test::Entries(home / "pack"),
+              (std::vector<std::string>{"Kick 48k.wav", "ready.wav"}));
+}
+
+// One source cut to fit two slots gives two files, each named after its slot; kept whole it
+// is one file, and replacing it names the other slot whose sound it is.
+TEST_F(PrepareCommands, FittedPreparationsOfOneSourceKeepTheirOwnFiles) {
+    const int sd1 = FindSlot("SD1");
+    PrepareChoice whole;
+    whole.fitToSlot = false;
+    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({});
+    Click([&] { PrepareSoundForSlot(state, bd1); });
+    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({});
+    Click([&] { PrepareSoundForSlot(state, sd1); });
+    EXPECT_EQ(ui.slotTexts[bd1], instruments + "/Kick 48k_BD1_31250.wav");
+    EXPECT_EQ(ui.slotTexts[sd1], instruments + "/Kick 48k_SD1_31250.wav");
+    EXPECT_EQ(ReadBytes(ui.slotTexts[bd1]).size(), 44u + 8192u);
+    EXPECT_EQ(ReadBytes(ui.slotTexts[sd1]).size(), 44u + 18432u);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Kept whole for Bass Drum 1, then again for Snare Drum 1: the second replaces the file
+    // Bass Drum 1 now plays, and the question says so.
+    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare(whole).Answer(Answer::Ok);
+    Click([&] { PrepareSoundForSlot(state, bd1); });
+    ui.messages.clear();
+    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare(whole).Answer(Answer::Cancel);
+    Click([&] { PrepareSoundForSlot(state, sd1); });
+    EXPECT_EQ(ui.messages,
+              std::vector<Message>{Overwrite("WAV file \"Kick 48k_31250.wav\" already exists and "
+                                             "is the sound of Bass Drum 1. Overwrite?")});
+    EXPECT_EQ(ui.slotTexts[sd1], instruments + "/Kick 48k_SD1_31250.wav");
 }
 
 TEST_F(PrepareCommands, DropsStopAtTheLastSlotAndOffTheRowsNeedAProject) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "gui/sound_player.h"
 #include "gui/vastbank_dialog.h"
 #include "gui/widget_test.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace brevik::test {
@@ -114,6 +118,44 @@ TEST(QtUiTest, MessageBoxesHaveTheirButtonsAndIconAndAnswerAsAsked) {
         EXPECT_EQ(seen.text.toStdString(), "File <b>x</b>.wav\nnext line");
         EXPECT_EQ(seen.icon, c.shownIcon);
         EXPECT_EQ(seen.buttons, c.shownButtons);
+    }
+}
+
+// The offer to prepare a dropped sound: three buttons, Prepare the default; Esc and the close
+// box are Cancel.
+TEST(QtUiTest, PrepareOfferAnswersWithTheButtonChosen) {
+    struct Case {
+        const char* what;
+        std::function<void(QMessageBox*)> close;
+        Answer answer;
+    } cases[] = {
+        {"Prepare", [](QMessageBox* box) { box->buttons()[0]->click(); }, Answer::Prepare},
+        {"Use As Is", [](QMessageBox* box) { box->buttons()[1]->click(); }, Answer::UseAsIs},
+        {"Cancel", [](QMessageBox* box) { box->buttons()[2]->click(); }, Answer::Cancel},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, Answer::Prepare},
+        {"Esc", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, Answer::Cancel},
+        {"close box", [](QMessageBox* box) { box->close(); }, Answer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtUi ui;
+        QStringList texts;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            // In the order they stand, left to right.
+            QList<QAbstractButton*> buttons = box->buttons();
+            std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            for (QAbstractButton* b : buttons) texts << b->text();
+            ASSERT_EQ(buttons.size(), 3);
+            c.close(box);
+        });
+        EXPECT_EQ(ui.ShowMessage("\"kick.aif\" is not ...", "Prepare Sound",
+                                 Buttons::PrepareUseAsIsCancel, Icon::Question),
+                  c.answer);
+        EXPECT_EQ(texts, (QStringList{"Prepare", "Use As Is", "Cancel"}));
     }
 }
 
@@ -279,6 +321,38 @@ TEST(SoundPlayerTest, LoadsFromTheFirstFolderThatHoldsTheModule) {
     EXPECT_EQ(source.metaType(), QMetaType::fromType<QUrl>());
     EXPECT_TRUE(QMetaObject::invokeMethod(player.get(), "stop"));
     EXPECT_TRUE(QMetaObject::invokeMethod(player.get(), "play"));
+}
+
+// Every Play gives the player the file as it is at that moment, under a name it has not seen:
+// the sound effect would otherwise play what it loaded for that name before.
+TEST(SoundPlayerTest, EveryPlayPlaysTheFileAsItIsNow) {
+    TempDir dir;
+    SoundPlayback playback([] { return LoadSoundPlayer({QStringLiteral(BREVIK_PLAYER_DIR)}); });
+    auto played = [&] { return playback.Player()->property("source").toUrl(); };
+    const std::string kick = dir / "kick.wav";
+
+    test::WriteRampWav(kick, 100);
+    playback.Play(QString::fromStdString(kick));
+    ASSERT_NE(playback.Player(), nullptr);
+    const QUrl first = played();
+    ASSERT_TRUE(first.isLocalFile());
+    EXPECT_EQ(test::ReadBytes(first.toLocalFile().toStdString()), test::ReadBytes(kick));
+
+    // The file changes (a new import over it); Play plays the new sound.
+    test::WriteRampWav(kick, 300);
+    playback.Play(QString::fromStdString(kick));
+    const QUrl second = played();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(test::ReadBytes(second.toLocalFile().toStdString()), test::ReadBytes(kick));
+    EXPECT_FALSE(QFile::exists(first.toLocalFile()));  // one copy at a time
+
+    // A file that is not there plays nothing; once it is made, it plays.
+    const std::string later = dir / "later.wav";
+    playback.Play(QString::fromStdString(later));
+    EXPECT_TRUE(played().isEmpty());
+    test::WriteRampWav(later, 50);
+    playback.Play(QString::fromStdString(later));
+    EXPECT_EQ(test::ReadBytes(played().toLocalFile().toStdString()), test::ReadBytes(later));
 }
 
 // The About box is made on its first showing, as a window of the main window, and kept.

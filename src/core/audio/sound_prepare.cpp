@@ -149,8 +149,9 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
 
 }  // namespace
 
-std::string PreparedName(const std::string& sourcePath) {
+std::string PreparedName(const std::string& sourcePath, std::string_view slotKey) {
     std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));
+    if (!slotKey.empty()) base += "_" + std::string(slotKey);
     return base + "_31250.wav";
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/status.h"
@@ -47,7 +48,9 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
                                                const PrepareOptions& options);
 
-// The file name a prepared sound gets: the source's base name followed by "_31250.wav".
-std::string PreparedName(const std::string& sourcePath);
+// The file name a prepared sound gets: the source's base name followed by "_31250.wav", or,
+// for a sound cut to fit one slot, by that slot's key and "_31250.wav" ("kick_BD1_31250.wav"),
+// so one source fitted to two slots gives two files.
+std::string PreparedName(const std::string& sourcePath, std::string_view slotKey = {});
 
 }  // namespace brevik

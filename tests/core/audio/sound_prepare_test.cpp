@@ -161,6 +161,9 @@ TEST(Prepare, NeverOverItsOwnInput) {
     EXPECT_EQ(ReadBytes(dir / "s.wav"), before);
     EXPECT_EQ(PreparedName("/a/b/Kick Drum.aiff"), "Kick Drum_31250.wav");
     EXPECT_EQ(PreparedName("/a/b.c/kick"), "kick_31250.wav");
+    // Cut to fit a slot: the slot's key tells two fittings of one source apart.
+    EXPECT_EQ(PreparedName("/a/b/kick.aiff", "BD1"), "kick_BD1_31250.wav");
+    EXPECT_EQ(PreparedName("/a/b/kick.aiff", ""), "kick_31250.wav");
 }
 
 }  // namespace
