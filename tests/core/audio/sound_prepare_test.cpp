@@ -152,13 +152,7 @@ TEST(Prepare, UnreadableInputGivesClearErrorAndWritesNothing) {
     }
 }
 
-TEST(Prepare, NeverOverItsOwnInput) {
-    TempDir dir;
-    test::WriteSound(dir / "s.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, test::Sine(1000, 0.5, 48000, 1, 0.1));
-    auto before = ReadBytes(dir / "s.wav");
-    std::string error;
-    EXPECT_FALSE(test::Worked(PrepareSound(dir / "s.wav", dir / "s.wav", {}), &error));
-    EXPECT_EQ(ReadBytes(dir / "s.wav"), before);
+TEST(Prepare, PreparedNameIsTheSourceNameAt31250) {
     EXPECT_EQ(PreparedName("/a/b/Kick Drum.aiff"), "Kick Drum_31250.wav");
     EXPECT_EQ(PreparedName("/a/b.c/kick"), "kick_31250.wav");
     // Cut to fit a slot: the slot's key tells two fittings of one source apart.

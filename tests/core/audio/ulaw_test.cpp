@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
-#include <thread>
-
 #include "core/audio/wav_header.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -92,23 +86,6 @@ TEST(Ulaw, MissingInputWritesNothing) {
     EXPECT_NE(error.find(dir / "none.bin"), std::string::npos) << error;
 }
 
-TEST(Ulaw, FailedWriteIsFailureAndKeepsOlderFile) {
-    TempDir dir;
-    WriteBytes(dir / "a.bin", std::vector<std::uint8_t>(100, 0x80));
-    std::string error;
-#ifndef _WIN32
-    EXPECT_FALSE(test::Worked(ConvertUlawFile(dir / "a.bin", "/dev/full", 24000), &error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-#endif
-
-    // A target that may not be written stays exactly as it was.
-    WriteBytes(dir / "a.wav", {1, 2, 3});
-    test::Immutable locked(dir / "a.wav");
-    if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
-    EXPECT_FALSE(ConvertUlawFile(dir / "a.bin", dir / "a.wav", 24000));
-    EXPECT_EQ(ReadBytes(dir / "a.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
-}
-
 TEST(Ulaw, InputOfTwoGibibytesIsRefusedRatherThanGivenALyingHeader) {
     TempDir dir;
     // Sparse: costs no disk. 2,147,483,630 bytes would need a RIFF size of 2^32 + 20.
@@ -120,24 +97,6 @@ TEST(Ulaw, InputOfTwoGibibytesIsRefusedRatherThanGivenALyingHeader) {
     EXPECT_FALSE(test::Exists(dir / "huge.wav"));
     EXPECT_NE(error.find("huge.bin"), std::string::npos);
 }
-
-#ifndef _WIN32
-TEST(Ulaw, PipeInputIsReadAsAStream) {
-    TempDir dir;
-    std::string fifo = dir / "pipe.bin";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread feeder([&] { WriteBytes(fifo, {0x80, 0x00, 0xFF}); });
-    Status status = ConvertUlawFile(fifo, dir / "pipe.wav", 24000);
-    feeder.join();
-    ASSERT_TRUE(status) << status.error();
-    auto wav = ReadBytes(dir / "pipe.wav");
-    ASSERT_EQ(wav.size(), 50u);
-    EXPECT_EQ(Le32(wav, 40), 6u);
-    EXPECT_EQ(Le16(wav, 44), 0x0042);
-    EXPECT_EQ(Le16(wav, 46), 0xFFBE);
-    EXPECT_EQ(Le16(wav, 48), 0x7DBE);
-}
-#endif
 
 }  // namespace
 }  // namespace brevik

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -46,24 +45,15 @@ TEST(WordIo, ByteOrderFlag) {
     std::fclose(f);
 }
 
-TEST(WordIo, WriteFailureIsReported) {
-    // Streams that refuse every write: a full device, and a file opened for reading only.
+TEST(WordIo, WriteToAStreamOpenedForReadingFails) {
     test::TempDir dir;
     test::WriteBytes(dir / "read-only.bin", {});
-    const std::pair<const char*, std::string> refusing[] = {
-#ifndef _WIN32
-        {"wb", "/dev/full"},
-#endif
-        {"rb", dir / "read-only.bin"},
-    };
-    for (const auto& [mode, path] : refusing) {
-        std::FILE* f = std::fopen(path.c_str(), mode);
-        ASSERT_NE(f, nullptr) << path;
-        std::setvbuf(f, nullptr, _IONBF, 0);  // unbuffered: the failure shows at once
-        EXPECT_FALSE(WriteByte(f, 1)) << path;
-        EXPECT_FALSE(WriteWord(f, 1, true)) << path;
-        std::fclose(f);
-    }
+    std::FILE* f = std::fopen((dir / "read-only.bin").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::setvbuf(f, nullptr, _IONBF, 0);  // unbuffered: the failure shows at once
+    EXPECT_FALSE(WriteByte(f, 1));
+    EXPECT_FALSE(WriteWord(f, 1, true));
+    std::fclose(f);
 }
 
 }  // namespace

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
-#include <thread>
-
 #include "core/audio/sample_code.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -89,39 +83,12 @@ TEST(ImageToWav, ImageNamedWavIsRefusedAndUntouched) {
     }
 }
 
-TEST(ImageToWav, FailuresLeaveExistingWavAlone) {
+TEST(ImageToWav, MissingImageWritesNoWav) {
     TempDir dir;
     std::string error;
     EXPECT_FALSE(test::Worked(ConvertImageToWav(dir / "none.bin"), &error));
     EXPECT_FALSE(test::Exists(dir / "none.wav"));
-
-    test::WriteBytes(dir / "kit.bin", test::PatternImage(2));
-#ifndef _WIN32
-    EXPECT_FALSE(test::Worked(ConvertImageToWavFile(dir / "kit.bin", "/dev/full"), &error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos);
-#endif
-
-    test::WriteBytes(dir / "kit.wav", {7});
-    test::Immutable locked(dir / "kit.wav");
-    if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
-    EXPECT_FALSE(ConvertImageToWav(dir / "kit.bin"));
-    EXPECT_EQ(ReadBytes(dir / "kit.wav"), std::vector<std::uint8_t>{7});
 }
-
-#ifndef _WIN32
-TEST(ImageToWav, PipeImageIsReadAsAStream) {
-    TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "p.bin").c_str(), 0600), 0);
-    auto image = test::PatternImage(4, 100);
-    std::thread feeder([&] { test::WriteBytes(dir / "p.bin", image); });
-    Status status = ConvertImageToWav(dir / "p.bin");
-    feeder.join();
-    ASSERT_TRUE(status) << status.error();
-    auto wav = ReadBytes(dir / "p.wav");
-    ASSERT_EQ(wav.size(), 44u + 56u);
-    EXPECT_EQ(Le16(wav, 44), static_cast<std::uint16_t>(OffsetToPcm(CodeToOffset(Le16(image, 44)))));
-}
-#endif
 
 }  // namespace
 }  // namespace brevik

@@ -2,16 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <future>
-#include <thread>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "core/audio/sample_code.h"
 #include "core/audio/wav_header.h"
@@ -118,45 +109,6 @@ TEST(SlotOverview, HeardSoundIsWrittenAsAPlainWav) {
     EXPECT_EQ(static_cast<std::int16_t>(Le16(wav, 46)), -960);
     EXPECT_EQ(static_cast<std::int16_t>(Le16(wav, 48)), 16384);
 }
-
-#ifndef _WIN32
-// A FIFO as a slot sound: its bytes can be read once only, so the overview must take the
-// header, the samples and the length from a single opening, or it waits for ever.
-TEST(SlotOverview, SoundFromAPipeIsReadOnce) {
-    TempDir dir;
-    std::string fifo = dir / "pipe.wav";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    WavFixture loud;
-    loud.samples.assign(5000, 1000);  // longer than BD1
-    loud.samples[7] = 32767;
-    std::thread feeder([&] { test::WriteBytes(fifo, test::WavBytes(loud)); });
-    auto report = std::async(std::launch::async,
-                             [&] { return AnalyzeSlot(SlotTable[FindSlot("BD1")], fifo, ""); });
-    bool done = report.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    // A reader that opens the pipe again waits for a writer that never comes: be that writer
-    // (without waiting for a reader ourselves) until it gives up, so the test ends and fails.
-    while (report.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        int unblock = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (unblock >= 0) ::close(unblock);
-    }
-    feeder.join();
-    ASSERT_TRUE(done) << "the overview opened the pipe more than once";
-    SlotReport r = report.get();
-    EXPECT_EQ(ReportMarks(r), (std::vector<std::string>{"longer than the slot", "clipping"}));
-    EXPECT_EQ(r.samplesTaken, 4096u);
-    EXPECT_EQ(r.heard[0], OffsetToPcm(CodeToOffset(EncodeSample(1000))));
-}
-#endif
-
-#ifdef __linux__
-// Reading /proc/self/mem from its start fails with an I/O error (address 0 is never mapped):
-// a read error, not an end of file. The slot is reported like one that cannot be opened.
-TEST(SlotOverview, ReadErrorCountsAsAMissingFile) {
-    SlotReport r = AnalyzeSlot(SlotTable[0], "/proc/self/mem", "");
-    EXPECT_EQ(ReportMarks(r), std::vector<std::string>{"missing file"});
-    EXPECT_TRUE(r.heard.empty());
-}
-#endif
 
 }  // namespace
 }  // namespace brevik

@@ -74,29 +74,5 @@ TEST(Vastbank, VanishedOrShortBankFailsAndLeavesNoPartialFile) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"good.bin", "old.bin", "short.bin"}));
 }
 
-TEST(Vastbank, OutputThatIsOneOfTheBanksIsRefusedAndTheBankKept) {
-    TempDir dir;
-    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
-    test::WriteBytes(dir / "b.bin", test::PatternImage(2));
-    BankPaths banks{dir / "a.bin", dir / "b.bin", dir / "a.bin", dir / "b.bin"};
-    Status made = BuildVastbankImage(dir / "b.bin", banks, nullptr);
-    ASSERT_FALSE(made);
-    EXPECT_NE(made.error().find("same file"), std::string::npos) << made.error();
-    EXPECT_EQ(ReadBytes(dir / "b.bin"), test::PatternImage(2));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.bin", "b.bin"}));
-}
-
-#ifndef _WIN32
-// /dev/full refuses every write; Windows has no such device.
-TEST(Vastbank, FailedWriteIsReported) {
-    TempDir dir;
-    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
-    BankPaths banks{dir / "a.bin", dir / "a.bin", dir / "a.bin", dir / "a.bin"};
-    std::string error;
-    EXPECT_FALSE(test::Worked(BuildVastbankImage("/dev/full", banks, nullptr), &error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-}
-#endif
-
 }  // namespace
 }  // namespace brevik

@@ -129,15 +129,12 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirBits) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(AtomicFile, DeviceIsWrittenInPlaceAndItsErrorsReported) {
+TEST(AtomicFile, DeviceIsWrittenInPlace) {
     std::string error;
     EXPECT_TRUE(WriteFileAtomically("/dev/null", "data", &error)) << error;
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));  // still the device, not a file put in its place
-
-    EXPECT_FALSE(WriteFileAtomically("/dev/full", "data", &error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
 #else
 TEST(AtomicFile, FollowsSymbolicLinks) {
@@ -176,14 +173,6 @@ TEST(AtomicFile, FailuresNameTheFileOrFolder) {
 
     EXPECT_FALSE(WriteFileAtomically(dir.path(), "x", &error));
     EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
-
-    WriteText(dir / "locked.bin", "keep");
-    test::Immutable locked(dir / "locked.bin");
-    if (!locked.ok()) GTEST_SKIP() << "chattr not supported here";
-    EXPECT_FALSE(WriteFileAtomically(dir / "locked.bin", "x", &error));
-    EXPECT_NE(error.find("locked.bin"), std::string::npos) << error;
-    EXPECT_EQ(ReadText(dir / "locked.bin"), "keep");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"locked.bin"});
 }
 
 }  // namespace

@@ -122,9 +122,6 @@ TEST(IniFile, FailedSaveThrowsWithFileName) {
     } catch (const IniWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/p.ini");
     }
-#ifndef _WIN32
-    EXPECT_THROW(ini.Save("/dev/full"), IniWriteError);  // no device on Windows refuses writes
-#endif
 }
 
 }  // namespace

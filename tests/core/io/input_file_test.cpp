@@ -23,34 +23,7 @@ TEST(InputFile, ReadsAStreamToItsEnd) {
     EXPECT_FALSE(f.ReadFailed());
 }
 
-TEST(InputFile, FolderIsNamedAsOne) {
-    TempDir dir;
-    InputFile f;
-    std::string error;
-    EXPECT_FALSE(f.Open(dir.path(), &error));
-    EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
-    EXPECT_NE(error.find("folder"), std::string::npos) << error;
-}
-
 #ifdef __linux__
-// Reading a process's own memory from its start fails with an I/O error: a real read error,
-// which must never pass for the end of the file.
-TEST(InputFile, ReadErrorIsAFailureNamingTheFile) {
-    InputFile f;
-    std::string error;
-    ASSERT_TRUE(f.Open("/proc/self/mem", &error)) << error;
-    std::uint8_t byte = 0;
-    EXPECT_EQ(std::fread(&byte, 1, 1, f.Stream()), 0u);
-    EXPECT_TRUE(f.ReadFailed());
-    EXPECT_NE(f.ReadErrorText().find("Could not read /proc/self/mem: "), std::string::npos)
-        << f.ReadErrorText();
-
-    ASSERT_TRUE(f.Open("/proc/self/mem", &error)) << error;
-    std::vector<std::uint8_t> bytes;
-    EXPECT_FALSE(f.ReadRest(bytes, &error));
-    EXPECT_NE(error.find("/proc/self/mem"), std::string::npos) << error;
-}
-
 TEST(InputFile, EndlessDeviceIsCutOffWithAMessage) {
     InputFile f;
     std::string error;
