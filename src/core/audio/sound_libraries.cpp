@@ -27,15 +27,14 @@ Loaded Load() {
         return l;
     }
     SoundLibraries& s = l.libs;
-    bool ok = Resolve(sndfile, "sf_open", s.sfOpen) && Resolve(sndfile, "sf_close", s.sfClose) &&
-              Resolve(sndfile, "sf_readf_float", s.sfReadfFloat) &&
-              Resolve(sndfile, "sf_strerror", s.sfStrerror) &&
-              Resolve(sndfile, "sf_command", s.sfCommand) &&
-              Resolve(soxr, "soxr_create", s.soxrCreate) &&
-              Resolve(soxr, "soxr_process", s.soxrProcess) &&
-              Resolve(soxr, "soxr_delete", s.soxrDelete) &&
-              Resolve(soxr, "soxr_io_spec", s.soxrIoSpec) &&
-              Resolve(soxr, "soxr_quality_spec", s.soxrQualitySpec);
+    bool ok =
+        Resolve(sndfile, "sf_open", s.sfOpen) && Resolve(sndfile, "sf_close", s.sfClose) &&
+        Resolve(sndfile, "sf_readf_float", s.sfReadfFloat) &&
+        Resolve(sndfile, "sf_strerror", s.sfStrerror) && Resolve(sndfile, "sf_error", s.sfError) &&
+        Resolve(sndfile, "sf_command", s.sfCommand) && Resolve(soxr, "soxr_create", s.soxrCreate) &&
+        Resolve(soxr, "soxr_process", s.soxrProcess) &&
+        Resolve(soxr, "soxr_delete", s.soxrDelete) && Resolve(soxr, "soxr_io_spec", s.soxrIoSpec) &&
+        Resolve(soxr, "soxr_quality_spec", s.soxrQualitySpec);
     if (!ok) l.error = "The installed libsndfile or libsoxr lacks a function Brevik needs";
     return l;
 }

@@ -17,6 +17,7 @@ struct SoundLibraries {
     decltype(&::sf_close) sfClose = nullptr;
     decltype(&::sf_readf_float) sfReadfFloat = nullptr;
     decltype(&::sf_strerror) sfStrerror = nullptr;
+    decltype(&::sf_error) sfError = nullptr;
     decltype(&::sf_command) sfCommand = nullptr;
     decltype(&::soxr_create) soxrCreate = nullptr;
     decltype(&::soxr_process) soxrProcess = nullptr;

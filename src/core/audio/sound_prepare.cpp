@@ -71,9 +71,8 @@ public:
     std::vector<float> buffer_;
 };
 
-// The whole sound as mono floats at 31250 Hz (full scale 1.0), read and resampled block by
-// block, so only the result is held in memory, and never more than kMaxPreparedSamples of it.
-// Samples that are no numbers (NaN, infinite) are taken as silence and counted.
+}  // namespace
+
 Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
                      std::uint64_t& nonFinite) {
     if (KindOf(path) == FileKind::Folder) {
@@ -140,14 +139,16 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
             }
         }
     }
+    // The reading stops at the end or at an error; an error is no shorter sound.
+    if (got < 0 || lib.sfError(file) != SF_ERR_NO_ERROR) {
+        return Failure("Could not read " + path + ": " + lib.sfStrerror(file));
+    }
     if (!resampler.Feed(nullptr, 0, kMaxPreparedSamples)) {
         if (resampler.tooLong()) return Failure(tooLong);
         return Failure("Could not resample " + path + ": " + resampler.error());
     }
     return {};
 }
-
-}  // namespace
 
 std::string PreparedName(const std::string& sourcePath, std::string_view slotKey) {
     std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));

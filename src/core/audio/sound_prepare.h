@@ -48,6 +48,16 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
                                                const PrepareOptions& options);
 
+struct SoundLibraries;
+
+// The reading step of PrepareSamples with the libraries given: the whole sound as mono floats
+// at 31250 Hz (full scale 1.0), read and resampled block by block, so only the result is held
+// in memory, and never more than kMaxPreparedSamples of it. Samples that are no numbers (NaN,
+// infinite) are taken as silence and counted in `nonFinite`. A read error is a failure naming
+// the file, never a shorter sound.
+Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
+                     std::uint64_t& nonFinite);
+
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav", or,
 // for a sound cut to fit one slot, by that slot's key and "_31250.wav" ("kick_BD1_31250.wav"),
 // so one source fitted to two slots gives two files.

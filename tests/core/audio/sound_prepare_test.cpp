@@ -7,9 +7,10 @@
 #include <limits>
 
 #include "commands/app_state.h"
+#include "core/audio/sound_check.h"
+#include "core/audio/sound_libraries.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/slot_table.h"
-#include "core/audio/sound_check.h"
 #include "support/fixtures.h"
 #include "support/sound_writer.h"
 #include "support/temp_dir.h"
@@ -150,6 +151,44 @@ TEST(Prepare, UnreadableInputGivesClearErrorAndWritesNothing) {
         EXPECT_NE(error.find(named), std::string::npos) << error;
         EXPECT_FALSE(test::Exists(dir / "out.wav"));
     }
+}
+
+// The real libraries, for the stand-ins below.
+const SoundLibraries* gRealLibraries = nullptr;
+int gBlocksRead = 0;
+
+// A read that fails after the first block (a disk or a network share giving up midway) is a
+// failure naming the file, never a shorter sound; the same file read whole is the whole sound.
+TEST(Prepare, ReadErrorMidwayIsAFailureNamingTheFile) {
+    TempDir dir;
+    const std::string path = dir / "long.wav";
+    test::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1,
+                     test::Sine(100, 0.5, 48000, 1, 1.0));
+    Result<const SoundLibraries*> real = LoadSoundLibraries();
+    ASSERT_TRUE(real) << real.error();
+    gRealLibraries = *real;
+    gBlocksRead = 0;
+    SoundLibraries failing = **real;
+    failing.sfReadfFloat = [](SNDFILE* file, float* frames, sf_count_t count) -> sf_count_t {
+        return ++gBlocksRead == 1 ? gRealLibraries->sfReadfFloat(file, frames, count) : 0;
+    };
+    failing.sfError = [](SNDFILE* file) -> int {
+        return gBlocksRead > 1 ? SF_ERR_SYSTEM : gRealLibraries->sfError(file);
+    };
+    failing.sfStrerror = [](SNDFILE* file) -> const char* {
+        return gBlocksRead > 1 ? "Input/output error" : gRealLibraries->sfStrerror(file);
+    };
+
+    std::vector<float> out;
+    std::uint64_t nonFinite = 0;
+    Status read = ReadMono31250(failing, path, out, nonFinite);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "Could not read " + path + ": Input/output error");
+    EXPECT_EQ(gBlocksRead, 2);
+
+    std::vector<float> whole;
+    ASSERT_TRUE(ReadMono31250(**real, path, whole, nonFinite));
+    EXPECT_NEAR(static_cast<double>(whole.size()), 31250.0, 2.0);
 }
 
 TEST(Prepare, PreparedNameIsTheSourceNameAt31250) {
