@@ -14,7 +14,7 @@ namespace {
 const std::array<std::uint16_t, 2049>& LogTerms() {
     static const std::array<std::uint16_t, 2049> table = [] {
         std::array<std::uint16_t, 2049> t{};
-        for (int d = 1; d <= 2048; ++d) {
+        for (std::size_t d = 1; d <= 2048; ++d) {
             t[d] = static_cast<std::uint16_t>(128.0 * std::log2(static_cast<double>(d)));
         }
         return t;
@@ -75,11 +75,11 @@ std::uint16_t OffsetToCode(std::uint16_t offset) {
     if (offset == 2048) return 0;
     const auto& terms = LogTerms();
     if (offset > 2048) {
-        int d = offset - 2048;
-        if (d > 2047) d = 2047;  // offsets above 4095 never come from PcmToOffset
+        // Offsets above 4095 never come from PcmToOffset.
+        const auto d = static_cast<std::size_t>(std::min(offset - 2048, 2047));
         return static_cast<std::uint16_t>(2688 + terms[d]);
     }
-    return static_cast<std::uint16_t>(640 + terms[2048 - offset]);
+    return static_cast<std::uint16_t>(640 + terms[static_cast<std::size_t>(2048 - offset)]);
 }
 
 std::uint16_t EncodeSample(std::int16_t pcm) {
