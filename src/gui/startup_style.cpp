@@ -46,6 +46,8 @@ class DeferredIconEngine : public QIconEngine {
 
 class StartupStyle : public QProxyStyle {
   public:
+    explicit StartupStyle(const QString& key) : QProxyStyle(key) {}
+
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
         if (which == SP_ToolBarHorizontalExtensionButton) {
@@ -58,7 +60,9 @@ class StartupStyle : public QProxyStyle {
 }  // namespace
 
 void InstallStartupStyle() {
-    QApplication::setStyle(new StartupStyle);
+    // Around the style the application chose: the desktop's, or one asked for with -style or
+    // QT_STYLE_OVERRIDE.
+    QApplication::setStyle(new StartupStyle(QApplication::style()->name()));
 }
 
 }  // namespace brevik

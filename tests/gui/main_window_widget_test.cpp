@@ -29,14 +29,15 @@
 #include <memory>
 #include <optional>
 
-#include "gui/main_window.h"
-#include "core/project/project_file.h"
-#include "gui/slot_overview_window.h"
 #include "core/eprom/slot_table.h"
+#include "core/project/project_file.h"
+#include "gui/main_window.h"
+#include "gui/slot_overview_window.h"
+#include "gui/startup_style.h"
+#include "gui/widget_test.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
-#include "gui/widget_test.h"
 
 namespace brevik::test {
 namespace {
@@ -342,6 +343,21 @@ TEST_F(MainWindowTest, MenuBarOverflowArrowIsTheStylesPicture) {
     ASSERT_FALSE(expected.isNull());
     EXPECT_EQ(arrow->icon().pixmap(16, 16).toImage(), expected);
     EXPECT_EQ(arrow->icon().actualSize(QSize(16, 16)), expected.size());
+}
+
+// The start-up style wraps the style the application chose (-style, QT_STYLE_OVERRIDE or the
+// desktop's), never a fixed one.
+TEST(StartupStyleTest, WrapsTheStyleTheApplicationChose) {
+    const QString before = qobject_cast<QProxyStyle*>(QApplication::style())->baseStyle()->name();
+    QApplication::setStyle(QStringLiteral("Windows"));
+    InstallStartupStyle();
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("windows"));
+    // Back to what the other tests run under.
+    QApplication::setStyle(before);
+    InstallStartupStyle();
+    EXPECT_EQ(qobject_cast<QProxyStyle*>(QApplication::style())->baseStyle()->name(), before);
 }
 
 TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
