@@ -78,6 +78,7 @@ Usage:
 
 Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.
 Output files are replaced only once they are complete; a failure leaves the old file as it was.
+extract writes all of its files or none, and only inside its folder.
 )";
 
 int Usage(std::ostream& err, const std::string& message) {
@@ -111,10 +112,9 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
     SlotTexts texts;
     if (!LoadProject(args.inputs[0], texts, err)) return 1;
     int missing = 0;
-    auto onFailed = [&](const SoundSlot& slot, const std::string& text) {
+    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
         ++missing;
-        err << "brevik-cli: " << slot.Key << ": could not open " << text
-            << "; its range stays silent\n";
+        err << "brevik-cli: " << slot.Key << ": " << why << "; its range stays silent\n";
     };
     if (Status built =
             BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]});
@@ -171,7 +171,7 @@ int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& sound = args.inputs[0];
     const SoundSlot& slot = SlotTable[index];
     SoundHeaderCheck check = CheckSoundHeader(sound, slot.CapacityBytes);
-    if (!check.opened) return Failed(err, "cannot open " + sound);
+    if (!check.opened) return Failed(err, check.error);
     for (SoundNote note : check.notes) out << sound << ": " << SoundNoteText(note) << "\n";
     if (check.notes.empty()) out << sound << ": fits slot " << slot.Key << "\n";
     out << sound << ": fills " << GaugePercent(FileSizeOf(sound), slot.CapacityBytes)
@@ -302,25 +302,23 @@ void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, 
 
 int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& path = args.inputs[0];
-    const Result<std::vector<std::uint8_t>> image = ReadEpromImage(path);
+    // Read once: a pipe gives its bytes only once, and a device may never end.
+    const Result<FileProbe> probe = ProbeFile(path);
+    if (!probe) return Failed(err, probe.error());
+    const bool image =
+        probe->kind == ImageFileKind::Image27C400 || probe->kind == ImageFileKind::Image27C160;
     if (!image) {
-        // Not an image: say what it is instead, if it can be read at all.
-        InputFile input;
-        std::string error;
-        if (!input.Open(path, &error)) return Failed(err, error);
-        std::uint8_t head[12] = {};
-        const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
-        if (std::ferror(input.Stream())) return Failed(err, "cannot read " + path);
-        if (!input.IsRegular()) {
-            out << path << ": " << ImageFileKindText(ImageFileKind::Other) << " (" << image.error()
-                << ")\n";
-            return 0;
+        out << path << ": " << ImageFileKindText(probe->kind);
+        if (probe->regular) {
+            out << ", " << probe->size << " bytes\n";
+        } else if (probe->size > k27C160Bytes) {
+            out << " (it gave more than " << k27C160Bytes << " bytes)\n";
+        } else {
+            out << " (it gave " << probe->size << " bytes)\n";
         }
-        out << path << ": " << ImageFileKindText(JudgeImageFile(input.Size(), std::span(head, n)))
-            << ", " << input.Size() << " bytes\n";
         return 0;
     }
-    const std::vector<std::uint8_t>& bytes = *image;
+    const std::vector<std::uint8_t>& bytes = probe->bytes;
     const bool vastbank = bytes.size() == k27C160Bytes;
     out << path << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", " << bytes.size()
         << " bytes\n";

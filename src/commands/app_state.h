@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "core/project/app_paths.h"
 #include "commands/ui.h"
+#include "core/io/ini_file.h"
+#include "core/project/app_paths.h"
 
 namespace brevik {
 
@@ -45,6 +46,11 @@ template <typename Command>
 void RunCommand(const Ui& ui, Command&& command) {
     try {
         command();
+    } catch (const IniWriteError& e) {
+        // The program's own text, and on the next line why, as a sentence of its own.
+        std::string why = e.reason();
+        if (!why.empty() && why[0] >= 'a' && why[0] <= 'z') why[0] = static_cast<char>(why[0] - 32);
+        ui.dialogs.ReportError(why.empty() ? e.what() : std::string(e.what()) + "\n" + why);
     } catch (const std::exception& e) {
         ui.dialogs.ReportError(e.what());
     } catch (...) {

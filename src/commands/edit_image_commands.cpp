@@ -78,7 +78,9 @@ void OpenImageForEditing(AppState& state) {
         if (RefuseOwnInput(ui, target, {image}, kCaption)) return;
     }
     for (const std::string& target : *targets) {
-        if (!FileToReplaceAt(target)) continue;
+        // A link counts, even one that leads nowhere: it is replaced, never followed.
+        const EntryKind entry = EntryAt(target);
+        if (entry != EntryKind::File && entry != EntryKind::Link) continue;
         if (ui.dialogs.ShowMessage(target + " and the other files of this image in " + *folder +
                                        " will be replaced. Overwrite?",
                                    "Confirm Overwrite", Buttons::OkCancel,

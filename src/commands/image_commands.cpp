@@ -62,7 +62,7 @@ void CreateBinFile(AppState& state) {
     {
         BusyCursor busy(ui);
         built = BuildEpromImage(*chosen, texts, state.programFolder,
-                                [&](const SoundSlot&, const std::string&) {
+                                [&](const SoundSlot&, const std::string&, const std::string&) {
                                     Notice(ui, kSlotOpenFailedText, "Brevik Error");
                                 });
     }

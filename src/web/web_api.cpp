@@ -104,8 +104,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const char* imagePath, const
     const std::vector<std::string> lines = SplitLines(slotTexts, SlotCount);
     SlotTexts texts;
     std::copy(lines.begin(), lines.end(), texts.begin());
-    const Status built =
-        BuildEpromImage(imagePath, texts, "/", [&](const SoundSlot& slot, const std::string&) {
+    const Status built = BuildEpromImage(
+        imagePath, texts, "/", [&](const SoundSlot& slot, const std::string&, const std::string&) {
             if (!failed.empty()) failed += ',';
             failed += std::to_string(FindSlot(slot.Key));
         });

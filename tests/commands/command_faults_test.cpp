@@ -198,7 +198,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, CommandOutputFault, ::testing::ValuesIn(OutputF
 TEST_F(CommandFaults, SettingsOrProjectOnAFullDiskEndTheCommand) {
     ui.ChooseFile("/dev/full").Answer(Answer::Ok);
     Click([&] { SaveProject(state); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to /dev/full"});
+    EXPECT_EQ(ui.errors, std::vector<std::string>{
+                             "Unable to write to /dev/full\nIt cannot be read, so its other "
+                             "sections would be lost: it is larger than 16 MiB"});
 
     // The settings file itself on a full disk.
     std::remove(settingsFile().c_str());
@@ -208,7 +210,8 @@ TEST_F(CommandFaults, SettingsOrProjectOnAFullDiskEndTheCommand) {
     test::WriteRampWav(home / "k.wav", 10);
     ui.ChooseFile(home / "out.bin");
     Click([&] { CreateBinFile(state); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + settingsFile()});
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + settingsFile() +
+                                                  "\nNo space left on device"});
     EXPECT_FALSE(Said("Create BIN File - Completed!"));
 }
 

@@ -92,7 +92,10 @@ TEST_F(ImageCommands, CreateBinStopsAtAnUnwritableSettingsFile) {
     state.paths.SettingsFile = home / "gone/Brevik.ini";
     ui.ChooseFile(home / "out/a.bin");
     Click([&] { CreateBinFile(state); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + home / "gone/Brevik.ini"});
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{"Unable to write to " + home / "gone/Brevik.ini" +
+                                       "\nNo temporary file can be created in the folder " +
+                                       home / "gone" + ": No such file or directory"});
     EXPECT_TRUE(ui.messages.empty());  // no "Completed!"
     EXPECT_EQ(ui.busyNow, 0);
 }

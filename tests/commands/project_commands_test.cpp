@@ -58,7 +58,10 @@ TEST_F(ProjectCommands, UnwritableProjectIsReportedAndNothingRemembered) {
     ui.slotTexts[0] = home / "prog/kick.wav";
     ui.ChooseFile(home / "no-folder/kit.ini");
     Click([&] { SaveProject(state); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + home / "no-folder/kit.ini"});
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{"Unable to write to " + home / "no-folder/kit.ini" +
+                                       "\nNo temporary file can be created in the folder " +
+                                       home / "no-folder" + ": No such file or directory"});
     EXPECT_EQ(ui.slotTexts[0], "kick.wav");
     EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
     EXPECT_TRUE(ui.statusTexts.empty());

@@ -201,7 +201,10 @@ TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
     state.paths.SettingsFile = home / "no-such-folder/Brevik.ini";
     ui.ChooseFile(sounds("k.wav"));
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + home / "no-such-folder/Brevik.ini"});
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{"Unable to write to " + home / "no-such-folder/Brevik.ini" +
+                                       "\nNo temporary file can be created in the folder " +
+                                       home / "no-such-folder" + ": No such file or directory"});
     EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
 }
 

@@ -72,8 +72,7 @@ std::vector<SoundNote> SoundNotes(const SoundHeader& header, std::uint32_t capac
 SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacityBytes) {
     SoundHeaderCheck check;
     InputFile file;
-    if (!file.Open(path, nullptr)) return check;
-    check.opened = true;
+    if (!file.Open(path, &check.error)) return check;
     std::array<std::uint8_t, 44> bytes;
     bytes.fill(0xFF);
     for (auto& byte : bytes) {
@@ -81,6 +80,12 @@ SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacit
         if (!read) break;
         byte = *read;
     }
+    // A short file reads as filler bytes past its end; a read that failed is no header at all.
+    if (file.ReadFailed()) {
+        check.error = file.ReadErrorText();
+        return check;
+    }
+    check.opened = true;
     check.header = ParseSoundHeader(bytes);
     check.notes = SoundNotes(check.header, capacityBytes);
     return check;

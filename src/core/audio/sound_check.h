@@ -48,7 +48,8 @@ SoundHeader ParseSoundHeader(const std::array<std::uint8_t, 44>& bytes);
 std::vector<SoundNote> SoundNotes(const SoundHeader& header, std::uint32_t capacityBytes);
 
 struct SoundHeaderCheck {
-    bool opened = false;  // false: the file could not be opened for reading
+    bool opened = false;  // false: the file could not be opened, or its header not read
+    std::string error;    // then why, naming the file
     SoundHeader header;
     std::vector<SoundNote> notes;  // in order
 };

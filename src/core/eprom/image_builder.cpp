@@ -41,8 +41,9 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                                       std::size_t{slot.EndWord - slot.FirstWord} * 2);
         if (text.empty()) {
             std::fill(range.begin(), range.end(), std::uint8_t{0});
-        } else if (!EncodeSlotFile(slotPaths[index], range) && onSlotOpenFailed) {
-            onSlotOpenFailed(slot, text);
+        } else if (Result<SlotSound> encoded = EncodeSlotFile(slotPaths[index], range);
+                   !encoded && onSlotOpenFailed) {
+            onSlotOpenFailed(slot, text, encoded.error());
         }
     }
     // A failed write shows up in the stream's error state, which the commit checks.

@@ -9,9 +9,10 @@
 
 namespace brevik {
 
-// Called once for each slot whose sound file cannot be opened or read; the build goes on
-// after it.
-using SlotOpenFailed = std::function<void(const SoundSlot& slot, const std::string& slotText)>;
+// Called once for each slot whose sound file cannot be opened or read, with the slot's text
+// and why (naming the file and the system's reason); the build goes on after it.
+using SlotOpenFailed =
+    std::function<void(const SoundSlot& slot, const std::string& slotText, const std::string& why)>;
 
 // The text shown once per slot whose sound file cannot be opened.
 inline constexpr char kSlotOpenFailedText[] =

@@ -7,6 +7,7 @@
 #include "core/eprom/image_info.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
+#include "core/io/folder_write.h"
 #include "core/io/ini_file.h"
 #include "core/io/path_text.h"
 #include "core/project/project_file.h"
@@ -125,46 +126,70 @@ Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
     return TargetsOf(*plan);
 }
 
+namespace {
+
+std::string WavFileBytes(std::span<const std::int16_t> samples) {
+    const auto header =
+        WavHeader44(kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2));
+    std::string bytes(header.begin(), header.end());
+    bytes.reserve(header.size() + samples.size() * 2);
+    for (const std::int16_t sample : samples) {
+        const auto v = static_cast<std::uint16_t>(sample);
+        bytes += static_cast<char>(v & 0xFF);  // little-endian on every host
+        bytes += static_cast<char>(v >> 8);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
                                                     const std::string& folder,
                                                     const ExtractOptions& options) {
     Result<std::vector<PlannedBank>> planned = PlanExtraction(imagePath, folder, options);
     if (!planned) return planned.status();
     std::vector<PlannedBank>& plan = *planned;
-    if (!options.force) {
-        for (const std::string& path : TargetsOf(plan)) {
-            if (PathExists(path)) {
-                return Failure(path + " exists already (use --force to replace it)");
-            }
-        }
-    }
 
-    const std::string root = AbsoluteFolder(folder);
+    // Every file is made in memory first (at most four images' worth), so the folder gets all
+    // of them or none.
+    std::vector<FolderFile> files;
     std::vector<ExtractedBank> banks;
     for (PlannedBank& p : plan) {
-        for (const std::string& dir : {root, p.report.folder}) {
-            if (KindOf(dir) == FileKind::Missing && !CreateFolder(dir)) {
-                return Failure("cannot create the folder " + dir);
-            }
-        }
         SlotTexts texts;
-        for (int i = 0; i < SlotCount; ++i) {
-            const auto s = static_cast<std::size_t>(i);
+        for (std::size_t s = 0; s < SlotCount; ++s) {
             const std::string& path = p.report.soundPaths[s];
             if (path.empty()) continue;
-            if (Status written =
-                    WriteMonoWav(path, {imagePath}, kSlotSampleRate, p.image.slots[s].samples);
-                !written) {
-                return written;
-            }
+            files.push_back({path, WavFileBytes(p.image.slots[s].samples)});
             texts[s] = path;
         }
-        try {
-            SaveProjectFile(p.report.projectPath, texts, "");
-        } catch (const IniWriteError& e) {
-            return Failure(e.what());
+        // A project file that is replaced keeps its other sections (its own file only: a link
+        // there is replaced, never read through).
+        std::string existing;
+        if (std::string error; !TargetIsNoInput(p.report.projectPath, {imagePath}, &error)) {
+            return Failure(error);
         }
+        if (options.force && EntryAt(p.report.projectPath) == EntryKind::File &&
+            KindOf(p.report.projectPath) == FileKind::Regular) {
+            std::string why;
+            if (ReadIniText(p.report.projectPath, existing, &why) ==
+                IniFile::LoadResult::Unreadable) {
+                return Failure("Could not write " + TextForMessage(p.report.projectPath) +
+                               ": it cannot be read, so its other sections would be lost: " + why);
+            }
+        }
+        Result<std::string> project = ProjectFileText(texts, existing);
+        if (!project) {
+            return Failure("Could not write " + TextForMessage(p.report.projectPath) + ": " +
+                           project.error());
+        }
+        files.push_back({p.report.projectPath, std::move(*project)});
         banks.push_back(p.report);
+    }
+    FolderWriteOptions write;
+    write.replace = options.force;
+    write.inputs = {imagePath};
+    if (Status written = WriteFilesIntoFolder(AbsoluteFolder(folder), files, write); !written) {
+        return written;
     }
     return banks;
 }

@@ -47,16 +47,18 @@ struct ExtractedBank {
     std::uint32_t foreignHeaderWords = 0;
 };
 
-// Writes the sounds of a 27C400 image, or of a 27C160 image's banks (into bank1 ... bank4
-// below the folder), as 31250 Hz mono 16-bit WAV files named after the slot keys, with a
-// project file named after the image. Without `force` nothing is written when any of those
-// files exists already; the error names the first. Every file is written atomically.
 // The files ExtractImageFile would write with these options (sounds, then the project file,
 // per bank), with nothing written: for a question before replacing any of them.
 Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
                                                    const std::string& folder,
                                                    const ExtractOptions& options);
 
+// Writes the sounds of a 27C400 image, or of a 27C160 image's banks (into bank1 ... bank4
+// below the folder), as 31250 Hz mono 16-bit WAV files named after the slot keys, with a
+// project file named after the image. The folder gets all of these files or none: without
+// `force` anything standing at one of their names is in the way (a link too, even one that
+// leads nowhere), with it the entry is replaced, a link as a link; nothing outside the folder
+// is written, and never the image itself.
 Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
                                                     const std::string& folder,
                                                     const ExtractOptions& options);

@@ -23,13 +23,8 @@ ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> f
 }
 
 ImageFileKind JudgeImageFileAt(const std::string& path) {
-    InputFile input;
-    std::string error;
-    if (!input.Open(path, &error) || !input.IsRegular()) return ImageFileKind::Other;
-    std::uint8_t head[12] = {};
-    const std::size_t n = std::fread(head, 1, sizeof head, input.Stream());
-    if (std::ferror(input.Stream())) return ImageFileKind::Other;
-    return JudgeImageFile(input.Size(), std::span<const std::uint8_t>(head, n));
+    const Result<FileProbe> probe = ProbeFile(path);
+    return probe && probe->regular ? probe->kind : ImageFileKind::Other;
 }
 
 std::string ImageFileKindText(ImageFileKind kind) {
@@ -55,26 +50,43 @@ std::string WrongSizeText(const std::string& path, std::uint64_t size) {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
+Result<FileProbe> ProbeFile(const std::string& path) {
+    constexpr std::size_t kHeadBytes = 12;  // enough to tell a WAV file
     InputFile input;
     std::string error;
     if (!input.Open(path, &error)) return Failure(error);
-    // A regular file of the wrong size is never read; a pipe is read up to the stream cap.
-    if (input.IsRegular() && input.Size() != ImageBytes && input.Size() != k27C160Bytes) {
-        return Failure(WrongSizeText(path, input.Size()));
+    FileProbe probe;
+    probe.regular = input.IsRegular();
+    const bool imageSize = input.Size() == ImageBytes || input.Size() == k27C160Bytes;
+    const std::uint64_t limit = !probe.regular ? k27C160Bytes + 1
+                                : imageSize    ? input.Size()
+                                               : kHeadBytes;
+    if (!input.ReadUpTo(probe.bytes, limit, &error)) return Failure(error);
+    probe.size = probe.regular ? input.Size() : probe.bytes.size();
+    // A regular file that gave fewer bytes than it holds shrank while it was read.
+    if (probe.regular && imageSize && probe.bytes.size() != probe.size) {
+        return Failure("Could not read all of " + path);
     }
-    std::vector<std::uint8_t> bytes;
-    if (!input.ReadRest(bytes, &error)) return Failure(error);
-    switch (JudgeImageFile(bytes.size(), bytes)) {
+    probe.kind = JudgeImageFile(probe.size, probe.bytes);
+    return probe;
+}
+
+Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
+    Result<FileProbe> probe = ProbeFile(path);
+    if (!probe) return probe.status();
+    switch (probe->kind) {
         case ImageFileKind::Image27C400:
         case ImageFileKind::Image27C160:
-            return bytes;
+            return std::move(probe->bytes);
         case ImageFileKind::Wav:
             return Failure(path + " is a WAV file, not an EPROM image");
         case ImageFileKind::Other:
             break;
     }
-    return Failure(WrongSizeText(path, bytes.size()));
+    if (!probe->regular && probe->size > k27C160Bytes) {
+        return Failure(path + " is larger than an EPROM image: it gave more than 2,097,152 bytes");
+    }
+    return Failure(WrongSizeText(path, probe->size));
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {

@@ -24,6 +24,20 @@ ImageFileKind JudgeImageFileAt(const std::string& path);
 // "27C400 image", "27C160 image", "WAV file", "not an EPROM image".
 std::string ImageFileKindText(ImageFileKind kind);
 
+// A file as read once: what it is, and its bytes when it may be an image.
+struct FileProbe {
+    ImageFileKind kind = ImageFileKind::Other;
+    bool regular = false;             // a regular file, whose size was known before reading
+    std::uint64_t size = 0;           // its size, or for a pipe or device the bytes it gave
+    std::vector<std::uint8_t> bytes;  // the whole image; for anything else its first bytes
+};
+
+// Reads a file once to say what it is: a regular file of an image's size whole, any other
+// regular file only its first bytes, a pipe or device at most one byte more than the largest
+// image (a device such as /dev/zero never ends, a log device gives only what it has now).
+// A failure names the file when it cannot be opened or read.
+Result<FileProbe> ProbeFile(const std::string& path);
+
 // Reads a whole 27C400 or 27C160 image. A failure names the file when it cannot be read, is
 // a WAV file, or has any other size.
 Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path);

@@ -9,6 +9,7 @@
 #include "core/audio/wav_header.h"
 #include "core/io/file_system.h"
 #include "core/io/input_file.h"
+#include "core/io/path_text.h"
 
 namespace brevik {
 
@@ -44,7 +45,7 @@ Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t
         if (bytes == range.size()) beyond = std::fread(next, 1, sizeof next, in);
     }
     if (std::ferror(in)) {
-        error = "Could not read " + path + ": " + ErrorText(errno);
+        error = "Could not read " + TextForMessage(path) + ": " + ErrorText(errno);
         std::fill(range.begin(), range.end(), std::uint8_t{0});
         return Failure(error);
     }

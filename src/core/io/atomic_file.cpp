@@ -109,10 +109,13 @@ int SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target, InputPaths inputs)
-    : target_(std::move(target)), inputs_(std::move(inputs)) {}
+AtomicFile::AtomicFile(std::string target, InputPaths inputs, Placement placement)
+    : target_(std::move(target)), inputs_(std::move(inputs)), placement_(placement) {}
 
-AtomicFile::~AtomicFile() { Abort(); }
+AtomicFile::~AtomicFile() {
+    Abort();
+    DropReplaced();
+}
 
 void AtomicFile::ForgetTemp() {
     UnregisterTempFile(tempPath_);
@@ -138,17 +141,84 @@ bool AtomicFile::Open(std::string* error) {
     return TargetIsNoInput(target_, inputs_, error) && OpenTemp(error);
 }
 
-// OpenTemp, Commit and Abort for Windows are in atomic_file_windows.cpp.
+bool AtomicFile::Commit(std::string* error) {
+    return Finish(error) && Publish(error);
+}
+
+// OpenTemp, Finish, Publish, Undo, DropReplaced and Abort for Windows are in
+// atomic_file_windows.cpp.
 #ifndef _WIN32
-bool AtomicFile::OpenTemp(std::string* error) {
-    finalPath_ = FollowLinks(target_);
-    struct stat st {};
-    bool exists = ::stat(finalPath_.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            SetError(error, "Could not write " + target_ + ": it is a folder");
-            return false;
+namespace {
+
+// A fresh name beside `folder`'s files, created empty with O_EXCL so nothing else has it; the
+// open descriptor, or -1 with errno. Registered for removal on a stop signal at once.
+int CreateUniqueFile(const std::string& folder, unsigned mode, std::string& name) {
+    int fd = -1;
+    int err = EEXIST;
+    StopSignalsHeld held;
+    for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
+        // A short name of our own, never one made from the target's: a target name of
+        // 255 bytes is valid, and a longer temporary name would not be.
+        name = JoinPath(folder, ".brevik-" + RandomPart());
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            RegisterTempFile(name);
+        } else {
+            err = errno;
         }
+    }
+    if (fd < 0) errno = err;
+    return fd;
+}
+
+// A hard link to the entry at `path` (the link itself when it is a symbolic link) under a
+// fresh name in the same folder; empty when the file system cannot link.
+std::string KeepEntry(const std::string& path) {
+    std::string folder = FolderPart(path);
+    if (folder.empty()) folder = ".";
+    StopSignalsHeld held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = JoinPath(folder, ".brevik-" + RandomPart());
+        if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
+            RegisterTempFile(name);
+            return name;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// Moves `from` to `to` unless something stands at `to`: EEXIST then, and nothing moves.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has one writer, the page itself.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
+    // File systems without the flag: a hard link is never made over an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+#endif
+}
+
+}  // namespace
+
+bool AtomicFile::OpenTemp(std::string* error) {
+    finalPath_ = placement_.entryItself ? target_ : FollowLinks(target_);
+    struct stat st {};
+    const bool exists = placement_.entryItself ? ::lstat(finalPath_.c_str(), &st) == 0
+                                               : ::stat(finalPath_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        SetError(error, "Could not write " + target_ + ": it is a folder");
+        return false;
+    }
+    if (exists && !S_ISREG(st.st_mode) && !placement_.entryItself) {
         stream_ = std::fopen(finalPath_.c_str(), "wb");
         if (!stream_) {
             SetError(error, "Could not write " + target_ + ": " + Reason(errno));
@@ -159,45 +229,31 @@ bool AtomicFile::OpenTemp(std::string* error) {
     }
     // rename() ignores the target's mode, so a file the user may not write in place is
     // refused here, as writing it in place would be.
-    if (exists && ::access(finalPath_.c_str(), W_OK) != 0) {
+    if (exists && S_ISREG(st.st_mode) && ::access(finalPath_.c_str(), W_OK) != 0) {
         SetError(error, "Could not write " + target_ + ": " + Reason(errno));
         return false;
     }
     // A new file is created with the usual mode, so the umask (or a default ACL) shapes it as
     // for any new file. One that replaces a file starts private and gets that file's bits at
-    // the commit, so a private target's contents are never readable in between.
-    keepMode_ = exists;
+    // the commit, so a private target's contents are never readable in between. A link, pipe
+    // or device replaced as an entry passes on no bits.
+    keepMode_ = exists && S_ISREG(st.st_mode);
     mode_ = st.st_mode & 07777;
 
     std::string folder = FolderPart(finalPath_);
     if (folder.empty()) folder = ".";
-    int fd = -1;
-    int err = EEXIST;
-    {
-        StopSignalsHeld held;
-        for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
-            // A short name of our own, never one made from the target's: a target name of
-            // 255 bytes is valid, and a longer temporary name would not be.
-            std::string name = JoinPath(folder, ".brevik-" + RandomPart());
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        keepMode_ ? 0600 : 0666);
-            if (fd >= 0) {
-                tempPath_ = name;
-                RegisterTempFile(tempPath_);
-            } else {
-                err = errno;
-            }
-        }
-    }
+    std::string name;
+    const int fd = CreateUniqueFile(folder, keepMode_ ? 0600 : 0666, name);
     if (fd < 0) {
         SetError(error, "Could not write " + target_ +
                             ": no temporary file can be created in the folder " + folder + ": " +
-                            Reason(err));
+                            Reason(errno));
         return false;
     }
+    tempPath_ = name;
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
-        err = errno;
+        const int err = errno;
         ::close(fd);
         ::unlink(tempPath_.c_str());
         ForgetTemp();
@@ -208,7 +264,7 @@ bool AtomicFile::OpenTemp(std::string* error) {
     return true;
 }
 
-bool AtomicFile::Commit(std::string* error) {
+bool AtomicFile::Finish(std::string* error) {
     if (!stream_) {
         SetError(error, "Could not write " + target_);
         return false;
@@ -216,11 +272,13 @@ bool AtomicFile::Commit(std::string* error) {
     std::FILE* stream = std::exchange(stream_, nullptr);
     int err = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) err = errno ? errno : EIO;
-    if (!err && !tempPath_.empty()) {
-        if ((keepMode_ && ::fchmod(::fileno(stream), mode_) != 0) ||
-            ::fsync(::fileno(stream)) != 0) {
-            err = errno;
-        }
+    if (!err && keepMode_ && ::fchmod(::fileno(stream), mode_) != 0) err = errno;
+    // A device written in place is synced too: a block device keeps what it was given in the
+    // page cache, and a write that fails there shows only here. Character devices and pipes
+    // cannot be synced (EINVAL); that is no failure.
+    if (!err && ::fsync(::fileno(stream)) != 0 &&
+        (!tempPath_.empty() || (errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP))) {
+        err = errno;
     }
     if (std::fclose(stream) != 0 && !err) err = errno ? errno : EIO;
     if (err) {
@@ -229,22 +287,58 @@ bool AtomicFile::Commit(std::string* error) {
         SetError(error, "Could not write " + target_ + ": " + Reason(err));
         return false;
     }
+    finished_ = true;
+    return true;
+}
+
+bool AtomicFile::Publish(std::string* error) {
+    if (!finished_) {
+        SetError(error, "Could not write " + target_);
+        return false;
+    }
+    finished_ = false;
     if (tempPath_.empty()) return true;  // a device written in place
-    if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-        err = errno;
+    if (placement_.keepReplaced && !placement_.noReplace) keptPath_ = KeepEntry(finalPath_);
+    const int err = placement_.noReplace
+                        ? RenameNoReplace(tempPath_, finalPath_)
+                        : (::rename(tempPath_.c_str(), finalPath_.c_str()) == 0 ? 0 : errno);
+    if (err != 0) {
         ::unlink(tempPath_.c_str());
         ForgetTemp();
-        SetError(error, "Could not write " + target_ + ": " + Reason(err));
+        DropReplaced();
+        SetError(error, err == EEXIST && placement_.noReplace
+                            ? target_ + " appeared while Brevik was writing it; it is in the way"
+                            : "Could not write " + target_ + ": " + Reason(err));
         return false;
     }
     ForgetTemp();
+    published_ = true;
     std::string folder = FolderPart(finalPath_);
     if (int syncErr = SyncFolder(folder.empty() ? "." : folder); syncErr != 0) {
-        SetError(error, "Could not write " + target_ +
-                            ": its folder could not be synced: " + Reason(syncErr));
+        SetError(error, target_ + " is in place, but it may not survive a power cut: its folder " +
+                            "could not be synced: " + Reason(syncErr));
         return false;
     }
     return true;
+}
+
+void AtomicFile::Undo() {
+    if (!published_) return;
+    published_ = false;
+    if (!keptPath_.empty()) {
+        ::rename(keptPath_.c_str(), finalPath_.c_str());
+        UnregisterTempFile(keptPath_);
+        keptPath_.clear();
+    } else {
+        ::unlink(finalPath_.c_str());
+    }
+}
+
+void AtomicFile::DropReplaced() {
+    if (keptPath_.empty()) return;
+    ::unlink(keptPath_.c_str());
+    UnregisterTempFile(keptPath_);
+    keptPath_.clear();
 }
 
 void AtomicFile::Abort() {
@@ -252,6 +346,7 @@ void AtomicFile::Abort() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    finished_ = false;
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         ForgetTemp();

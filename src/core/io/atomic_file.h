@@ -18,21 +18,45 @@ using InputPaths = std::vector<std::string>;
 // Every writer names the files it reads. A target that is one of them, by identity (the same
 // file after links are followed, whatever the names), is refused before anything is created:
 // replacing it would destroy the input while the output is still being made from it.
+// How the finished file takes the target's place.
+struct Placement {
+    // Replace the entry that stands at the target, whatever it is (a link as a link, a pipe or
+    // a device as a file), instead of following links and writing devices in place: for a
+    // folder a command owns, where nothing outside it may ever be written.
+    bool entryItself = false;
+    // Fail when anything stands at the target by the time the file takes its place: a file that
+    // appeared while the command ran is in the way, never replaced.
+    bool noReplace = false;
+    // Keep the entry that is replaced under a temporary name until DropReplaced or Undo, so a
+    // set of files can be taken back as a whole.
+    bool keepReplaced = false;
+};
+
 class AtomicFile {
 public:
-  AtomicFile(std::string target, InputPaths inputs);
-  ~AtomicFile();  // discards the temporary file unless Commit succeeded
+  AtomicFile(std::string target, InputPaths inputs, Placement placement = {});
+  ~AtomicFile();  // discards the temporary file unless it was published
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file (or opens the device). False with a message naming the
   // target on failure, and when the target is one of the inputs; nothing is then created.
   bool Open(std::string* error);
-  // The buffered stream to write to; valid between a successful Open and Commit.
+  // The buffered stream to write to; valid between a successful Open and Finish.
   std::FILE* Stream() const { return stream_; }
-  // Flushes, syncs and closes, then renames over the target and syncs its folder. False with
-  // a message when any write, the close or the rename failed; the target is then as it was.
+  // Finish, then Publish.
   bool Commit(std::string* error);
+  // Flushes, syncs and closes. False with a message when any write, the sync or the close
+  // failed; the target is then as it was. A device written in place is done here.
+  bool Finish(std::string* error);
+  // Puts the finished file in the target's place and syncs its folder. False with a message
+  // when it could not; the target is then as it was, unless only the folder sync failed.
+  bool Publish(std::string* error);
+  // Takes a published file back: the entry it replaced returns (kept with keepReplaced), or
+  // the new file is removed when nothing stood there.
+  void Undo();
+  // Forgets the replaced entry kept with keepReplaced.
+  void DropReplaced();
   // Drops what was written so far; the target stays as it was.
   void Abort();
 
@@ -42,11 +66,15 @@ private:
 
   std::string target_;  // as the caller named it; used in messages
   InputPaths inputs_;
+  Placement placement_;
   std::string finalPath_;  // the file that is replaced (the target, links followed)
   std::string tempPath_;   // empty when writing a device directly
+  std::string keptPath_;   // the replaced entry, kept for Undo
   std::FILE* stream_ = nullptr;
-  bool keepMode_ = false;  // the target existed: the new file gets its permission bits
-  unsigned mode_ = 0;      // those bits
+  bool finished_ = false;   // closed and on disk, waiting for Publish
+  bool published_ = false;  // in the target's place
+  bool keepMode_ = false;   // the target existed: the new file gets its permission bits
+  unsigned mode_ = 0;       // those bits
 };
 
 // The check Open makes: false with a message naming both files when `target` is the same

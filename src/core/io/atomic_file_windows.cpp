@@ -82,13 +82,13 @@ std::wstring RandomSuffix(unsigned attempt) {
 }  // namespace
 
 bool AtomicFile::OpenTemp(std::string* error) {
-    finalPath_ = FollowLinks(target_);
+    finalPath_ = placement_.entryItself ? target_ : FollowLinks(target_);
     FileKind kind = KindOf(finalPath_);
     if (kind == FileKind::Folder) {
         SetError(error, "Could not write " + target_ + ": it is a folder");
         return false;
     }
-    if (kind == FileKind::Other) {
+    if (kind == FileKind::Other && !placement_.entryItself) {
         // A device such as NUL, or a pipe: written directly, never replaced.
         stream_ = OpenFile(finalPath_, "wb");
         if (!stream_) {
@@ -146,7 +146,7 @@ bool AtomicFile::OpenTemp(std::string* error) {
     return true;
 }
 
-bool AtomicFile::Commit(std::string* error) {
+bool AtomicFile::Finish(std::string* error) {
     if (!stream_) {
         SetError(error, "Could not write " + target_);
         return false;
@@ -165,18 +165,70 @@ bool AtomicFile::Commit(std::string* error) {
         SetError(error, "Could not write " + target_ + ": " + reason);
         return false;
     }
+    finished_ = true;
+    return true;
+}
+
+bool AtomicFile::Publish(std::string* error) {
+    if (!finished_) {
+        SetError(error, "Could not write " + target_);
+        return false;
+    }
+    finished_ = false;
     if (tempPath_.empty()) return true;  // a device written in place
+    const std::wstring finalWide = WideText(finalPath_);
+    if (placement_.keepReplaced && !placement_.noReplace &&
+        ::GetFileAttributesW(finalWide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        const std::string prefix = finalPath_.substr(0, NameStart(finalPath_));
+        for (unsigned attempt = 0; attempt < 100 && keptPath_.empty(); ++attempt) {
+            const std::wstring kept = WideText(prefix) + L".brevik-" + RandomSuffix(attempt);
+            if (::CreateHardLinkW(kept.c_str(), finalWide.c_str(), nullptr)) {
+                keptPath_ = Utf8Text(kept);
+                RegisterTempFile(keptPath_);
+            } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+                break;
+            }
+        }
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when anything stands at the target.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH |
+                        (placement_.noReplace ? 0 : static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING));
     std::wstring temp = WideText(tempPath_);
-    if (!::MoveFileExW(temp.c_str(), WideText(finalPath_).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = WindowsErrorText(::GetLastError());
+    if (!::MoveFileExW(temp.c_str(), finalWide.c_str(), flags)) {
+        const DWORD code = ::GetLastError();
         ::DeleteFileW(temp.c_str());
         ForgetTemp();
-        SetError(error, "Could not write " + target_ + ": " + reason);
+        DropReplaced();
+        const bool inTheWay =
+            placement_.noReplace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+        SetError(error, inTheWay
+                            ? target_ + " appeared while Brevik was writing it; it is in the way"
+                            : "Could not write " + target_ + ": " + WindowsErrorText(code));
         return false;
     }
     ForgetTemp();
+    published_ = true;
     return true;
+}
+
+void AtomicFile::Undo() {
+    if (!published_) return;
+    published_ = false;
+    const std::wstring finalWide = WideText(finalPath_);
+    if (!keptPath_.empty()) {
+        ::MoveFileExW(WideText(keptPath_).c_str(), finalWide.c_str(), MOVEFILE_REPLACE_EXISTING);
+        UnregisterTempFile(keptPath_);
+        keptPath_.clear();
+    } else {
+        ::DeleteFileW(finalWide.c_str());
+    }
+}
+
+void AtomicFile::DropReplaced() {
+    if (keptPath_.empty()) return;
+    ::DeleteFileW(WideText(keptPath_).c_str());
+    UnregisterTempFile(keptPath_);
+    keptPath_.clear();
 }
 
 void AtomicFile::Abort() {
@@ -184,6 +236,7 @@ void AtomicFile::Abort() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    finished_ = false;
     if (!tempPath_.empty()) {
         ::DeleteFileW(WideText(tempPath_).c_str());
         ForgetTemp();

@@ -4,8 +4,10 @@
 #include "core/io/windows_api.h"
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstring>
 
 namespace brevik {
@@ -101,6 +103,34 @@ bool CreateFolder(const std::string& path) {
     return !path.empty() && ::CreateDirectoryW(WideText(path).c_str(), nullptr) != 0;
 }
 
+bool CreateFolder(const std::string& path, std::string* reason) {
+    if (CreateFolder(path)) return true;
+    if (reason) *reason = WindowsErrorText(::GetLastError());
+    return false;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+    return ::RemoveDirectoryW(WideText(path).c_str()) != 0;
+}
+
+bool RemoveEntry(const std::string& path) {
+    return ::DeleteFileW(WideText(path).c_str()) != 0;
+}
+
+EntryKind EntryAt(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(WideText(path).c_str());
+    if (path.empty() || attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::None;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
+}
+
+bool CanWriteInto(const std::string& folder, std::string* reason) {
+    // Windows says what may be written only by trying; a failure then names the file.
+    (void)folder;
+    (void)reason;
+    return true;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) {
     return ::_wfopen(WideText(path).c_str(), WideText(mode).c_str());
 }
@@ -132,6 +162,33 @@ std::uint64_t SizeOfFile(const std::string& path) {
 }
 
 bool CreateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool CreateFolder(const std::string& path, std::string* reason) {
+    if (CreateFolder(path)) return true;
+    if (reason) *reason = ErrorText(errno);
+    return false;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
+
+bool RemoveEntry(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+
+EntryKind EntryAt(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return EntryKind::None;
+    if (S_ISLNK(st.st_mode)) return EntryKind::Link;
+    return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
+}
+
+bool CanWriteInto(const std::string& folder, std::string* reason) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return true;
+    if (reason) *reason = ErrorText(errno);
+    return false;
+}
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
     return std::fopen(path.c_str(), mode);

@@ -30,6 +30,19 @@ std::uint64_t SizeOfFile(const std::string& path);
 
 // Creates one folder level; false when it could not.
 bool CreateFolder(const std::string& path);
+// The same, with the system's reason when it could not.
+bool CreateFolder(const std::string& path, std::string* reason);
+// Removes an empty folder; false when it is not empty or cannot be removed.
+bool RemoveEmptyFolder(const std::string& path);
+// Removes a file or link (the link itself).
+bool RemoveEntry(const std::string& path);
+
+// What stands at path itself, a link not followed: a link that leads nowhere is still there.
+enum class EntryKind { None, Link, Folder, File };
+EntryKind EntryAt(const std::string& path);
+
+// True when the user may create and replace files in the folder; the system's reason if not.
+bool CanWriteInto(const std::string& folder, std::string* reason);
 
 // std::fopen for UTF-8 path text.
 std::FILE* OpenFile(const std::string& path, const char* mode);

@@ -3,20 +3,30 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace brevik {
 
 // Raised when a settings or project file cannot be written. It ends the command that wrote,
 // and the application's error report shows its text.
+// The text is the program's own, "Unable to write to " and the file; the reason (the system's,
+// or a value that cannot be stored) comes apart, so each side shows it in its own way.
 class IniWriteError : public std::runtime_error {
 public:
-    explicit IniWriteError(const std::string& path)
-        : std::runtime_error("Unable to write to " + path), path_(path) {}
-    const std::string& path() const { return path_; }
+  explicit IniWriteError(const std::string& path, std::string reason = "")
+      : std::runtime_error("Unable to write to " + path), path_(path), reason_(std::move(reason)) {}
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
 
 private:
     std::string path_;
+    std::string reason_;
 };
+
+// Why `value` cannot stand as a value of an INI file (a line break or carriage return would
+// start a new line, a NUL would end it early), in words after "it holds"; empty when it can.
+std::string UnstorableIniValue(const std::string& value);
 
 // No settings or project file comes near this; a device such as /dev/zero never ends.
 inline constexpr std::size_t kMaxIniBytes = 16u << 20;
@@ -37,21 +47,41 @@ public:
     // or holding a NUL byte (no text file does; it would end every value early), is
     // unreadable. `error` says why a file that exists could not be read.
     LoadResult Load(const std::string& path, std::string* error = nullptr);
+    // Reads only `keys` of `section` (any letter case; the section is there, empty, when the
+    // file has it), as Load would read them. The other lines are skipped, not parsed, so a
+    // file of millions of other keys costs no more memory than its text.
+    LoadResult LoadKeys(const std::string& path, const std::string& section,
+                        const std::vector<std::string>& keys, std::string* error = nullptr);
     void LoadText(const std::string& text);
 
     // The whole value, or "" when the section or key is missing.
     std::string Read(const std::string& section, const std::string& key) const;
     bool HasSection(const std::string& section) const;
-    // Replaces the value where the key stands, or adds it at the end of its section.
+    // Replaces the value where the key stands, or adds it at the end of its section. A value
+    // a file cannot hold is remembered, and Save then refuses to write anything.
     void Write(const std::string& section, const std::string& key, const std::string& value);
 
     std::string ToText() const;
-    // Writes the file atomically; throws IniWriteError when it cannot be written.
+    // Why Save would refuse to write (a value it cannot store, named); empty when it would not.
+    const std::string& Unstorable() const;
+    // Writes the file atomically; throws IniWriteError when it cannot be written, with the
+    // reason, and before anything is written when a value cannot be stored.
     void Save(const std::string& path) const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The whole text of an INI file, read as IniFile::Load reads it (within kMaxIniBytes, no NUL).
+IniFile::LoadResult ReadIniText(const std::string& path, std::string& text, std::string* error);
+
+// `text` with the values of `keys` in `section` replaced, line by line: a key keeps its place
+// and spelling (a second line of the same key goes), a missing key is added at the end of the
+// section, a missing section at the end of the text. Every other line stays as it is, so a
+// text of millions of keys costs no more than its size. Values must be storable.
+std::string ReplaceIniValues(std::string_view text, const std::string& section,
+                             const std::vector<std::string>& keys,
+                             const std::vector<std::string>& values);
 
 }  // namespace brevik

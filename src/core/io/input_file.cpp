@@ -1,8 +1,14 @@
 #include "core/io/input_file.h"
 
 #include "core/io/file_system.h"
+#include "core/io/path_text.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -30,14 +36,14 @@ bool InputFile::Open(const std::string& path, std::string* error) {
         int err = errno;
         // Windows refuses to open a folder at all; say what it is, as below.
         std::string reason = KindOf(path) == FileKind::Folder ? "it is a folder" : ErrorText(err);
-        if (error) *error = "Could not open " + path + ": " + reason;
+        if (error) *error = "Could not open " + TextForMessage(path) + ": " + reason;
         return false;
     }
     FileStatus st {};
     if (StatusOf(f, st) != 0) {
         int err = errno;
         std::fclose(f);
-        if (error) *error = "Could not open " + path + ": " + ErrorText(err);
+        if (error) *error = "Could not open " + TextForMessage(path) + ": " + ErrorText(err);
         return false;
     }
     if ((st.st_mode & S_IFMT) == S_IFDIR) {
@@ -49,6 +55,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
     path_ = path;
     stream_ = f;
     regular_ = (st.st_mode & S_IFMT) == S_IFREG;
+    characterDevice_ = (st.st_mode & S_IFMT) == S_IFCHR;
     size_ = regular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
     return true;
 }
@@ -58,11 +65,42 @@ bool InputFile::ReadRest(std::vector<std::uint8_t>& bytes, std::string* error) {
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, stream_)) > 0) {
         if (bytes.size() + n > kMaxStreamedBytes) {
-            if (error) *error = path_ + " is too large: it does not end within 64 MiB";
+            if (error)
+                *error = TextForMessage(path_) + " is too large: it does not end within 64 MiB";
             return false;
         }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
+    if (ReadFailed()) {
+        if (error) *error = ReadErrorText();
+        return false;
+    }
+    return true;
+}
+
+bool InputFile::ReadUpTo(std::vector<std::uint8_t>& bytes, std::uint64_t limit,
+                         std::string* error) {
+#ifndef _WIN32
+    if (characterDevice_) {
+        const int fd = ::fileno(stream_);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+#endif
+    std::uint8_t buffer[1 << 16];
+    while (bytes.size() < limit) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - bytes.size()));
+        const std::size_t n = std::fread(buffer, 1, want, stream_);
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < want) break;
+    }
+#ifndef _WIN32
+    // Nothing more there yet: the end of what a device has to give.
+    if (characterDevice_ && std::ferror(stream_) && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        std::clearerr(stream_);
+        return true;
+    }
+#endif
     if (ReadFailed()) {
         if (error) *error = ReadErrorText();
         return false;
@@ -79,7 +117,8 @@ bool InputFile::ReadFailed() const {
 
 std::string InputFile::ReadErrorText() const {
     ReadFailed();
-    return "Could not read " + path_ + ": " + ErrorText(readErrno_ ? readErrno_ : EIO);
+    return "Could not read " + TextForMessage(path_) + ": " +
+           ErrorText(readErrno_ ? readErrno_ : EIO);
 }
 
 void InputFile::Close() {

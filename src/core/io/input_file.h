@@ -32,6 +32,10 @@ public:
     // Reads what is left into bytes; false with a message naming the file when more than
     // kMaxStreamedBytes would come or a read failed.
     bool ReadRest(std::vector<std::uint8_t>& bytes, std::string* error);
+    // Reads what is left, up to `limit` bytes, into bytes. A character device gives only what
+    // it has now: a log device such as /dev/kmsg would otherwise wait for its next message for
+    // ever. False with a message naming the file when a read failed.
+    bool ReadUpTo(std::vector<std::uint8_t>& bytes, std::uint64_t limit, std::string* error);
     // True once a read from the stream failed (an I/O error, not the end of the file).
     bool ReadFailed() const;
     // "Could not read PATH: " and the reason, for a read that failed.
@@ -42,6 +46,7 @@ public:
     std::FILE* stream_ = nullptr;
     mutable int readErrno_ = 0;  // the reason of the first failed read, once seen
     bool regular_ = false;
+    bool characterDevice_ = false;
     std::uint64_t size_ = 0;
 };
 

@@ -96,4 +96,11 @@ std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, n));
 }
 
+std::string TextForMessage(std::string_view text) {
+    constexpr std::size_t kWhole = 300;
+    constexpr std::size_t kShown = 256;
+    if (text.size() <= kWhole) return std::string(text);
+    return CutUtf8(text, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace brevik

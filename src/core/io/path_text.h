@@ -32,4 +32,8 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
 std::string CutUtf8(std::string_view text, std::size_t maxBytes);
 
+// A path or value as a message quotes it: whole up to a few hundred bytes; a longer one (a
+// project file may hold a value of megabytes) is cut there, with its length said.
+std::string TextForMessage(std::string_view text);
+
 }  // namespace brevik

@@ -2,6 +2,8 @@
 
 #include "core/io/ini_file.h"
 
+#include <vector>
+
 namespace brevik {
 
 std::string ShortenProgramFolder(const std::string& text, const std::string& programFolder) {
@@ -12,7 +14,10 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
                      const std::string& programFolder) {
     IniFile ini;
-    if (ini.Load(path) == IniFile::LoadResult::Unreadable) throw IniWriteError(path);
+    std::string why;
+    if (ini.Load(path, &why) == IniFile::LoadResult::Unreadable) {
+        throw IniWriteError(path, "it cannot be read, so its other sections would be lost: " + why);
+    }
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ShortenProgramFolder(slotTexts[i], programFolder);
         ini.Write(kProjectSection, std::string(SlotTable[i].Key), slotTexts[i]);
@@ -20,10 +25,38 @@ void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
     ini.Save(path);
 }
 
+namespace {
+
+const std::vector<std::string>& SlotKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const SoundSlot& slot : SlotTable) k.emplace_back(slot.Key);
+        return k;
+    }();
+    return keys;
+}
+
+}  // namespace
+
+Result<std::string> ProjectFileText(const SlotTexts& slotTexts, std::string_view existing) {
+    IniFile ini;
+    for (int i = 0; i < SlotCount; ++i) {
+        ini.Write(kProjectSection, std::string(SlotTable[i].Key), slotTexts[i]);
+    }
+    if (!ini.Unstorable().empty()) return Failure(ini.Unstorable());
+    if (existing.empty()) return ini.ToText();
+    return ReplaceIniValues(existing, kProjectSection, SlotKeys(),
+                            std::vector<std::string>(slotTexts.begin(), slotTexts.end()));
+}
+
 Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection) {
+    const std::vector<std::string>& keys = SlotKeys();
     IniFile ini;
     std::string readError;
-    if (ini.Load(path, &readError) != IniFile::LoadResult::Loaded) return Failure(readError);
+    // Only the slot keys are read: a file of millions of other keys costs no more than its text.
+    if (ini.LoadKeys(path, kProjectSection, keys, &readError) != IniFile::LoadResult::Loaded) {
+        return Failure(readError);
+    }
     if (hasSection) *hasSection = ini.HasSection(kProjectSection);
     ClearAllSlots(slotTexts);
     for (int i = 0; i < SlotCount; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/status.h"
 
@@ -21,6 +22,12 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 // user's other sections).
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
                      const std::string& programFolder);
+
+// The text of a project file holding the 24 slot texts as they are: a new one, or `existing`
+// (the text of the file it replaces) with its WAV_FILES keys replaced and every other line
+// kept. A failure names the slot whose text a project file cannot store (a line break would
+// start another key).
+Result<std::string> ProjectFileText(const SlotTexts& slotTexts, std::string_view existing = {});
 
 // Reads the 24 slot texts. Fails when no file is there (a failure without a text) or it
 // exists but cannot be read (the text says why); the texts are then unchanged. Keys and the

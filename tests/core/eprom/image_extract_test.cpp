@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 
 #include "core/audio/code_inverse.h"
@@ -15,6 +20,7 @@
 namespace brevik {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::TempDir;
 
@@ -29,8 +35,8 @@ std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string
     EXPECT_TRUE(LoadProjectFile(project, texts)) << project;
     const std::string image = dir / name;
     EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/",
-                                [](const SoundSlot& s, const std::string& t) {
-                                    ADD_FAILURE() << s.Key << " could not open " << t;
+                                [](const SoundSlot& s, const std::string&, const std::string& why) {
+                                    ADD_FAILURE() << s.Key << ": " << why;
                                 }));
     return ReadBytes(image);
 }
@@ -256,6 +262,213 @@ TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
     EXPECT_NE(test::ReadText(dir / "out/kit.ini").find("[mine]"), std::string::npos);
     EXPECT_NE(test::ReadText(dir / "out/HHCL.wav"), "not a sound");
 }
+
+#ifndef _WIN32
+// Everything below a folder, links not followed: each entry's relative name with its kind and
+// contents (a link's target), so a test sees that nothing at all changed.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(folder);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        const fs::file_status status = it->symlink_status();
+        if (fs::is_symlink(status)) {
+            tree[name] = "link to " + fs::read_symlink(it->path()).string();
+        } else if (fs::is_directory(status)) {
+            tree[name] = "folder";
+        } else if (fs::is_regular_file(status)) {
+            tree[name] = test::ReadText(it->path().string());
+        } else {
+            tree[name] = "special";
+        }
+    }
+    return tree;
+}
+
+// An image whose 24 slots all hold sound: all 0xFF, as an erased chip reads.
+std::vector<std::uint8_t> ErasedChip(std::size_t size = ImageBytes) {
+    return std::vector<std::uint8_t>(size, 0xFF);
+}
+
+// Each case sets a folder up so that the extraction cannot be done as asked; it must fail
+// with a message saying why, and leave everything (the image, the folder, the user's files
+// next to it) exactly as it was.
+TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
+    const struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> setUp;
+        std::string image;   // below the test folder
+        const char* folder;  // below the test folder
+        ExtractOptions options;
+        const char* error;
+    } cases[] = {
+        {"the image is named like its own project file",
+         [](const TempDir& d) { test::WriteBytes(d / "kit.ini", ErasedChip()); },
+         "kit.ini",
+         "",
+         {0, true},
+         "same file as the input"},
+        {"the project file is a link to the image",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "kit.bin", ErasedChip());
+             test::MakeFolder(d / "out");
+             fs::create_symlink("../kit.bin", test::FsPath(d / "out/kit.ini"));
+         },
+         "kit.bin",
+         "out",
+         {0, true},
+         "same file as the input"},
+        {"the image is named like one of the sounds",
+         [](const TempDir& d) {
+             test::MakeFolder(d / "out");
+             test::WriteBytes(d / "out/Chna.wav", ErasedChip());
+         },
+         "out/Chna.wav",
+         "out",
+         {0, true},
+         "same file as the input"},
+        {"a bank folder is a file",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "vast.bin", ErasedChip(k27C160Bytes));
+             test::MakeFolder(d / "out");
+             test::WriteText(d / "out/bank3", "mine");
+         },
+         "vast.bin",
+         "out",
+         {0, true},
+         "bank3: a file stands there"},
+        {"a bank folder is a link to another bank",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "vast.bin", ErasedChip(k27C160Bytes));
+             test::MakeFolder(d / "out");
+             test::MakeFolder(d / "out/bank1");
+             fs::create_symlink("bank1", test::FsPath(d / "out/bank2"));
+         },
+         "vast.bin",
+         "out",
+         {0, true},
+         "bank2: it is a link"},
+        {"a bank folder is a link outside",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "vast.bin", ErasedChip(k27C160Bytes));
+             test::MakeFolder(d / "user");
+             test::MakeFolder(d / "out");
+             fs::create_symlink("../user", test::FsPath(d / "out/bank4"));
+         },
+         "vast.bin",
+         "out",
+         {4, false},
+         "bank4: it is a link"},
+        {"a link that leads nowhere is in the way",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "kit.bin", ErasedChip());
+             test::MakeFolder(d / "user");
+             test::MakeFolder(d / "out");
+             fs::create_symlink("../user/nothere.wav", test::FsPath(d / "out/BD3.wav"));
+         },
+         "kit.bin",
+         "out",
+         {},
+         "BD3.wav exists already"},
+        {"a line break in the folder's name",
+         [](const TempDir& d) { test::WriteBytes(d / "kit.bin", ErasedChip()); },
+         "kit.bin",
+         "new\nBD1=x",
+         {},
+         "holds a line break"},
+        {"a carriage return in the folder's name",
+         [](const TempDir& d) { test::WriteBytes(d / "kit.bin", ErasedChip()); },
+         "kit.bin",
+         "new\rBD1=x",
+         {},
+         "holds a carriage return"},
+        {"a project name too long for the file system",
+         [](const TempDir& d) { test::WriteBytes(d / std::string(255, 'k'), ErasedChip()); },
+         std::string(255, 'k'),
+         "out",
+         {},
+         "File name too long"},
+        {"a parent of the folder is a file",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "kit.bin", ErasedChip());
+             test::WriteText(d / "plain", "mine");
+         },
+         "kit.bin",
+         "plain/out",
+         {},
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.setUp(dir);
+        const auto before = Tree(dir.path());
+        const Result<std::vector<ExtractedBank>> r =
+            ExtractImageFile(dir / c.image, dir / c.folder, c.options);
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
+        EXPECT_EQ(Tree(dir.path()), before);
+    }
+}
+
+TEST(ImageExtract, AFolderThatCannotBeWrittenIsNamedBeforeAnythingIsWritten) {
+    TempDir dir;
+    test::WriteBytes(dir / "vast.bin", ErasedChip(k27C160Bytes));
+    test::MakeFolder(dir / "out");
+    test::MakeFolder(dir / "out/bank2");
+    test::Immutable locked(dir / "out/bank2");
+    if (!locked.ok()) GTEST_SKIP() << "no immutable folders on this file system";
+    const Result<std::vector<ExtractedBank>> r =
+        ExtractImageFile(dir / "vast.bin", dir / "out", {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("Could not write into the folder " + dir / "out/bank2"),
+              std::string::npos)
+        << r.error();
+    EXPECT_EQ(test::Entries(dir / "out"), std::vector<std::string>{"bank2"});
+}
+
+TEST(ImageExtract, ForceReplacesLinksAsLinksAndNeverWritesOutsideTheFolder) {
+    TempDir dir;
+    test::WriteBytes(dir / "kit.bin", ErasedChip());
+    test::MakeFolder(dir / "user");
+    test::WriteText(dir / "user/kick.wav", "the user's kick");
+    test::WriteText(dir / "user/myproject.ini", "[WAV_FILES]\nBD1=kick.wav\n");
+    test::MakeFolder(dir / "out");
+    fs::create_symlink("../user/kick.wav", test::FsPath(dir / "out/BD1.wav"));
+    fs::create_symlink("../user/myproject.ini", test::FsPath(dir / "out/kit.ini"));
+    fs::create_symlink("../user/nothere.wav", test::FsPath(dir / "out/BD3.wav"));
+    ASSERT_EQ(::mkfifo((dir / "out/SD1.wav").c_str(), 0644), 0);  // would block a writer
+    const auto user = Tree(dir / "user");
+
+    const Result<std::vector<ExtractedBank>> r =
+        ExtractImageFile(dir / "kit.bin", dir / "out", {0, true});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(Tree(dir / "user"), user);
+    for (const char* name : {"BD1.wav", "BD3.wav", "SD1.wav", "kit.ini"}) {
+        EXPECT_TRUE(fs::is_regular_file(
+            fs::symlink_status(test::FsPath(dir / ("out/" + std::string(name))))))
+            << name;
+    }
+    EXPECT_EQ(BuildFromProject(dir, dir / "out/kit.ini", "rebuilt.bin").size(), ImageBytes);
+}
+
+TEST(ImageExtract, BanksThatMeetInOneFolderNeverOverwriteEachOther) {
+    TempDir dir;
+    std::vector<std::uint8_t> vast = ErasedChip(k27C160Bytes);
+    std::fill(vast.begin() + ImageBytes, vast.end(), std::uint8_t{0x11});
+    test::WriteBytes(dir / "vast.bin", vast);
+    test::MakeFolder(dir / "out");
+    test::MakeFolder(dir / "out/bank1");
+    fs::create_symlink("bank1", test::FsPath(dir / "out/bank2"));
+    for (const bool force : {false, true}) {
+        const Result<std::vector<ExtractedBank>> r =
+            ExtractImageFile(dir / "vast.bin", dir / "out", {0, force});
+        ASSERT_FALSE(r.ok()) << "force " << force;
+        EXPECT_TRUE(test::Entries(dir / "out/bank1").empty());
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace brevik
