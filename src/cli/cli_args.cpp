@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <map>
+#include <set>
 
 namespace brevik {
 
@@ -56,6 +57,9 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         return args;
     }
     if (name == "--version") {
+        // Help with more words after it is still help, as with most tools; a version request
+        // with more words is a mistyped command line.
+        if (argv.size() > 1) return Fail("--version takes nothing after it");
         CliArgs args;
         args.command = CliArgs::Command::Version;
         return args;
@@ -67,11 +71,13 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
     CliArgs args;
     args.command = found->second.first;
     bool positionalOnly = false;
+    std::set<std::string> given;  // options that take a value, each at most once
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& a = argv[i];
         auto value = [&]() -> const std::string* {
             return i + 1 < argv.size() ? &argv[++i] : nullptr;
         };
+        auto twice = [&](const std::string& option) { return !given.insert(option).second; };
         if (!positionalOnly && a == "--") {
             positionalOnly = true;
         } else if (!positionalOnly && (a == "-h" || a == "--help")) {
@@ -81,9 +87,10 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         } else if (!positionalOnly && shape.output && (a == "-o" || a == "--output")) {
             const std::string* v = value();
             if (!v || v->empty()) return Fail(a + " needs a file name");
-            if (!args.output.empty()) return Fail("the output is given twice");
+            if (twice("-o")) return Fail("the output is given twice");
             args.output = *v;
         } else if (!positionalOnly && shape.rate && a == "--rate") {
+            if (twice(a)) return Fail(a + " is given twice");
             const std::string* v = value();
             unsigned long rate = 0;
             if (!v) return Fail("--rate needs a number of hertz");
@@ -94,10 +101,12 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
             }
             args.rate = static_cast<std::uint32_t>(rate);
         } else if (!positionalOnly && shape.slot && a == "--slot") {
+            if (twice(a)) return Fail(a + " is given twice");
             const std::string* v = value();
             if (!v) return Fail("--slot needs a slot key (see 'brevik-cli slots')");
             args.slot = *v;
         } else if (!positionalOnly && shape.normalize && a == "--normalize") {
+            if (twice(a)) return Fail(a + " is given twice");
             const std::string* v = value();
             double level = 1;
             if (v) {
@@ -109,6 +118,7 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
             }
             args.normalizeDbfs = level;
         } else if (!positionalOnly && shape.bank && a == "--bank") {
+            if (twice(a)) return Fail(a + " is given twice");
             const std::string* v = value();
             if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') {
                 return Fail("--bank needs a bank number from 1 to 4");
@@ -117,6 +127,7 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         } else if (!positionalOnly && shape.bank && a == "--force") {
             args.force = true;
         } else if (!positionalOnly && shape.format && a == "--format") {
+            if (twice(a)) return Fail(a + " is given twice");
             const std::string* v = value();
             if (!v || (*v != "bin-swapped" && *v != "ihex" && *v != "srec")) {
                 return Fail("--format needs one of bin-swapped, ihex, srec");

@@ -166,7 +166,7 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
 }
 
 int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
-    int index = FindSlot(args.slot);
+    int index = FindSlotIgnoringCase(args.slot);
     if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
     const std::string& sound = args.inputs[0];
     const SoundSlot& slot = SlotTable[index];
@@ -192,7 +192,7 @@ int Slots(std::ostream& out) {
 }
 
 int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
-    int index = args.slot.empty() ? -1 : FindSlot(args.slot);
+    int index = args.slot.empty() ? -1 : FindSlotIgnoringCase(args.slot);
     if (!args.slot.empty() && index < 0) {
         return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
     }

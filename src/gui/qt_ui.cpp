@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 
 #include "gui/about_box.h"
 #include "gui/look.h"
@@ -169,11 +171,55 @@ void QtUi::PlaySound(const std::string& path) {
     playback_.Play(QString::fromStdString(path));
 }
 
+#ifdef Q_OS_LINUX
+namespace {
+
+// The parent of the openers left running. Never destroyed: destroying a QProcess whose process
+// still runs kills that process, with a warning. Its children stay reachable, not leaked.
+QObject& RunningOpeners() {
+    static QObject* const openers = new QObject;
+    return *openers;
+}
+
+// xdg-open says by its exit status whether a program took the file: 3 when none opens its
+// type. The wait blocks the program as its other busy work does, under the hourglass and
+// without taking user input. An opener still running after `waitMs` (some wait for the viewer
+// to close) counts as opened and is left to run: Qt reaps it when it ends (no zombie) and its
+// QProcess is deleted then; if the program quits first, the opener outlives it. Its output
+// goes where the program's goes: no pipes to keep read.
+bool RunOpener(const QString& file, int waitMs) {
+    auto opener = std::make_unique<QProcess>();
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    opener->start(QStringLiteral("xdg-open"), {file});
+    const bool finished = opener->waitForFinished(waitMs);
+    QGuiApplication::restoreOverrideCursor();
+    if (!finished && opener->state() != QProcess::NotRunning) {
+        QObject::connect(opener.get(), &QProcess::finished, opener.get(), &QObject::deleteLater);
+        opener.release()->setParent(&RunningOpeners());
+        return true;
+    }
+    // Not started, crashed or said no.
+    return finished && opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+}
+
+}  // namespace
+#endif
+
 bool QtUi::OpenDocument(const std::string& path) {
     const QFileInfo file(QString::fromStdString(path));
-    // The launcher reports success as soon as it starts, found or not.
     if (!file.isFile()) return false;
+#ifdef Q_OS_LINUX
+    return RunOpener(file.absoluteFilePath(), openerWaitMs_);
+#else
+    // The launcher reports success as soon as it starts, whether a program takes the file or not.
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+#endif
+}
+
+void QtUi::SetOpenerWait(int milliseconds) {
+    openerWaitMs_ = milliseconds;
 }
 
 void QtUi::ShowAboutBox() {

@@ -38,6 +38,10 @@ class QtUi final : public Dialogs {
     // and the keeper of the 27C160 dialog.
     void SetMainWindow(TForm1& mainWindow);
 
+    // How long OpenDocument waits for the desktop's opener to say whether a program took the
+    // file; an opener still running then counts as having opened it. Tests shorten it.
+    void SetOpenerWait(int milliseconds);
+
     Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
                        Icon icon) override;
     void ReportError(const std::string& text) override;
@@ -67,6 +71,7 @@ class QtUi final : public Dialogs {
     QPointer<TfrmSampleRate> sampleRate_;
     QPointer<TfrmPrepareSound> prepare_;
     SoundPlayback playback_;  // its player loaded on the first Play
+    int openerWaitMs_ = 3000;
 };
 
 }  // namespace brevik

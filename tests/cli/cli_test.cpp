@@ -55,6 +55,15 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"export", "kit.bin", "-o", "k.hex", "--format", "hex"},
         {"info"},
         {"info", "kit.bin", "--force"},
+        // An option with a value given twice, even the same value twice.
+        {"build", "p.ini", "-o", "a.bin", "--output", "b.bin"},
+        {"extract", "kit.bin", "-o", "f", "--bank", "1", "--bank", "2"},
+        {"export", "kit.bin", "-o", "k.hex", "--format", "ihex", "--format", "srec"},
+        {"import-ulaw", "a.bin", "--rate", "31250", "--rate", "31250"},
+        {"check", "a.wav", "--slot", "BD1", "--slot", "SD1"},
+        {"prepare", "a.wav", "-o", "x.wav", "--slot", "BD1", "--slot", "BD1"},
+        {"prepare", "a.wav", "-o", "x.wav", "--normalize", "-1", "--normalize", "-3"},
+        {"--version", "extra"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -73,6 +82,8 @@ TEST(Cli, HelpAndVersion) {
         EXPECT_NE(help.out.find(std::string("brevik-cli ") + cmd), std::string::npos) << cmd;
     }
     EXPECT_EQ(Cli({"--version"}).out, "brevik-cli 1.10\n");
+    // Help with words after it is still help (a version request with them is not).
+    EXPECT_EQ(Cli({"--help", "build"}).out, help.out);
 }
 
 TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
@@ -149,6 +160,17 @@ TEST(Cli, CheckReportsWhatBrowseWouldSay) {
     EXPECT_NE(r.out.find("File is too long"), std::string::npos);
     EXPECT_NE(r.out.find("fills 100% of slot BD1"), std::string::npos);
     EXPECT_EQ(Cli({"check", dir / "s.wav", "--slot", "XX"}).status, 2);
+    // A typed key in any letter case; the table's own spelling is printed back.
+    const struct {
+        const char* typed;
+        const char* key;
+    } keys[] = {{"bd1", "BD1"}, {"hhcl", "HHCL"}, {"cRS1", "Crs1"}};
+    for (const auto& k : keys) {
+        CliRun typed = Cli({"check", dir / "s.wav", "--slot", k.typed});
+        EXPECT_EQ(typed.status, 0) << k.typed << typed.err;
+        EXPECT_NE(typed.out.find(std::string("of slot ") + k.key + " "), std::string::npos)
+            << typed.out;
+    }
     EXPECT_EQ(Cli({"check", dir / "none.wav", "--slot", "BD1"}).status, 1);
 }
 
@@ -205,6 +227,11 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
     EXPECT_EQ(test::Le32(wav, 24), 31250u);
     EXPECT_EQ(std::get<0>(cli({"prepare", dir / "missing.aiff", "-o", dir / "x.wav"})), 1);
     EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--slot", "Nope"})), 2);
+    // A key typed in small letters fits to that slot all the same.
+    const auto typed =
+        cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "hh.wav", "--slot", "hhop"});
+    ASSERT_EQ(std::get<0>(typed), 0) << std::get<2>(typed);
+    EXPECT_EQ(test::ReadBytes(dir / "hh.wav").size(), 44u + 45056u);
     EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--normalize", "3"})), 2);
 
     SlotTexts texts;

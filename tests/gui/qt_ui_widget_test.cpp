@@ -277,6 +277,89 @@ TEST(QtUiTest, DocumentThatIsNotAFileIsNotOpened) {
     EXPECT_FALSE(ui.OpenDocument(folder.path()));
 }
 
+#ifdef Q_OS_LINUX
+// PATH as given for as long as it lives.
+class PathSetTo {
+  public:
+    explicit PathSetTo(const std::string& path) : old_(qgetenv("PATH")) {
+        qputenv("PATH", QByteArray::fromStdString(path));
+    }
+    ~PathSetTo() { qputenv("PATH", old_); }
+    PathSetTo(const PathSetTo&) = delete;
+    PathSetTo& operator=(const PathSetTo&) = delete;
+
+  private:
+    QByteArray old_;
+};
+
+// A fake xdg-open in `folder` that runs `body`, first on PATH.
+std::unique_ptr<PathSetTo> FakeOpener(const TempDir& folder, const std::string& body) {
+    const std::string script = folder / "xdg-open";
+    WriteText(script, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(QString::fromStdString(script),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return std::make_unique<PathSetTo>(folder.path() + ":/usr/bin:/bin");
+}
+
+// What the fake opener notes once it has run: its process id, then the file it was given.
+constexpr const char* kNoteTaken =
+    R"(printf '%s\n' "$$" "$1" > "$0.part" && mv "$0.part" "$0.took")";
+
+// The desktop's opener says by its exit status whether a program took the file; as on a
+// machine without a PDF viewer, where xdg-open exits with 3, the document is not opened.
+TEST(QtUiTest, DocumentIsOpenedOnlyWhenTheOpenerSaysAProgramTookIt) {
+    TempDir documents;
+    const std::string document = documents / "Brevik.pdf";
+    WriteText(document, "%PDF-1.4\n");
+    const struct {
+        const char* what;
+        const char* opener;  // nullptr: no xdg-open on PATH at all
+        bool opened;
+    } cases[] = {
+        {"a program took it", "exit 0", true},
+        {"no program opens its type", "exit 3", false},
+        {"the opener crashed", "ulimit -c 0; kill -SEGV $$", false},
+        {"no opener", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir bin;
+        const auto path = c.opener ? FakeOpener(bin, std::string(kNoteTaken) + "\n" + c.opener)
+                                   : std::make_unique<PathSetTo>(bin.path());
+        QtUi ui;
+        EXPECT_EQ(ui.OpenDocument(document), c.opened);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the hourglass is gone
+        if (c.opener) {
+            // The opener was given the document itself.
+            const std::string took = ReadText(bin / "xdg-open.took");
+            EXPECT_EQ(took.substr(took.find('\n') + 1), document + "\n");
+        }
+    }
+}
+
+// Some openers wait for the viewer to close. One still running after the wait counts as
+// opened, and it runs to its end, not killed, and is reaped then (no zombie).
+TEST(QtUiTest, AnOpenerStillRunningAfterTheWaitCountsAsOpenedAndRunsToItsEnd) {
+    TempDir documents;
+    const std::string document = documents / "Brevik.pdf";
+    WriteText(document, "%PDF-1.4\n");
+    TempDir bin;
+    const auto path = FakeOpener(bin, std::string("sleep 1\n") + kNoteTaken);
+    QtUi ui;
+    ui.SetOpenerWait(200);
+    EXPECT_TRUE(ui.OpenDocument(document));
+    EXPECT_FALSE(Exists(bin / "xdg-open.took"));  // back before the opener ended
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(bin / "xdg-open.took"); }, 10000));
+    const std::string took = ReadText(bin / "xdg-open.took");
+    const std::string pid = took.substr(0, took.find('\n'));
+    EXPECT_EQ(took.substr(took.find('\n') + 1), document + "\n");
+    // A zombie keeps its /proc entry until its parent reaps it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Exists("/proc/" + pid); }, 10000)) << pid;
+}
+#endif
+
 // In the program QtUi shows the main window's 27C160 dialog modally and the command closes it;
 // the bank boxes the commands see are the dialog's.
 TEST(QtUiTest, ShowsAndClosesTheVastbankDialogAndReadsItsBanks) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -24,6 +25,30 @@ int DecodedPcm(int word) {
     return OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(word)));
 }
 
+// An encoder word with the sample the machine's decoder gives it; ordered by that sample,
+// then by the magnitude of the word's own exact sample, then by word.
+struct DecodedWord {
+    int decoded;
+    int exactMagnitude;
+    int word;
+    auto operator<=>(const DecodedWord&) const = default;
+};
+
+// The word in `byDecoded` (sorted, one per decoded sample) whose decoded sample is nearest
+// `target`; on a tie the one nearer silence.
+int NearestDecoded(const std::vector<DecodedWord>& byDecoded, int target) {
+    auto above =
+        std::lower_bound(byDecoded.begin(), byDecoded.end(), target,
+                         [](const DecodedWord& entry, int value) { return entry.decoded < value; });
+    if (above == byDecoded.begin()) return above->word;
+    const auto below = std::prev(above);
+    if (above == byDecoded.end()) return below->word;
+    const int up = above->decoded - target;
+    const int down = target - below->decoded;
+    if (up != down) return up < down ? above->word : below->word;
+    return std::abs(above->decoded) < std::abs(below->decoded) ? above->word : below->word;
+}
+
 std::array<CodeSample, kWords> BuildTable() {
     // Every PCM input, encoded: the words the encoder writes, and for each the input closest
     // to its decoded level (the first such input on a tie, walking up from -32768).
@@ -38,35 +63,21 @@ std::array<CodeSample, kWords> BuildTable() {
             best[static_cast<std::size_t>(word)] = pcm;
         }
     }
-    std::vector<int> encoderWords;
+    // One encoder word per decoded sample, sorted by that sample. Several words decode to the
+    // same sample (0 and 640 both play as silence); the one kept is the word whose own exact
+    // sample is smallest in magnitude, then the lower word, so silence stays silence.
+    std::vector<DecodedWord> byDecoded;
     for (int word = 0; word < kWords; ++word) {
-        if (bestDistance[static_cast<std::size_t>(word)] != std::numeric_limits<int>::max()) {
-            encoderWords.push_back(word);
-        }
+        const auto w = static_cast<std::size_t>(word);
+        if (bestDistance[w] == std::numeric_limits<int>::max()) continue;
+        byDecoded.push_back({DecodedPcm(word), std::abs(best[w]), word});
     }
-    // The encoder's words by the level the machine's decoder gives them; several words can
-    // decode to the same level.
-    std::vector<std::pair<int, int>> byLevel;  // (decoded level, word)
-    for (int word : encoderWords) {
-        byLevel.emplace_back(CodeToOffset(static_cast<std::uint16_t>(word)), word);
-    }
-    std::sort(byLevel.begin(), byLevel.end());
-    // The encoder's words whose decoded level is nearest to `level`.
-    auto nearestTo = [&](int level) {
-        auto at = std::lower_bound(byLevel.begin(), byLevel.end(), std::make_pair(level, -1));
-        int distance = std::numeric_limits<int>::max();
-        if (at != byLevel.end()) distance = at->first - level;
-        if (at != byLevel.begin()) distance = std::min(distance, level - std::prev(at)->first);
-        std::vector<int> words;
-        for (auto it = at; it != byLevel.end() && it->first - level == distance; ++it) {
-            words.push_back(it->second);
-        }
-        for (auto it = at; it != byLevel.begin() && level - std::prev(it)->first == distance;
-             --it) {
-            words.push_back(std::prev(it)->second);
-        }
-        return words;
-    };
+    std::sort(byDecoded.begin(), byDecoded.end());
+    byDecoded.erase(std::unique(byDecoded.begin(), byDecoded.end(),
+                                [](const DecodedWord& a, const DecodedWord& b) {
+                                    return a.decoded == b.decoded;
+                                }),
+                    byDecoded.end());
 
     std::array<CodeSample, kWords> table{};
     for (int word = 0; word < kWords; ++word) {
@@ -75,14 +86,10 @@ std::array<CodeSample, kWords> BuildTable() {
             table[w] = {static_cast<std::int16_t>(best[w]), true};
             continue;
         }
-        // A word the encoder never writes: the encoder's word nearest in decoded level, then
-        // nearest in value, then the lower one.
-        const std::vector<int> candidates =
-            nearestTo(CodeToOffset(static_cast<std::uint16_t>(word)));
-        int chosen = candidates.front();
-        for (int candidate : candidates) {
-            if (std::abs(candidate - word) < std::abs(chosen - word)) chosen = candidate;
-        }
+        // A word the encoder never writes plays as whatever the decoder makes of it, which for
+        // words above 4095 can be anywhere in the PCM range: the encoder's word that plays
+        // nearest to that.
+        const int chosen = NearestDecoded(byDecoded, DecodedPcm(word));
         table[w] = {static_cast<std::int16_t>(best[static_cast<std::size_t>(chosen)]), false};
     }
     return table;

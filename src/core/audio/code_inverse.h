@@ -12,7 +12,8 @@ namespace brevik {
 struct CodeSample {
     std::int16_t pcm = 0;
     // True when the encoder maps `pcm` back to exactly this word. False for words the encoder
-    // never writes: `pcm` then encodes to the encoder's code nearest in decoded level.
+    // never writes: `pcm` then encodes to the encoder's word whose decoded sample is nearest
+    // the one the machine's decoder makes of this word (on a tie, the one nearer silence).
     bool exact = true;
 };
 

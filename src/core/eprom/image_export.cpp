@@ -89,7 +89,8 @@ std::string IntelHexText(std::span<const std::uint8_t> image) {
 std::string SRecordText(std::span<const std::uint8_t> image, std::string_view headerName) {
     std::string text;
     text.reserve(image.size() * 2 + image.size() / kBytesPerRecord * 16 + 64);
-    const std::string_view name = headerName.substr(0, 64);
+    // 64 bytes at most, never half a UTF-8 character: programmers show the name as text.
+    const std::string name = CutUtf8(headerName, 64);
     AppendSRecord(text, '0', 0, 2,
                   std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(name.data()),
                                                 name.size()));

@@ -16,7 +16,7 @@ namespace brevik {
 struct ExtractedSlot {
     std::vector<std::int16_t> samples;
     std::uint32_t approximated = 0;  // words the encoder never writes, each taken as the
-                                     // encoder's nearest word in decoded level
+                                     // encoder's word that plays nearest to it
 };
 
 struct ExtractedImage {

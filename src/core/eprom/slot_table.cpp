@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/io/path_text.h"
+
 namespace brevik {
 
 const std::array<SoundSlot, SlotCount> SlotTable = {{
@@ -43,6 +45,12 @@ const std::array<int, SlotCount>& SlotsInImageOrder() {
 int FindSlot(std::string_view key) {
     auto it = std::find_if(SlotTable.begin(), SlotTable.end(),
                            [&](const SoundSlot& s) { return s.Key == key; });
+    return it == SlotTable.end() ? -1 : static_cast<int>(it - SlotTable.begin());
+}
+
+int FindSlotIgnoringCase(std::string_view key) {
+    auto it = std::find_if(SlotTable.begin(), SlotTable.end(),
+                           [&](const SoundSlot& s) { return EqualsIgnoreAsciiCase(s.Key, key); });
     return it == SlotTable.end() ? -1 : static_cast<int>(it - SlotTable.begin());
 }
 

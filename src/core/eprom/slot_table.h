@@ -39,6 +39,10 @@ const std::array<int, SlotCount>& SlotsInImageOrder();
 // Index into SlotTable of the slot with this key (exact spelling), or -1.
 int FindSlot(std::string_view key);
 
+// The same for a key a user typed: letter case is ignored, as in project files. No two keys
+// differ in case alone.
+int FindSlotIgnoringCase(std::string_view key);
+
 // The texts of the 24 slot edit boxes, in screen order: the one store of the sound assignment.
 using SlotTexts = std::array<std::string, SlotCount>;
 

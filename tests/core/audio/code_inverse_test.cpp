@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "core/audio/sample_code.h"
@@ -37,6 +38,11 @@ const Brute& Truth() {
     return brute;
 }
 
+// The sample the machine's decoder makes of a word.
+int Decoded(int word) {
+    return OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(word)));
+}
+
 TEST(CodeInverse, TheEncoderWrites1257WordsAndOnly12SurviveDecodingAndEncoding) {
     int written = 0;
     int surviveRoundTrip = 0;
@@ -65,27 +71,59 @@ TEST(CodeInverse, EveryEncoderWordComesBackExactlyFromTheSampleNearestItsDecoded
     EXPECT_EQ(SampleForCode(0).pcm, 0);
 }
 
-TEST(CodeInverse, OtherWordsBecomeTheEncoderWordNearestInDecodedLevel) {
-    std::vector<int> encoderLevels;
-    for (int word = 0; word < 65536; ++word) {
-        if (Truth().written[static_cast<std::size_t>(word)]) {
-            encoderLevels.push_back(CodeToOffset(static_cast<std::uint16_t>(word)));
+// The nearest an encoder word plays to `target`, by brute force over the samples every
+// encoder word decodes to: the smallest distance to it, and among the words at that distance
+// the smallest decoded magnitude.
+struct Nearest {
+    int distance = std::numeric_limits<int>::max();
+    int magnitude = std::numeric_limits<int>::max();
+};
+
+Nearest NearestEncoderWordTo(const std::vector<int>& encoderDecoded, int target) {
+    Nearest n;
+    for (int decoded : encoderDecoded) {
+        const int distance = std::abs(decoded - target);
+        if (distance < n.distance || (distance == n.distance && std::abs(decoded) < n.magnitude)) {
+            n = {distance, std::abs(decoded)};
         }
     }
+    return n;
+}
+
+TEST(CodeInverse, OtherWordsBecomeTheEncoderWordThatPlaysNearestToThem) {
+    // Foreign words decode to one of 4,096 samples at most; each is worked out once.
+    std::vector<int> encoderDecoded;  // the sample each encoder word plays as
+    for (int word = 0; word < 65536; ++word) {
+        if (Truth().written[static_cast<std::size_t>(word)])
+            encoderDecoded.push_back(Decoded(word));
+    }
+    std::map<int, Nearest> nearestTo;
+    int foreign = 0;
     for (int word = 0; word < 65536; ++word) {
         const auto w = static_cast<std::uint16_t>(word);
-        if (Truth().written[w]) continue;
         const CodeSample sample = SampleForCode(w);
-        ASSERT_FALSE(sample.exact) << word;
-        const int level = CodeToOffset(w);
-        int best = std::numeric_limits<int>::max();
-        for (int l : encoderLevels) best = std::min(best, std::abs(l - level));
+        ASSERT_EQ(sample.exact, Truth().written[w]) << word;
+        if (Truth().written[w]) continue;
+        ++foreign;
+        const int target = Decoded(word);
+        auto at = nearestTo.find(target);
+        if (at == nearestTo.end())
+            at = nearestTo.emplace(target, NearestEncoderWordTo(encoderDecoded, target)).first;
         const int chosen = Encode(sample.pcm);
-        ASSERT_EQ(std::abs(CodeToOffset(static_cast<std::uint16_t>(chosen)) - level), best) << word;
+        ASSERT_TRUE(Truth().written[static_cast<std::size_t>(chosen)]) << word;
+        ASSERT_EQ(std::abs(Decoded(chosen) - target), at->second.distance) << word;
+        ASSERT_EQ(std::abs(Decoded(chosen)), at->second.magnitude) << word;
     }
-    // Words that decode to the zero level become silence, not the step below it.
-    EXPECT_EQ(Encode(SampleForCode(5).pcm), 0);
-    EXPECT_EQ(Encode(SampleForCode(2100).pcm), 0);
+    EXPECT_EQ(foreign, 65536 - 1257);
+}
+
+TEST(CodeInverse, ForeignWordsThatPlayAsSilenceBecomeSilence) {
+    // Below the lowest code, between the two halves, next to 640 (which itself plays as
+    // silence), above the top: all decode to 0, and so does word 0 itself, whose sample is 0.
+    for (int word : {5, 2100, 641, 7132, 0x8000, 65535}) {
+        ASSERT_EQ(Decoded(word), 0) << word;
+        EXPECT_EQ(SampleForCode(static_cast<std::uint16_t>(word)).pcm, 0) << word;
+    }
 }
 
 }  // namespace

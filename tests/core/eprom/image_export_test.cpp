@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "core/eprom/image_info.h"
 #include "support/fixtures.h"
@@ -35,6 +36,37 @@ TEST(ImageExport, RecordsCarryTheirChecksumsAndEndRecords) {
     EXPECT_EQ(IntelHexText(bytes), ":020000040000FA\r\n:030000000102FFFB\r\n:00000001FF\r\n");
     EXPECT_EQ(SRecordText(bytes, "k"),
               "S00400006B90\r\nS308000000000102FFF5\r\nS70500000000FA\r\n");
+}
+
+// The name the S0 record carries, read back from its hex digits.
+std::string S0Name(const std::string& text) {
+    const std::size_t count = std::stoul(text.substr(2, 2), nullptr, 16);
+    std::string name;
+    for (std::size_t i = 0; i + 3 < count; ++i) {
+        name.push_back(static_cast<char>(std::stoul(text.substr(8 + 2 * i, 2), nullptr, 16)));
+    }
+    return name;
+}
+
+TEST(ImageExport, TheS0NameIsCutBeforeACharacterThatWouldNotFitWhole) {
+    const std::string a61(61, 'a');
+    const std::string a62(62, 'a');
+    const std::string a63(63, 'a');
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {a63 + "\xC3\xA4z", a63},                       // ä: its second byte would be the 65th
+        {a62 + "\xC3\xA4z", a62 + "\xC3\xA4"},          // ä ends on the 64th byte: kept
+        {a62 + "\xE2\x82\xACz", a62},                   // €: the 64th byte is its middle one
+        {a63 + "\xE2\x82\xACz", a63},                   // €: only its lead byte would fit
+        {a61 + "\xE2\x82\xACz", a61 + "\xE2\x82\xAC"},  // € ends on the 64th byte: kept
+        {a63 + "bc", a63 + "b"},                        // plain ASCII: 64 bytes
+    };
+    for (const auto& c : cases) {
+        const std::string text = SRecordText(std::vector<std::uint8_t>{0x01}, c.name);
+        EXPECT_EQ(S0Name(text), c.expected) << c.name.size();
+    }
 }
 
 // Debian's srec_cat, an independent reader, turns each text form back into the image.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
+
+#include "core/io/path_text.h"
 
 namespace brevik {
 namespace {
@@ -42,6 +45,18 @@ TEST(SlotTable, ScreenAndImageOrdersDiffer) {
     EXPECT_EQ(FindSlot("Clvs"), 20);  // 21st row on screen, 7th range in the image
     EXPECT_EQ(FindSlot("HHCL"), 15);
     EXPECT_EQ(FindSlot("hhcl"), -1);  // keys are exact
+}
+
+TEST(SlotTable, TypedKeysAreFoundInAnyLetterCase) {
+    for (int i = 0; i < SlotCount; ++i) {
+        const std::string key(SlotTable[i].Key);
+        EXPECT_EQ(FindSlotIgnoringCase(key), i) << key;
+        EXPECT_EQ(FindSlotIgnoringCase(ToLowerAscii(key)), i) << key;
+        std::string upper = key;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(FindSlotIgnoringCase(upper), i) << key;
+    }
+    for (const char* typed : {"", "hhcl ", "hh", "BD4"}) EXPECT_EQ(FindSlotIgnoringCase(typed), -1);
 }
 
 TEST(SlotTable, PlacesOnScreenAndInKeyMapAreEachTakenOnce) {
