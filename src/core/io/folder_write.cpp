@@ -141,9 +141,8 @@ Status WriteFilesIntoFolder(const std::string& root, const std::vector<FolderFil
 
     // Every file is written and on disk before the first takes its place, so a full disk or a
     // failing device shows while nothing in the folder has changed yet.
-    const Placement placement{.entryItself = true,
-                              .noReplace = !options.replace,
-                              .keepReplaced = options.replace};
+    const Placement placement{
+        .entryItself = true, .noReplace = !options.replace, .keepReplaced = options.replace};
     std::vector<std::unique_ptr<AtomicFile>> staged;
     for (const FolderFile& file : files) {
         auto out = std::make_unique<AtomicFile>(file.path, options.inputs, placement);

@@ -123,7 +123,9 @@ IniLine ClassifyIniLine(std::string_view line) {
     const std::string_view body = Trimmed(line);
     if (!body.empty() && body.front() == '[') {
         const std::size_t close = body.find(']');
-        if (close == std::string_view::npos) return {};
+        // The INI reader takes the keys after a header without its "]" into a section that
+        // has no name anyone can give: they belong to no section asked for.
+        if (close == std::string_view::npos) return {IniLine::Kind::Section, "\n"};
         return {IniLine::Kind::Section, Trimmed(body.substr(1, close - 1))};
     }
     const std::size_t equals = body.find('=');

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #ifdef _WIN32
 #include "core/io/windows_api.h"
 #else
@@ -127,6 +131,86 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirBits) {
     EXPECT_EQ(st.st_mode & 0777, 0664u);
     ASSERT_EQ(::stat((dir / "private.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A file that appears at the target while the new one is being written is in the way: it
+// stays, the new one goes, and the message says so.
+TEST(AtomicFile, WithoutReplaceAFileThatAppearedStaysAndIsNamed) {
+    TempDir dir;
+    AtomicFile f(dir / "BD1.wav", {}, {.noReplace = true});
+    ASSERT_TRUE(f.Open(nullptr));
+    std::fputs("ours", f.Stream());
+    std::string error;
+    ASSERT_TRUE(f.Finish(&error)) << error;
+    WriteText(dir / "BD1.wav", "another run's");
+    EXPECT_FALSE(f.Publish(&error));
+    EXPECT_EQ(error, dir / "BD1.wav" + " appeared while Brevik was writing it; it is in the way");
+    EXPECT_EQ(ReadText(dir / "BD1.wav"), "another run's");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"BD1.wav"});
+
+    // A link that leads nowhere is in the way too: its target is never created.
+    ASSERT_EQ(::symlink("../nothere.wav", (dir / "SD1.wav").c_str()), 0);
+    AtomicFile g(dir / "SD1.wav", {}, {.entryItself = true, .noReplace = true});
+    ASSERT_TRUE(g.Open(nullptr));
+    ASSERT_TRUE(g.Finish(&error)) << error;
+    EXPECT_FALSE(g.Publish(&error));
+    EXPECT_FALSE(test::Exists(dir / "../nothere.wav"));
+}
+
+// Replacing the entry itself: a link is replaced as a link, the file it led to stays; Undo
+// brings the link back, and a new file that replaced nothing goes again.
+TEST(AtomicFile, EntryItselfReplacesALinkAndUndoBringsItBack) {
+    TempDir dir;
+    WriteText(dir / "kick.wav", "the user's kick");
+    ASSERT_EQ(::symlink("kick.wav", (dir / "BD1.wav").c_str()), 0);
+    const Placement placement{.entryItself = true, .keepReplaced = true};
+    AtomicFile f(dir / "BD1.wav", {}, placement);
+    ASSERT_TRUE(f.Open(nullptr));
+    std::fputs("new", f.Stream());
+    std::string error;
+    ASSERT_TRUE(f.Commit(&error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "BD1.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadText(dir / "BD1.wav"), "new");
+    EXPECT_EQ(ReadText(dir / "kick.wav"), "the user's kick");
+
+    f.Undo();
+    ASSERT_EQ(::lstat((dir / "BD1.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"BD1.wav", "kick.wav"}));
+
+    AtomicFile g(dir / "SD1.wav", {}, placement);
+    ASSERT_TRUE(g.Open(nullptr));
+    ASSERT_TRUE(g.Commit(&error)) << error;
+    g.Undo();
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"BD1.wav", "kick.wav"}));
+}
+
+// A block device (an EPROM programmer's or a card reader's) is written in place, never replaced
+// by a file, and the bytes reach the medium: here a loop device's backing file, read behind the
+// device's cache. (The write is synced, so a medium that fails shows as a failed write.)
+TEST(AtomicFile, ABlockDeviceIsWrittenInPlaceToTheMedium) {
+    TempDir dir;
+    std::string device;
+    if (std::system(("truncate -s 1M '" + dir / "medium" + "'").c_str()) == 0) {
+        FILE* p = ::popen(("losetup -f --show '" + dir / "medium" + "' 2>/dev/null").c_str(), "r");
+        char line[64] = {};
+        if (p && std::fgets(line, sizeof line, p))
+            device = std::string(line, std::strcspn(line, "\n"));
+        if (p) ::pclose(p);
+    }
+    if (device.empty()) GTEST_SKIP() << "no loop device here";
+    std::string error;
+    const bool written = WriteFileAtomically(device, std::string(524288, '\x5A'), &error);
+    const std::string medium = ReadText(dir / "medium");
+    struct stat st {};
+    const bool stillDevice = ::stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+    std::system(("losetup -d " + device).c_str());
+    EXPECT_TRUE(written) << error;
+    EXPECT_TRUE(stillDevice);
+    ASSERT_EQ(medium.size(), 1u << 20);
+    EXPECT_EQ(medium.substr(0, 524288), std::string(524288, '\x5A'));
 }
 
 TEST(AtomicFile, DeviceIsWrittenInPlace) {

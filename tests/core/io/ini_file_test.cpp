@@ -121,6 +121,89 @@ TEST(IniFile, FailedSaveThrowsWithFileName) {
         FAIL() << "no error";
     } catch (const IniWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/p.ini");
+        EXPECT_NE(e.reason().find("No such file or directory"), std::string::npos) << e.reason();
+    }
+}
+
+// A line break in a value would start a new line, and with it a key of its own: a folder
+// named "new\nBD1=x" would make a project that builds another image. Nothing is written.
+TEST(IniFile, AValueAFileCannotHoldIsRefusedAndNothingIsWritten) {
+    const struct {
+        std::string value;
+        const char* why;
+    } cases[] = {{"/home/me/new\nBD1=/x.wav/BD1.wav", "a line break"},
+                 {"/home/me/new\rBD1=x", "a carriage return"},
+                 {std::string("/home/me/a\0b", 12), "a NUL byte"}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteText(dir / "p.ini", "[WAV_FILES]\nBD1=old.wav\n");
+        IniFile ini;
+        ini.Write("WAV_FILES", "SD1", "fine.wav");
+        ini.Write("WAV_FILES", "BD1", c.value);
+        try {
+            ini.Save(dir / "p.ini");
+            ADD_FAILURE() << c.why << ": no error";
+        } catch (const IniWriteError& e) {
+            EXPECT_STREQ(e.what(), ("Unable to write to " + dir / "p.ini").c_str());
+            EXPECT_NE(e.reason().find("the value of BD1 holds " + std::string(c.why)),
+                      std::string::npos)
+                << e.reason();
+        }
+        EXPECT_EQ(ReadText(dir / "p.ini"), "[WAV_FILES]\nBD1=old.wav\n");
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"p.ini"});
+    }
+}
+
+// Reading only some keys gives exactly what reading the whole file gives for them, whatever
+// the file's shape: line ends, repeated sections and keys, comments, quotes, blanks.
+TEST(IniFile, LoadingSomeKeysReadsThemAsAWholeLoadWould) {
+    const std::vector<std::string> keys = {"BD1", "SD1", "Chna"};
+    const char* texts[] = {
+        "[WAV_FILES]\nBD1=a.wav\nSD1=b.wav\n",
+        "\xEF\xBB\xBF[wav_files]\r\nbd1 = a b.wav \r\nsd1=\"  quoted  \"\r\n",
+        "[WAV_FILES]\nBD1=first\n[other]\nBD1=not this\n[WAV_FILES]\nBD1=second\nCHNA=c\n",
+        "BD1=before any section\n[WAV_FILES]\n; BD1=comment\n# SD1=comment\nSD1=x;y#z=w\n",
+        "[ WAV_FILES ]\nBD1=spaced header\n[WAV_FILES\nSD1=no header\n",
+        "[WAV_FILES]\rBD1=old mac line ends\rSD1=s\r",
+        "[Other]\nBD1=x\n",
+        "",
+    };
+    for (const char* text : texts) {
+        TempDir dir;
+        WriteText(dir / "p.ini", text);
+        IniFile whole;
+        IniFile some;
+        ASSERT_EQ(whole.Load(dir / "p.ini"), IniFile::LoadResult::Loaded);
+        ASSERT_EQ(some.LoadKeys(dir / "p.ini", "WAV_FILES", keys), IniFile::LoadResult::Loaded);
+        EXPECT_EQ(some.HasSection("WAV_FILES"), whole.HasSection("WAV_FILES")) << text;
+        for (const std::string& key : keys) {
+            EXPECT_EQ(some.Read("WAV_FILES", key), whole.Read("WAV_FILES", key))
+                << key << " in " << text;
+        }
+    }
+}
+
+// Replacing values line by line keeps every other line, puts a missing key at the end of its
+// section and a missing section at the end; read back, the values are the new ones.
+TEST(IniFile, ReplacingValuesKeepsEverythingElse) {
+    const std::vector<std::string> keys = {"BD1", "SD1"};
+    const std::vector<std::string> values = {"/new/BD1.wav", " blanks "};
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"; mine\n[WAV_FILES]\nbd1=old\n\n[PATTERN]\nBD1 x...\n",
+         "; mine\n[WAV_FILES]\nbd1=/new/BD1.wav\n\nSD1=\" blanks \"\n[PATTERN]\nBD1 x...\n"},
+        {"[mine]\nkeep=1\n", "[mine]\nkeep=1\n[WAV_FILES]\nBD1=/new/BD1.wav\nSD1=\" blanks \"\n"},
+        {"[WAV_FILES]\nSD1=a\nSD1=b\n", "[WAV_FILES]\nSD1=\" blanks \"\nBD1=/new/BD1.wav\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string after = ReplaceIniValues(c.before, "WAV_FILES", keys, values);
+        EXPECT_EQ(after, c.after) << c.before;
+        IniFile ini;
+        ini.LoadText(after);
+        EXPECT_EQ(ini.Read("WAV_FILES", "BD1"), "/new/BD1.wav");
+        EXPECT_EQ(ini.Read("WAV_FILES", "SD1"), " blanks ");
     }
 }
 
