@@ -4,12 +4,15 @@
 // are stopped.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -344,6 +347,66 @@ const std::vector<FaultCase>& FaultCases() {
          {},
          {}},
 
+        // Why a slot cannot be used is said for each: a folder, a socket, a read error.
+        {"BuildSaysWhyEachSlotCannotBeOpened",
+         [](const TempDir& d) {
+             test::MakeFolder(d / "folder.wav");
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string socketPath = d / "socket.wav";
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+             ::close(fd);
+             test::WriteText(d / "reasons.ini", "[WAV_FILES]\nBD1=" + d / "folder.wav" + "\nSD1=" +
+                                                    socketPath + "\nHHCL=/proc/self/mem\n");
+         },
+         {"build", "@/reasons.ini", "-o", "@/out.bin"},
+         1,
+         {"BD1: Could not open @/folder.wav: it is a folder",
+          "SD1: Could not open @/socket.wav: No such device or address",
+          "HHCL: Could not read /proc/self/mem: Input/output error"},
+         {},
+         {}},
+        // A value of a megabyte is quoted by its start and its length, not printed whole.
+        {"BuildQuotesAHugeValueByItsStart",
+         [](const TempDir& d) {
+             test::WriteText(d / "huge.ini",
+                             "[WAV_FILES]\nBD1=/" + std::string(1 << 20, 'x') + "\n");
+         },
+         {"build", "@/huge.ini", "-o", "@/out.bin"},
+         1,
+         {"BD1: Could not open ", "xxxxxxxx... (", " bytes): File name too long"},
+         {},
+         {}},
+        // A file that opens but cannot be read is no sound to judge: no notes from filler.
+        {"CheckOfAFileThatFailsToRead",
+         nullptr,
+         {"check", "/proc/self/mem", "--slot", "BD1"},
+         1,
+         {"Could not read /proc/self/mem: Input/output error"},
+         {},
+         {}},
+        // A folder name with a line break would put a second key into the project file.
+        {"ExtractIntoAFolderWithALineBreak",
+         nullptr,
+         {"extract", "@/a.bin", "-o", "@/new\nBD1=x"},
+         1,
+         {"holds a line break"},
+         {},
+         {"@/new\nBD1=x"}},
+        // An image named like one of the files it becomes: nothing is written, even forced.
+        {"ExtractOverItsOwnImageNamedLikeASound",
+         [](const TempDir& d) {
+             test::MakeFolder(d / "out");
+             test::WriteBytes(d / "out/Chna.wav", std::vector<std::uint8_t>(524288, 0xFF));
+         },
+         {"extract", "@/out/Chna.wav", "-o", "@/out", "--force"},
+         1,
+         {"same file as the input @/out/Chna.wav"},
+         {"@/out/Chna.wav"},
+         {"@/out/BD1.wav", "@/out/Chna.ini"}},
+
         // Past the file-size limit the write fails and says so; the old image stays.
         {"BuildPastTheFileSizeLimit",
          [](const TempDir& d) {
@@ -446,6 +509,73 @@ TEST(CliFaults, ReadOnlyTargetFailsForAnOrdinaryUser) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("ro.bin"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(dir / "ro.bin"), std::vector<std::uint8_t>{1});
+}
+
+// What a file is, read once and at most a little more than the largest image: a pipe gives
+// its bytes only once, /dev/zero never ends, a log device waits for its next message for ever.
+TEST(CliFaults, InfoReadsOnceAndNeverHangs) {
+    TempDir dir;
+    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    Result r = RunCli(dir, {"info", dir / "fifo"},
+                      "(cat '" + dir / "a.bin" + "' > '" + dir / "fifo" + "' &); timeout 20 ",
+                      ">'" + dir / "info.txt" + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(test::ReadText(dir / "info.txt").find(dir / "fifo" + ": 27C400 image, 524288 bytes"),
+              std::string::npos)
+        << test::ReadText(dir / "info.txt");
+
+    r = RunCli(dir, {"info", "/dev/zero"}, "timeout 20 ", ">'" + dir / "info.txt" + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadText(dir / "info.txt"),
+              "/dev/zero: not an EPROM image (it gave more than 2097152 bytes)\n");
+
+    // Readable or not for this user, the log device is judged from what it has now.
+    r = RunCli(dir, {"info", "/dev/kmsg"}, "timeout 20 ");
+    EXPECT_NE(r.status, 124) << "info /dev/kmsg did not end";
+}
+
+// Two runs into one folder at the same time never both succeed: one of them finds the other's
+// files in its way, takes back what it added, and the folder holds one image's sounds.
+TEST(CliFaults, TwoExtractionsIntoOneFolderNeverMix) {
+    TempDir dir;
+    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
+    test::WriteBytes(dir / "b.bin", test::PatternImage(2));
+    for (int round = 0; round < 10; ++round) {
+        const std::string out = dir / ("out" + std::to_string(round));
+        const std::string cli = "'" + std::string(BREVIK_CLI_PATH) + "' extract ";
+        const std::string both = "(" + cli + "'" + dir / "a.bin" + "' -o '" + out +
+                                 "' >/dev/null 2>&1; echo $? > '" + out + ".a') & (" + cli + "'" +
+                                 dir / "b.bin" + "' -o '" + out + "' >/dev/null 2>&1; echo $? > '" +
+                                 out + ".b') & wait";
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        const std::string a = test::ReadText(out + ".a");
+        const std::string b = test::ReadText(out + ".b");
+        ASSERT_FALSE(a == "0\n" && b == "0\n") << "round " << round << ": both succeeded";
+        if (a != "0\n" && b != "0\n") {
+            // Both stepped back: neither left a file behind.
+            EXPECT_TRUE(!test::Exists(out) || test::Entries(out).empty()) << "round " << round;
+            continue;
+        }
+        const std::string winner = a == "0\n" ? "a" : "b";
+        EXPECT_FALSE(test::Exists(out + "/" + (winner == "a" ? "b" : "a") + ".ini"));
+        // Every sound there is the winner's: its project builds what a fresh extraction of
+        // the winner's image builds.
+        Result built = RunCli(dir, {"build", out + "/" + winner + ".ini", "-o", out + ".bin"});
+        ASSERT_EQ(built.status, 0) << built.err;
+        Result again = RunCli(dir, {"extract", dir / (winner + ".bin"), "-o", out + "-check"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        RunCli(dir, {"build", out + "-check/" + winner + ".ini", "-o", out + "-check.bin"});
+        EXPECT_EQ(ReadBytes(out + ".bin"), ReadBytes(out + "-check.bin")) << "round " << round;
+    }
+}
+
+TEST(CliFaults, ExtractCreatesTheFolderAndItsMissingParents) {
+    TempDir dir;
+    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
+    const Result r = RunCli(dir, {"extract", dir / "a.bin", "-o", dir / "x/y/z"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(test::Exists(dir / "x/y/z/a.ini"));
 }
 
 // A slot path longer than 2,047 bytes, with another sound at the name cut to 2,047 bytes: the

@@ -54,6 +54,24 @@ TEST_F(ProjectCommands, SaveCancelledOrDeclinedWritesNothing) {
     EXPECT_TRUE(ui.statusTexts.empty());
 }
 
+// A slot path with a line break would become a key of its own and build another image: the
+// save is refused naming the slot, the old project stays, nothing is remembered.
+TEST_F(ProjectCommands, APathAProjectCannotHoldIsRefusedAndNothingWritten) {
+    test::WriteText(home / "proj/kit.ini", "[WAV_FILES]\nBD1=old.wav\n");
+    ui.slotTexts[1] = home / "new\nBD1=/x.wav";
+    ui.ChooseFile(home / "proj/kit.ini").Answer(Answer::Ok);
+    Click([&] { SaveProject(state); });
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + home / "proj/kit.ini" +
+                                     "\nThe value of BD2 holds a line break",
+                                 0),
+              0u)
+        << ui.errors[0];
+    EXPECT_EQ(ReadText(home / "proj/kit.ini"), "[WAV_FILES]\nBD1=old.wav\n");
+    EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
+    EXPECT_TRUE(ui.statusTexts.empty());
+}
+
 TEST_F(ProjectCommands, UnwritableProjectIsReportedAndNothingRemembered) {
     ui.slotTexts[0] = home / "prog/kick.wav";
     ui.ChooseFile(home / "no-folder/kit.ini");

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "core/audio/sample_code.h"
+#include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/audio/word_io.h"
@@ -460,6 +461,29 @@ const Writer kInputReadRest{
     ExpectPlainInput,
 };
 
+// The header check behind Browse and `check`: the first 44 bytes, with what they say.
+const Writer kSoundHeader{
+    "SoundHeader",
+    PlainInput,
+    "",
+    [](const std::vector<std::string>& inputs, const std::string&) {
+        Outcome r;
+        const SoundHeaderCheck check = CheckSoundHeader(inputs[0], 65536);
+        if (!check.opened) {
+            r.status = Failure(check.error);
+            return r;
+        }
+        r.made = {static_cast<std::uint8_t>(check.header.riffSize & 0xFF),
+                  static_cast<std::uint8_t>(check.header.dataSize & 0xFF)};
+        return r;
+    },
+    [](const Outcome& r, bool) {
+        // Bytes 4 and 40 of the plain input, as the header's low bytes.
+        const auto input = test::PatternImage(6, 1000);
+        EXPECT_EQ(r.made, (std::vector<std::uint8_t>{input[4], input[40]}));
+    },
+};
+
 enum class Fault {
     FullDevice,          // the target is /dev/full
     ReadOnlyTarget,      // the target exists and may not be written
@@ -558,6 +582,7 @@ const std::vector<Case>& Cases() {
         {&kExtract, Fault::FolderInput, Must::Fail, {kInput, "folder"}},
         {&kProject, Fault::FolderInput, Must::Fail, {"it is a folder"}},
         {&kInputStream, Fault::FolderInput, Must::Fail, {kInput, "folder"}},
+        {&kSoundHeader, Fault::FolderInput, Must::Fail, {kInput, "folder"}},
         {&kInputReadRest, Fault::FolderInput, Must::Fail, {kInput, "folder"}},
 
 #ifndef _WIN32
@@ -595,6 +620,7 @@ const std::vector<Case>& Cases() {
         {&kExtract, Fault::FifoInput, Must::ReadItOnce, {}},
         {&kProject, Fault::FifoInput, Must::ReadItOnce, {}},
         {&kInputStream, Fault::FifoInput, Must::ReadItOnce, {}},
+        {&kSoundHeader, Fault::FifoInput, Must::ReadItOnce, {}},
         {&kInputReadRest, Fault::FifoInput, Must::ReadItOnce, {}},
 #endif
 
@@ -607,6 +633,7 @@ const std::vector<Case>& Cases() {
         {&kHeardSound, Fault::UnreadableInput, Must::PassItOver, {}},
         {&kProject, Fault::UnreadableInput, Must::Fail, {"Input/output error"}},
         {&kInputStream, Fault::UnreadableInput, Must::Fail, {"Could not read @input: "}},
+        {&kSoundHeader, Fault::UnreadableInput, Must::Fail, {"Could not read @input: "}},
         {&kInputReadRest, Fault::UnreadableInput, Must::Fail, {"Could not read @input: "}},
 #endif
 
