@@ -411,7 +411,17 @@ TEST(SoundPlayerTest, LoadsFromTheFirstFolderThatHoldsTheModule) {
 TEST(SoundPlayerTest, EveryPlayPlaysTheFileAsItIsNow) {
     TempDir dir;
     SoundPlayback playback([] { return LoadSoundPlayer({QStringLiteral(BREVIK_PLAYER_DIR)}); });
-    auto played = [&] { return playback.Player()->property("source").toUrl(); };
+    // Qt loads a sound on a thread of its own; each load is let end before the next Play, so
+    // none is left running when the test ends (a busy machine would otherwise end the test
+    // with a load in flight, which the leak checker reports).
+    auto settle = [&] {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return playback.Player()->property("status").toInt() != 1; }, 5000));
+    };
+    auto played = [&] {
+        settle();
+        return playback.Player()->property("source").toUrl();
+    };
     const std::string kick = dir / "kick.wav";
 
     test::WriteRampWav(kick, 100);
@@ -436,6 +446,7 @@ TEST(SoundPlayerTest, EveryPlayPlaysTheFileAsItIsNow) {
     test::WriteRampWav(later, 50);
     playback.Play(QString::fromStdString(later));
     EXPECT_EQ(test::ReadBytes(played().toLocalFile().toStdString()), test::ReadBytes(later));
+    settle();
 }
 
 // The About box is made on its first showing, as a window of the main window, and kept.

@@ -263,7 +263,6 @@ TEST(ImageExtract, RefusesWhatIsNotAnImageAndNeverWritesOverFilesUnasked) {
     EXPECT_NE(test::ReadText(dir / "out/HHCL.wav"), "not a sound");
 }
 
-#ifndef _WIN32
 // Everything below a folder, links not followed: each entry's relative name with its kind and
 // contents (a link's target), so a test sees that nothing at all changed.
 std::map<std::string, std::string> Tree(const std::string& folder) {
@@ -309,16 +308,6 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
          "",
          {0, true},
          "same file as the input"},
-        {"the project file is a link to the image",
-         [](const TempDir& d) {
-             test::WriteBytes(d / "kit.bin", ErasedChip());
-             test::MakeFolder(d / "out");
-             fs::create_symlink("../kit.bin", test::FsPath(d / "out/kit.ini"));
-         },
-         "kit.bin",
-         "out",
-         {0, true},
-         "same file as the input"},
         {"the image is named like one of the sounds",
          [](const TempDir& d) {
              test::MakeFolder(d / "out");
@@ -338,6 +327,38 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
          "out",
          {0, true},
          "bank3: a file stands there"},
+        {"a line break in the folder's name",
+         [](const TempDir& d) { test::WriteBytes(d / "kit.bin", ErasedChip()); },
+         "kit.bin",
+         "new\nBD1=x",
+         {},
+         "holds a line break"},
+        {"a carriage return in the folder's name",
+         [](const TempDir& d) { test::WriteBytes(d / "kit.bin", ErasedChip()); },
+         "kit.bin",
+         "new\rBD1=x",
+         {},
+         "holds a carriage return"},
+        {"a parent of the folder is a file",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "kit.bin", ErasedChip());
+             test::WriteText(d / "plain", "mine");
+         },
+         "kit.bin",
+         "plain/out",
+         {},
+         "is not a folder"},
+#ifndef _WIN32
+        {"the project file is a link to the image",
+         [](const TempDir& d) {
+             test::WriteBytes(d / "kit.bin", ErasedChip());
+             test::MakeFolder(d / "out");
+             fs::create_symlink("../kit.bin", test::FsPath(d / "out/kit.ini"));
+         },
+         "kit.bin",
+         "out",
+         {0, true},
+         "same file as the input"},
         {"a bank folder is a link to another bank",
          [](const TempDir& d) {
              test::WriteBytes(d / "vast.bin", ErasedChip(k27C160Bytes));
@@ -371,33 +392,13 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
          "out",
          {},
          "BD3.wav exists already"},
-        {"a line break in the folder's name",
-         [](const TempDir& d) { test::WriteBytes(d / "kit.bin", ErasedChip()); },
-         "kit.bin",
-         "new\nBD1=x",
-         {},
-         "holds a line break"},
-        {"a carriage return in the folder's name",
-         [](const TempDir& d) { test::WriteBytes(d / "kit.bin", ErasedChip()); },
-         "kit.bin",
-         "new\rBD1=x",
-         {},
-         "holds a carriage return"},
         {"a project name too long for the file system",
          [](const TempDir& d) { test::WriteBytes(d / std::string(255, 'k'), ErasedChip()); },
          std::string(255, 'k'),
          "out",
          {},
          "File name too long"},
-        {"a parent of the folder is a file",
-         [](const TempDir& d) {
-             test::WriteBytes(d / "kit.bin", ErasedChip());
-             test::WriteText(d / "plain", "mine");
-         },
-         "kit.bin",
-         "plain/out",
-         {},
-         "is not a folder"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,6 +413,7 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
     }
 }
 
+#ifndef _WIN32
 TEST(ImageExtract, AFolderThatCannotBeWrittenIsNamedBeforeAnythingIsWritten) {
     TempDir dir;
     test::WriteBytes(dir / "vast.bin", ErasedChip(k27C160Bytes));

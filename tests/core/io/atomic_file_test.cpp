@@ -76,6 +76,22 @@ TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefused) {
 }
 
 // A name the file system takes (up to 255 bytes) is never too long for the temporary file.
+// A file that appears at the target while the new one is being written is in the way: it
+// stays, the new one goes, and the message says so.
+TEST(AtomicFile, WithoutReplaceAFileThatAppearedStaysAndIsNamed) {
+    TempDir dir;
+    AtomicFile f(dir / "BD1.wav", {}, {.noReplace = true});
+    ASSERT_TRUE(f.Open(nullptr));
+    std::fputs("ours", f.Stream());
+    std::string error;
+    ASSERT_TRUE(f.Finish(&error)) << error;
+    WriteText(dir / "BD1.wav", "another run's");
+    EXPECT_FALSE(f.Publish(&error));
+    EXPECT_EQ(error, dir / "BD1.wav" + " appeared while Brevik was writing it; it is in the way");
+    EXPECT_EQ(ReadText(dir / "BD1.wav"), "another run's");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"BD1.wav"});
+}
+
 TEST(AtomicFile, LongestFileNameIsWritten) {
     TempDir dir;
     for (std::size_t length : {200u, 241u, 250u, 255u}) {
@@ -133,22 +149,10 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirBits) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A file that appears at the target while the new one is being written is in the way: it
-// stays, the new one goes, and the message says so.
-TEST(AtomicFile, WithoutReplaceAFileThatAppearedStaysAndIsNamed) {
+TEST(AtomicFile, ALinkThatLeadsNowhereIsInTheWayToo) {
     TempDir dir;
-    AtomicFile f(dir / "BD1.wav", {}, {.noReplace = true});
-    ASSERT_TRUE(f.Open(nullptr));
-    std::fputs("ours", f.Stream());
     std::string error;
-    ASSERT_TRUE(f.Finish(&error)) << error;
-    WriteText(dir / "BD1.wav", "another run's");
-    EXPECT_FALSE(f.Publish(&error));
-    EXPECT_EQ(error, dir / "BD1.wav" + " appeared while Brevik was writing it; it is in the way");
-    EXPECT_EQ(ReadText(dir / "BD1.wav"), "another run's");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"BD1.wav"});
-
-    // A link that leads nowhere is in the way too: its target is never created.
+    // Its target is never created.
     ASSERT_EQ(::symlink("../nothere.wav", (dir / "SD1.wav").c_str()), 0);
     AtomicFile g(dir / "SD1.wav", {}, {.entryItself = true, .noReplace = true});
     ASSERT_TRUE(g.Open(nullptr));
