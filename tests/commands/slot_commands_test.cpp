@@ -201,10 +201,14 @@ TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
     state.paths.SettingsFile = home / "no-such-folder/Brevik.ini";
     ui.ChooseFile(sounds("k.wav"));
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_EQ(ui.errors,
-              std::vector<std::string>{"Unable to write to " + home / "no-such-folder/Brevik.ini" +
-                                       "\nNo temporary file can be created in the folder " +
-                                       home / "no-such-folder" + ": No such file or directory"});
+    // The program's text, then why (the system's words differ between platforms).
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + home / "no-such-folder/Brevik.ini" +
+                                     "\nNo temporary file can be created in the folder " +
+                                     home / "no-such-folder" + ": ",
+                                 0),
+              0u)
+        << ui.errors[0];
     EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
 }
 
