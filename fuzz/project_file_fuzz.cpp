@@ -18,6 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& t : texts) {
         if (t.size() > size) std::abort();  // a value is whole, never more than the file
     }
+    // Only the slot keys are read, line by line: they must be what a reading of the whole
+    // file gives them.
+    IniFile whole;
+    if (whole.Load(path) != IniFile::LoadResult::Loaded) std::abort();
+    for (int i = 0; i < SlotCount; ++i) {
+        if (whole.Read(kProjectSection, std::string(SlotTable[i].Key)) != texts[i]) std::abort();
+    }
     SlotTexts saved = texts;
     SaveProjectFile(path, saved, "/opt/brevik/");
     SlotTexts again;

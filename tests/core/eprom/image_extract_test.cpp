@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -300,7 +302,7 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
         std::string image;   // below the test folder
         const char* folder;  // below the test folder
         ExtractOptions options;
-        const char* error;
+        std::string error;
     } cases[] = {
         {"the image is named like its own project file",
          [](const TempDir& d) { test::WriteBytes(d / "kit.ini", ErasedChip()); },
@@ -397,7 +399,7 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
          std::string(255, 'k'),
          "out",
          {},
-         "File name too long"},
+         std::strerror(ENAMETOOLONG)},
 #endif
     };
     for (const Case& c : cases) {

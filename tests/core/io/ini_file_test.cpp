@@ -121,8 +121,9 @@ TEST(IniFile, FailedSaveThrowsWithFileName) {
         FAIL() << "no error";
     } catch (const IniWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/p.ini");
-        EXPECT_NE(e.reason().find("no temporary file can be created in the folder /nonexistent-folder"),
-                  std::string::npos)
+        EXPECT_NE(
+            e.reason().find("no temporary file can be created in the folder /nonexistent-folder"),
+            std::string::npos)
             << e.reason();
     }
 }
