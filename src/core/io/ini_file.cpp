@@ -101,54 +101,68 @@ IniFile::LoadResult IniFile::Load(const std::string& path, std::string* error) {
 
 namespace {
 
-bool IniBlank(char c) {
-    return c == ' ' || c == '\t';
+// One entry of an INI text as the INI reader finds it: a section header or a key with its
+// value, and where its text lies.
+struct IniEntry {
+    enum class Kind { Section, Key } kind;
+    std::string_view name;  // the section's or the key's, trimmed
+    std::size_t begin = 0;  // the entry's first character
+    std::size_t end = 0;    // the end of its line (before the line break)
+};
+
+bool IniSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IniLineEnd(char c) {
+    return c == '\r' || c == '\n';
 }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IniBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IniBlank(text.back())) text.remove_suffix(1);
+std::string_view TrimmedRight(std::string_view text) {
+    while (!text.empty() && IniSpace(text.back())) text.remove_suffix(1);
     return text;
 }
 
-// One line as the INI reader sees it: a section header is "[name]" on one line, a key line
-// has an "=" and the key is what stands before it; anything else (comments, blank lines) is
-// neither.
-struct IniLine {
-    enum class Kind { Section, Key, Other } kind = Kind::Other;
-    std::string_view name;  // the section's or the key's, trimmed
-};
-
-IniLine ClassifyIniLine(std::string_view line) {
-    const std::string_view body = Trimmed(line);
-    if (!body.empty() && body.front() == '[') {
-        const std::size_t close = body.find(']');
-        // The INI reader takes the keys after a header without its "]" into a section that
-        // has no name anyone can give: they belong to no section asked for.
-        if (close == std::string_view::npos) return {IniLine::Kind::Section, "\n"};
-        return {IniLine::Kind::Section, Trimmed(body.substr(1, close - 1))};
-    }
-    const std::size_t equals = body.find('=');
-    if (equals == std::string_view::npos || body.front() == ';' || body.front() == '#') return {};
-    return {IniLine::Kind::Key, Trimmed(body.substr(0, equals))};
-}
-
-// Calls `each(line, kind, name, inSection)` for every line of `text`, inSection telling
-// whether the line lies in a section named `section` (any letter case). The INI reader ends a
-// line at a carriage return too.
+// Calls each(entry) for every entry of `text`, walking it exactly as the INI reader does:
+// blanks and line breaks between entries are skipped; a line whose first character is ";" or
+// "#" is a comment; "[" and the blanks or line breaks after it open a header that ends at "]"
+// on the same line as its name, the rest of that line ignored; a key line has an "=", the key
+// is what stands before it and the value the rest of the line. A header without its "]" puts
+// the keys after it into a section whose name no one can give ("\n" stands for it here).
 template <typename Each>
-void ForEachIniLine(std::string_view text, const std::string& section, Each each) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);  // a byte-order mark
-    bool inside = false;
-    while (!text.empty()) {
-        const std::size_t end = text.find_first_of("\r\n");
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        const IniLine parsed = ClassifyIniLine(line);
-        if (parsed.kind == IniLine::Kind::Section) {
-            inside = EqualsIgnoreAsciiCase(parsed.name, section);
+void ScanIni(std::string_view text, Each each) {
+    const std::size_t n = text.size();
+    std::size_t p = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a byte-order mark
+    auto toLineEnd = [&] {
+        while (p < n && !IniLineEnd(text[p])) ++p;
+    };
+    while (p < n) {
+        while (p < n && IniSpace(text[p])) ++p;
+        if (p >= n) break;
+        const std::size_t begin = p;
+        if (text[p] == ';' || text[p] == '#') {
+            toLineEnd();
+            continue;
         }
-        each(line, parsed, inside);
+        if (text[p] == '[') {
+            ++p;
+            while (p < n && IniSpace(text[p])) ++p;
+            const std::size_t nameStart = p;
+            while (p < n && text[p] != ']' && !IniLineEnd(text[p])) ++p;
+            if (p >= n || text[p] != ']') {
+                each(IniEntry{IniEntry::Kind::Section, "\n", begin, p});
+                continue;
+            }
+            const std::string_view name = TrimmedRight(text.substr(nameStart, p - nameStart));
+            toLineEnd();
+            each(IniEntry{IniEntry::Kind::Section, name, begin, p});
+            continue;
+        }
+        while (p < n && text[p] != '=' && !IniLineEnd(text[p])) ++p;
+        if (p >= n || text[p] != '=') continue;  // no "=": not a key
+        const std::string_view key = TrimmedRight(text.substr(begin, p - begin));
+        toLineEnd();
+        if (key.empty()) continue;  // "=value" has no key
+        each(IniEntry{IniEntry::Kind::Key, key, begin, p});
     }
 }
 
@@ -160,19 +174,20 @@ int KeyIndex(std::string_view key, const std::vector<std::string>& keys) {
     return -1;
 }
 
-// The lines of `text` that give `keys` of `section` their values, under one header for the
+// The entries of `text` that give `keys` of `section` their values, under one header for the
 // section when the file has it.
 std::string KeyLines(std::string_view text, const std::string& section,
                      const std::vector<std::string>& keys) {
     std::string kept;
     bool seen = false;
-    ForEachIniLine(text, section, [&](std::string_view line, const IniLine& parsed, bool inside) {
-        if (parsed.kind == IniLine::Kind::Section && inside && !seen) {
-            kept += "[" + section + "]\n";
-            seen = true;
-        } else if (parsed.kind == IniLine::Kind::Key && inside &&
-                   KeyIndex(parsed.name, keys) >= 0) {
-            kept.append(line).append("\n");
+    bool inside = false;
+    ScanIni(text, [&](const IniEntry& entry) {
+        if (entry.kind == IniEntry::Kind::Section) {
+            inside = EqualsIgnoreAsciiCase(entry.name, section);
+            if (inside && !seen) kept += "[" + section + "]\n";
+            seen = seen || inside;
+        } else if (inside && KeyIndex(entry.name, keys) >= 0) {
+            kept.append(text.substr(entry.begin, entry.end - entry.begin)).append("\n");
         }
     });
     return kept;
@@ -204,35 +219,58 @@ std::string ReplaceIniValues(std::string_view text, const std::string& section,
     std::vector<bool> written(keys.size(), false);
     auto keyLine = [&](std::string_view key, std::size_t i) {
         const std::string& v = values[i];
-        return std::string(key) + "=" + (NeedsQuotes(v) ? "\"" + v + "\"" : v) + "\n";
+        return std::string(key) + "=" + (NeedsQuotes(v) ? "\"" + v + "\"" : v);
     };
-    auto missingKeys = [&] {
-        std::string lines;
+    // The keys not written yet, each on a line of its own, at the end of what `out` holds.
+    auto addMissing = [&] {
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (!written[i]) lines += keyLine(keys[i], i);
+            if (written[i]) continue;
+            if (!out.empty() && !IniLineEnd(out.back())) out += '\n';
+            out += keyLine(keys[i], i) + "\n";
             written[i] = true;
         }
-        return lines;
+    };
+    std::size_t copied = 0;  // text up to here is in `out`
+    auto copyTo = [&](std::size_t at) {
+        out.append(text.substr(copied, at - copied));
+        copied = at;
     };
     bool seen = false;
-    bool wasInside = false;
-    ForEachIniLine(text, section, [&](std::string_view line, const IniLine& parsed, bool inside) {
-        // New keys go to the end of the first section of that name, as the INI writer puts them.
-        if (wasInside && !inside) out += missingKeys();
-        wasInside = inside;
-        seen = seen || inside;
-        if (parsed.kind == IniLine::Kind::Key && inside) {
-            if (const int i = KeyIndex(parsed.name, keys); i >= 0) {
-                const auto at = static_cast<std::size_t>(i);
-                if (!written[at]) out += keyLine(parsed.name, at);  // its own spelling stays
-                written[at] = true;
-                return;  // a key given twice keeps only its first line
-            }
+    bool inside = false;
+    ScanIni(text, [&](const IniEntry& entry) {
+        if (entry.kind == IniEntry::Kind::Section) {
+            // New keys go to the end of the first section of that name, as the INI writer puts
+            // them: just before the next header.
+            copyTo(entry.begin);
+            if (inside) addMissing();
+            inside = EqualsIgnoreAsciiCase(entry.name, section);
+            seen = seen || inside;
+            return;
         }
-        out.append(line).append("\n");
+        const int i = inside ? KeyIndex(entry.name, keys) : -1;
+        if (i < 0) return;
+        const auto at = static_cast<std::size_t>(i);
+        copyTo(entry.begin);
+        copied = entry.end;
+        if (!written[at]) {
+            out += keyLine(entry.name, at);  // the key keeps its spelling
+            written[at] = true;
+            return;
+        }
+        // A key given twice keeps only its first line; the second goes with its line break.
+        if (text.substr(copied, 2) == "\r\n") {
+            copied += 2;
+        } else if (copied < text.size() && IniLineEnd(text[copied])) {
+            ++copied;
+        }
     });
-    if (wasInside) out += missingKeys();
-    if (!seen) out += "[" + section + "]\n" + missingKeys();
+    copyTo(text.size());
+    if (inside) addMissing();
+    if (!seen) {
+        if (!out.empty() && !IniLineEnd(out.back())) out += '\n';
+        out += "[" + section + "]\n";
+        addMissing();
+    }
     return out;
 }
 

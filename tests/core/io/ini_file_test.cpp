@@ -160,8 +160,11 @@ TEST(IniFile, AValueAFileCannotHoldIsRefusedAndNothingIsWritten) {
 // Reading only some keys gives exactly what reading the whole file gives for them, whatever
 // the file's shape: line ends, repeated sections and keys, comments, quotes, blanks.
 TEST(IniFile, LoadingSomeKeysReadsThemAsAWholeLoadWould) {
-    const std::vector<std::string> keys = {"BD1", "SD1", "Chna"};
+    const std::vector<std::string> keys = {"BD1", "SD1", "Chna", "HHOP"};
     const char* texts[] = {
+        // A header's "[" may be followed by blanks and line breaks before its name.
+        ";\"c[wav_ficrs2les]\r\nb]\r\nx=1\n[\rwav_files]\r\nbck.wav\r\nHHOP=a;b#c=d\r\n",
+        "[\n\n  WAV_FILES ]\nBD1=x\n",
         "[WAV_FILES]\nBD1=a.wav\nSD1=b.wav\n",
         "\xEF\xBB\xBF[wav_files]\r\nbd1 = a b.wav \r\nsd1=\"  quoted  \"\r\n",
         "[WAV_FILES]\nBD1=first\n[other]\nBD1=not this\n[WAV_FILES]\nBD1=second\nCHNA=c\n",
