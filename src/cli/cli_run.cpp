@@ -15,6 +15,7 @@
 #include "core/io/file_system.h"
 #include "core/io/input_file.h"
 #include "core/io/path_text.h"
+#include "core/project/image_extraction.h"
 #include "core/project/project_file.h"
 #include "core/version.h"
 #ifdef BREVIK_HAS_PREPARE

@@ -6,6 +6,7 @@
 #include "core/eprom/image_info.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
+#include "core/project/image_extraction.h"
 
 namespace brevik {
 

@@ -20,6 +20,7 @@
 #include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/input_file.h"
+#include "core/project/image_extraction.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "core/io/atomic_file.h"
 #include "core/io/ini_file.h"
 #include "core/io/input_file.h"
+#include "core/project/image_extraction.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"

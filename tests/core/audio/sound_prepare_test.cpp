@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "commands/app_state.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_libraries.h"
 #include "core/audio/wav_header.h"

@@ -1,4 +1,5 @@
 #include "core/eprom/image_extract.h"
+#include "core/project/image_extraction.h"
 
 #include <gtest/gtest.h>
 
