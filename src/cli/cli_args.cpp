@@ -3,6 +3,10 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <string_view>
+
+#include "core/audio/sound_prepare.h"
+#include "core/eprom/image_export.h"
 
 namespace brevik {
 
@@ -113,8 +117,10 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
                 auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), level);
                 if (ec != std::errc() || end != v->data() + v->size()) level = 1;
             }
-            if (!(level <= 0 && level >= -60)) {
-                return Fail("--normalize needs a peak level in dBFS from -60 to 0, such as -1");
+            if (!(level <= 0 && level >= kLowestNormalizeDbfs)) {
+                return Fail("--normalize needs a peak level in dBFS from " +
+                            std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
+                            " to 0, such as -1");
             }
             args.normalizeDbfs = level;
         } else if (!positionalOnly && shape.bank && a == "--bank") {
@@ -129,8 +135,12 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         } else if (!positionalOnly && shape.format && a == "--format") {
             if (twice(a)) return Fail(a + " is given twice");
             const std::string* v = value();
-            if (!v || (*v != "bin-swapped" && *v != "ihex" && *v != "srec")) {
-                return Fail("--format needs one of bin-swapped, ihex, srec");
+            if (!v || !ExportFormatNamed(*v)) {
+                std::string names;
+                for (std::string_view n : kExportFormatNames) {
+                    names += (names.empty() ? "" : ", ") + std::string(n);
+                }
+                return Fail("--format needs one of " + names);
             }
             args.format = *v;
         } else if (!positionalOnly && a.size() > 1 && a[0] == '-') {

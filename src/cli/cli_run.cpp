@@ -229,7 +229,7 @@ int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
         const SoundSlot& slot = SlotTable[i];
         SlotReport r = AnalyzeSlot(slot, texts[i], programFolder);
         std::ostringstream peak;
-        if (r.heard.empty() || r.peakDbfs <= -200) {
+        if (r.heard.empty() || IsSilentPeak(r.peakDbfs)) {
             peak << "-";
         } else {
             peak << std::fixed << std::setprecision(1) << r.peakDbfs << " dB";

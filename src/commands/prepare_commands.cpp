@@ -5,6 +5,7 @@
 #include "commands/project_commands.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
+#include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
@@ -34,8 +35,7 @@ bool IsReadySlotSound(const std::string& path, const SoundSlot& slot) {
 }
 
 bool IsUlaw(const std::string& path) {
-    std::string extension = ToLowerAscii(FileNameExtension(path));
-    return extension == ".bin" || extension == ".obj";
+    return IsUlawFileName(path);
 }
 
 bool IsProject(const std::string& path) {

@@ -58,8 +58,7 @@ std::optional<std::string> CheckSoundFile(AppState& state, const std::string& pa
                                           std::uint32_t capacityBytes) {
     Ui& ui = state.ui;
     std::optional<std::string> checked = path;
-    std::string extension = ToLowerAscii(FileNameExtension(path));
-    if (extension == ".bin" || extension == ".obj") checked = ImportUlaw(state, path);
+    if (IsUlawFileName(path)) checked = ImportUlaw(state, path);
     if (!checked) return std::nullopt;
 
     SoundHeaderCheck check = CheckSoundHeader(*checked, capacityBytes);

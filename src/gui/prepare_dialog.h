@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/ui.h"
+#include "core/audio/sound_prepare.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -21,7 +22,7 @@ class TfrmPrepareSound : public QDialog {
 public:
     static constexpr int kClientWidth = 392;
     static constexpr int kClientHeight = 206;
-    static constexpr double kLowestPeakDbfs = -60.0;
+    static constexpr double kLowestPeakDbfs = kLowestNormalizeDbfs;
 
     // parent is the window the dialog centres on.
     explicit TfrmPrepareSound(QWidget* parent = nullptr);

@@ -32,7 +32,6 @@ const QColor kWaveFrame(128, 128, 128);
 
 // A report's peak at or below this is silence (the quietest sample that is not zero is about
 // -90 dBFS).
-constexpr double kSilenceDbfs = -100.0;
 
 constexpr int kRowMarginX = 8;
 constexpr int kRowMarginY = 2;
@@ -285,7 +284,7 @@ void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {
     Row& r = rows_[static_cast<std::size_t>(slot)];
     r.wave->SetSound(report.heard, s.CapacityBytes / 2);
     r.used->setText(QString::number(report.usedPercent) + QStringLiteral(" %"));
-    r.peak->setText(report.peakDbfs <= kSilenceDbfs
+    r.peak->setText(IsSilentPeak(report.peakDbfs)
                         ? QStringLiteral("-")
                         : QString::number(report.peakDbfs, 'f', 1) + QStringLiteral(" dBFS"));
     QStringList marks;

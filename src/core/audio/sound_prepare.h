@@ -10,9 +10,13 @@
 
 namespace brevik {
 
+// The lowest peak a sound may be normalised to: far below any drum sound, well above the
+// 16-bit noise floor.
+inline constexpr double kLowestNormalizeDbfs = -60.0;
+
 struct PrepareOptions {
     // Scale so the loudest sample reaches this level (dBFS, at most 0); none keeps the level.
-    std::optional<double> normalizeDbfs;
+    std::optional<double> normalizeDbfs;  // kLowestNormalizeDbfs to 0
     // Cut to this many bytes of samples (a slot's capacity), fading out over the last few
     // milliseconds so the cut does not click; none keeps the whole sound.
     std::optional<std::uint32_t> fitBytes;

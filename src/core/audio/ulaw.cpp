@@ -1,5 +1,7 @@
 #include "core/audio/ulaw.h"
 
+#include "core/io/path_text.h"
+
 #include <vector>
 
 #include "core/audio/wav_header.h"
@@ -42,6 +44,11 @@ Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPa
                                 block[i] = UlawToPcm(bytes[i]);
                             return read;
                         });
+}
+
+bool IsUlawFileName(const std::string& path) {
+    const std::string extension = ToLowerAscii(FileNameExtension(path));
+    return extension == ".bin" || extension == ".obj";
 }
 
 }  // namespace brevik

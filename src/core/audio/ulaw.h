@@ -15,6 +15,9 @@ std::int16_t UlawToPcm(std::uint8_t byte);
 // The default rate of an imported u-law sound.
 inline constexpr std::uint32_t kDefaultUlawRate = 24000;
 
+// True for the names raw u-law sounds come under (.bin, .obj, any letter case).
+bool IsUlawFileName(const std::string& path);
+
 // Turns a raw u-law file (one byte per sample) into a 16-bit mono WAV file at sampleRate.
 // Fails when the input cannot be opened or read whole, the output cannot be written, or the
 // input is too large for a WAV header's size fields (2 GiB or more). The output is replaced

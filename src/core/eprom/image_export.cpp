@@ -56,9 +56,9 @@ void AppendSRecord(std::string& text, char type, std::uint32_t address, int addr
 }  // namespace
 
 std::optional<ExportFormat> ExportFormatNamed(std::string_view name) {
-    if (name == "bin-swapped") return ExportFormat::BinSwapped;
-    if (name == "ihex") return ExportFormat::IntelHex;
-    if (name == "srec") return ExportFormat::SRecord;
+    if (name == kExportFormatNames[0]) return ExportFormat::BinSwapped;
+    if (name == kExportFormatNames[1]) return ExportFormat::IntelHex;
+    if (name == kExportFormatNames[2]) return ExportFormat::SRecord;
     return std::nullopt;
 }
 

@@ -18,7 +18,10 @@ enum class ExportFormat {
     SRecord,     // Motorola S-records, S3 with 32-bit addresses
 };
 
-// "bin-swapped", "ihex", "srec"; nullopt for any other name.
+// The formats' names as a user gives them: "bin-swapped", "ihex", "srec".
+inline constexpr std::string_view kExportFormatNames[] = {"bin-swapped", "ihex", "srec"};
+
+// The format of one of those names; nullopt for any other name.
 std::optional<ExportFormat> ExportFormatNamed(std::string_view name);
 
 std::vector<std::uint8_t> SwapWordBytes(std::span<const std::uint8_t> image);

@@ -8,6 +8,13 @@
 
 namespace brevik {
 
+// The peak of silence. The quietest sound the machine plays, one step of 16 bits, peaks near
+// -90 dBFS, so any peak at or below this is silence.
+inline constexpr double kSilentPeakDbfs = -200.0;
+inline bool IsSilentPeak(double peakDbfs) {
+    return peakDbfs <= kSilentPeakDbfs;
+}
+
 // One slot as it will sound on the machine, and what will sound wrong.
 struct SlotReport {
     bool empty = true;          // no file named
@@ -19,7 +26,7 @@ struct SlotReport {
     bool clipping = false;      // samples at full scale
     std::uint32_t samplesTaken = 0;
     int usedPercent = 0;        // of the slot's capacity
-    double peakDbfs = -200.0;   // of what the machine plays; -200 for silence
+    double peakDbfs = kSilentPeakDbfs;  // of what the machine plays
     std::vector<std::int16_t> heard;  // the sound as the machine plays it (decoded codes)
 };
 
