@@ -1,10 +1,10 @@
 #include "cli/cli_args.h"
 
 #include <charconv>
-#include <map>
 #include <set>
 #include <string_view>
 
+#include "cli/cli_commands.h"
 #include "core/audio/sound_prepare.h"
 #include "core/eprom/image_export.h"
 
@@ -12,42 +12,67 @@ namespace brevik {
 
 namespace {
 
-struct Shape {
-    std::size_t inputs;  // exact number of positional arguments
-    bool output;         // accepts -o
-    bool outputRequired;
-    bool rate;
-    bool slot;
-    bool slotRequired;
-    bool normalize;
-    bool bank = false;  // --bank and --force (extract)
-    bool format = false;
-};
-
-const std::map<std::string, std::pair<CliArgs::Command, Shape>>& Commands() {
-    static const std::map<std::string, std::pair<CliArgs::Command, Shape>> commands = {
-        {"build", {CliArgs::Command::Build, {1, true, true, false, false, false, false}}},
-        {"to-wav", {CliArgs::Command::ToWav, {1, true, false, false, false, false, false}}},
-        {"vastbank", {CliArgs::Command::Vastbank, {4, true, true, false, false, false, false}}},
-        {"import-ulaw",
-         {CliArgs::Command::ImportUlaw, {1, true, false, true, false, false, false}}},
-        {"check", {CliArgs::Command::Check, {1, false, false, false, true, true, false}}},
-        {"slots", {CliArgs::Command::Slots, {0, false, false, false, false, false, false}}},
-        {"prepare", {CliArgs::Command::Prepare, {1, true, true, false, true, false, true}}},
-        {"levels", {CliArgs::Command::Levels, {1, false, false, false, false, false, false}}},
-        {"extract",
-         {CliArgs::Command::Extract, {1, true, true, false, false, false, false, true, false}}},
-        {"info", {CliArgs::Command::Info, {1, false, false, false, false, false, false}}},
-        {"export",
-         {CliArgs::Command::Export, {1, true, true, false, false, false, false, false, true}}},
-    };
-    return commands;
-}
-
 CliArgs Fail(std::string message) {
     CliArgs args;
     args.usageError = std::move(message);
     return args;
+}
+
+// Checks an option's value and puts it into args; the usage error, or "" when it is fine.
+std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
+    switch (option) {
+        case CliOption::Output:
+            args.output = *v;
+            return "";
+        case CliOption::Rate: {
+            unsigned long rate = 0;
+            if (!v) return "--rate needs a number of hertz";
+            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), rate);
+            if (ec != std::errc() || end != v->data() + v->size() || rate < 10000 || rate > 99999) {
+                return "--rate must be a whole number from 10000 to 99999";
+            }
+            args.rate = static_cast<std::uint32_t>(rate);
+            return "";
+        }
+        case CliOption::Slot:
+            if (!v) return "--slot needs a slot key (see 'brevik-cli slots')";
+            args.slot = *v;
+            return "";
+        case CliOption::Normalize: {
+            double level = 1;
+            if (v) {
+                auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), level);
+                if (ec != std::errc() || end != v->data() + v->size()) level = 1;
+            }
+            if (!(level <= 0 && level >= kLowestNormalizeDbfs)) {
+                return "--normalize needs a peak level in dBFS from " +
+                       std::to_string(static_cast<int>(kLowestNormalizeDbfs)) + " to 0, such as -1";
+            }
+            args.normalizeDbfs = level;
+            return "";
+        }
+        case CliOption::Bank:
+            if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') {
+                return "--bank needs a bank number from 1 to 4";
+            }
+            args.bank = (*v)[0] - '0';
+            return "";
+        case CliOption::Force:
+            args.force = true;
+            return "";
+        case CliOption::Format: {
+            if (v && ExportFormatNamed(*v)) {
+                args.format = *v;
+                return "";
+            }
+            std::string names;
+            for (std::string_view n : kExportFormatNames) {
+                names += (names.empty() ? "" : ", ") + std::string(n);
+            }
+            return "--format needs one of " + names;
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -68,94 +93,67 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         args.command = CliArgs::Command::Version;
         return args;
     }
-    auto found = Commands().find(name);
-    if (found == Commands().end()) return Fail("unknown command '" + name + "'");
-    const Shape& shape = found->second.second;
+    const CliCommand* command = FindCliCommand(name);
+    if (!command) return Fail("unknown command '" + name + "'");
+    auto uses = [&](CliOption option) -> const CliOptionUse* {
+        for (const CliOptionUse& use : command->options) {
+            if (use.option == option) return &use;
+        }
+        return nullptr;
+    };
+    // The option a word names, among those the command takes.
+    auto optionNamed = [&](const std::string& word) -> const CliOptionUse* {
+        if (word == "--output") return uses(CliOption::Output);
+        for (const CliOptionUse& use : command->options) {
+            if (word == CliOptionFlag(use.option)) return &use;
+        }
+        return nullptr;
+    };
 
     CliArgs args;
-    args.command = found->second.first;
+    args.command = command->command;
     bool positionalOnly = false;
-    std::set<std::string> given;  // options that take a value, each at most once
+    std::set<CliOption> given;  // each option at most once
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& a = argv[i];
-        auto value = [&]() -> const std::string* {
-            return i + 1 < argv.size() ? &argv[++i] : nullptr;
-        };
-        auto twice = [&](const std::string& option) { return !given.insert(option).second; };
         if (!positionalOnly && a == "--") {
             positionalOnly = true;
-        } else if (!positionalOnly && (a == "-h" || a == "--help")) {
+            continue;
+        }
+        if (!positionalOnly && (a == "-h" || a == "--help")) {
             CliArgs help;
             help.command = CliArgs::Command::Help;
             return help;
-        } else if (!positionalOnly && shape.output && (a == "-o" || a == "--output")) {
-            const std::string* v = value();
-            if (!v || v->empty()) return Fail(a + " needs a file name");
-            if (twice("-o")) return Fail("the output is given twice");
-            args.output = *v;
-        } else if (!positionalOnly && shape.rate && a == "--rate") {
-            if (twice(a)) return Fail(a + " is given twice");
-            const std::string* v = value();
-            unsigned long rate = 0;
-            if (!v) return Fail("--rate needs a number of hertz");
-            auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), rate);
-            if (ec != std::errc() || end != v->data() + v->size() || rate < 10000 ||
-                rate > 99999) {
-                return Fail("--rate must be a whole number from 10000 to 99999");
-            }
-            args.rate = static_cast<std::uint32_t>(rate);
-        } else if (!positionalOnly && shape.slot && a == "--slot") {
-            if (twice(a)) return Fail(a + " is given twice");
-            const std::string* v = value();
-            if (!v) return Fail("--slot needs a slot key (see 'brevik-cli slots')");
-            args.slot = *v;
-        } else if (!positionalOnly && shape.normalize && a == "--normalize") {
-            if (twice(a)) return Fail(a + " is given twice");
-            const std::string* v = value();
-            double level = 1;
-            if (v) {
-                auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), level);
-                if (ec != std::errc() || end != v->data() + v->size()) level = 1;
-            }
-            if (!(level <= 0 && level >= kLowestNormalizeDbfs)) {
-                return Fail("--normalize needs a peak level in dBFS from " +
-                            std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
-                            " to 0, such as -1");
-            }
-            args.normalizeDbfs = level;
-        } else if (!positionalOnly && shape.bank && a == "--bank") {
-            if (twice(a)) return Fail(a + " is given twice");
-            const std::string* v = value();
-            if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') {
-                return Fail("--bank needs a bank number from 1 to 4");
-            }
-            args.bank = (*v)[0] - '0';
-        } else if (!positionalOnly && shape.bank && a == "--force") {
-            args.force = true;
-        } else if (!positionalOnly && shape.format && a == "--format") {
-            if (twice(a)) return Fail(a + " is given twice");
-            const std::string* v = value();
-            if (!v || !ExportFormatNamed(*v)) {
-                std::string names;
-                for (std::string_view n : kExportFormatNames) {
-                    names += (names.empty() ? "" : ", ") + std::string(n);
-                }
-                return Fail("--format needs one of " + names);
-            }
-            args.format = *v;
-        } else if (!positionalOnly && a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option '" + a + "' for " + name);
-        } else {
-            args.inputs.push_back(a);
         }
+        const CliOptionUse* use = positionalOnly ? nullptr : optionNamed(a);
+        if (!use) {
+            if (!positionalOnly && a.size() > 1 && a[0] == '-') {
+                return Fail("unknown option '" + a + "' for " + name);
+            }
+            args.inputs.push_back(a);
+            continue;
+        }
+        const std::string* v = nullptr;
+        if (CliOptionTakesValue(use->option)) v = i + 1 < argv.size() ? &argv[++i] : nullptr;
+        if (use->option == CliOption::Output) {
+            if (!v || v->empty()) return Fail(a + " needs a file name");
+            if (!given.insert(use->option).second) return Fail("the output is given twice");
+        } else if (!given.insert(use->option).second) {
+            return Fail(a + " is given twice");
+        }
+        if (std::string error = TakeValue(use->option, v, args); !error.empty()) return Fail(error);
     }
-    if (args.inputs.size() != shape.inputs) {
-        return Fail(name + " takes " + std::to_string(shape.inputs) + " file name" +
-                    (shape.inputs == 1 ? "" : "s") + ", not " + std::to_string(args.inputs.size()));
+    if (args.inputs.size() != command->operands.size()) {
+        const std::size_t n = command->operands.size();
+        return Fail(name + " takes " + std::to_string(n) + " file name" + (n == 1 ? "" : "s") +
+                    ", not " + std::to_string(args.inputs.size()));
     }
-    if (shape.outputRequired && args.output.empty()) return Fail(name + " needs -o OUTPUT");
-    if (shape.slotRequired && args.slot.empty()) return Fail(name + " needs --slot KEY");
-    if (shape.format && args.format.empty()) return Fail(name + " needs --format FORMAT");
+    for (const CliOptionUse& use : command->options) {
+        if (!use.required || given.count(use.option)) continue;
+        if (use.option == CliOption::Output) return Fail(name + " needs -o OUTPUT");
+        if (use.option == CliOption::Slot) return Fail(name + " needs --slot KEY");
+        return Fail(name + " needs " + std::string(CliOptionFlag(use.option)) + " FORMAT");
+    }
     return args;
 }
 

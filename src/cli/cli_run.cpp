@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "cli/cli_args.h"
+#include "cli/cli_commands.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -28,59 +29,6 @@
 namespace brevik {
 
 namespace {
-
-constexpr char kHelp[] =
-    R"(brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.
-
-Usage:
-  brevik-cli build PROJECT.ini -o IMAGE.bin
-      Build a 27C400 image (524,288 bytes) from the 24 sounds named in a project file
-      (section WAV_FILES, as the desktop program saves it). Sounds are 16-bit mono PCM WAV
-      files, ideally at 31250 Hz; a slot whose file cannot be opened stays silent, the image
-      is still written, and the exit status is 1.
-  brevik-cli to-wav IMAGE.bin [-o OUT.wav]
-      Decode an image into one 31250 Hz mono 16-bit WAV file to hear all 24 sounds in turn.
-      Without -o the WAV file goes beside the image with the extension .wav.
-  brevik-cli vastbank B1 B2 B3 B4 -o OUT.bin
-      Join four 27C400 images (the same one may fill several banks) into one 27C160 image
-      (2,097,152 bytes) for the four-bank expander board.
-  brevik-cli import-ulaw RAW [--rate HZ] [-o OUT.wav]
-      Turn a raw 8-bit u-law sound (.bin, .obj) into a 16-bit mono WAV file at HZ
-      (10000 to 99999, default 24000). Without -o the WAV file goes beside the input.
-  brevik-cli check SOUND.wav --slot KEY
-      Report what the desktop program would say about this sound for slot KEY.
-  brevik-cli slots
-      List the 24 slots: key, caption, capacity and place in the image.
-  brevik-cli prepare IN -o OUT.wav [--normalize DBFS] [--slot KEY]
-      Make a correct slot sound from any sound file (WAV of any depth, AIFF, FLAC, Ogg, ...):
-      mixed to mono, resampled to 31250 Hz, 16-bit, with a plain 44-byte header.
-      --normalize -1 raises or lowers the loudest sample to -1 dBFS; --slot KEY cuts the
-      sound to that slot's size with a short fade-out, so the end does not click.
-  brevik-cli levels PROJECT.ini
-      One row per slot: how much of the slot the sound fills, its peak level as the machine
-      plays it, and what will sound wrong (missing file, wrong format or rate, too long,
-      metadata before the samples, clipping).
-  brevik-cli extract IMAGE -o FOLDER [--bank N] [--force]
-      Open an EPROM image for editing: each slot that holds a sound becomes FOLDER/KEY.wav
-      (31250 Hz mono 16-bit), and FOLDER/IMAGE-NAME.ini names them as a project. Building
-      that project gives back the image byte for byte. A 27C160 image's four banks go to
-      FOLDER/bank1 ... FOLDER/bank4, or only bank N with --bank N. Words that Brevik's
-      encoder never writes become its nearest word, and are counted on standard error.
-      Existing files are replaced only with --force.
-  brevik-cli info FILE
-      Say what a file is (27C400 image, 27C160 image, WAV file, something else); for an
-      image: per slot the length used, the peak level as the machine plays it and any words
-      the encoder never writes, and the CRC-32 and byte sum that EPROM programmers show.
-  brevik-cli export IMAGE --format bin-swapped|ihex|srec -o OUT
-      Write an image for an EPROM programmer: bin-swapped exchanges the two bytes of each
-      16-bit word (for programmers that take the other byte order), ihex is Intel HEX with
-      32-bit addresses, srec is Motorola S-records (S3).
-  brevik-cli --help | --version
-
-Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.
-Output files are replaced only once they are complete; a failure leaves the old file as it was.
-extract writes all of its files or none, and only inside its folder.
-)";
 
 int Usage(std::ostream& err, const std::string& message) {
     err << "brevik-cli: " << message << "\nTry 'brevik-cli --help'.\n";
@@ -352,7 +300,9 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
     CliArgs args = ParseCliArgs(argv);
     if (!args.usageError.empty()) return Usage(err, args.usageError);
     switch (args.command) {
-        case CliArgs::Command::Help: out << kHelp; return 0;
+        case CliArgs::Command::Help:
+            out << CliHelpText();
+            return 0;
         case CliArgs::Command::Version: out << "brevik-cli " << kBrevikVersion << "\n"; return 0;
         case CliArgs::Command::Build: return Build(args, out, err, programFolder);
         case CliArgs::Command::ToWav: return ToWav(args, out, err);

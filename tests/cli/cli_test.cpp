@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "cli/cli_args.h"
+#include "cli/cli_commands.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -84,6 +85,57 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(Cli({"--version"}).out, "brevik-cli 1.10\n");
     // Help with words after it is still help (a version request with them is not).
     EXPECT_EQ(Cli({"--help", "build"}).out, help.out);
+}
+
+// The help's usage line of every command, its placeholders filled in, is a command line the
+// parser takes; leaving out a required option, or adding one the command does not take, is a
+// usage error. The table that makes the help makes the parser too.
+TEST(CliArgs, EveryUsageLineInTheHelpParses) {
+    const std::string help = Cli({"--help"}).out;
+    auto valueFor = [](CliOption option) -> std::string {
+        switch (option) {
+            case CliOption::Rate:
+                return "24000";
+            case CliOption::Slot:
+                return "BD1";
+            case CliOption::Normalize:
+                return "-1";
+            case CliOption::Bank:
+                return "2";
+            case CliOption::Format:
+                return "ihex";
+            default:
+                return "out.x";
+        }
+    };
+    for (const CliCommand& command : CliCommands()) {
+        SCOPED_TRACE(std::string(command.name));
+        EXPECT_NE(help.find("  " + CliUsageLine(command) + "\n"), std::string::npos);
+        std::vector<std::string> argv{std::string(command.name)};
+        for (std::size_t i = 0; i < command.operands.size(); ++i)
+            argv.push_back("in" + std::to_string(i));
+        std::vector<std::string> required = argv;
+        for (const CliOptionUse& use : command.options) {
+            std::vector<std::string> words{std::string(CliOptionFlag(use.option))};
+            if (CliOptionTakesValue(use.option)) words.push_back(valueFor(use.option));
+            argv.insert(argv.end(), words.begin(), words.end());
+            if (use.required) required.insert(required.end(), words.begin(), words.end());
+            // Without this one required option, the line is wrong.
+            if (use.required) {
+                std::vector<std::string> without(
+                    argv.begin(), argv.end() - static_cast<std::ptrdiff_t>(words.size()));
+                EXPECT_NE(ParseCliArgs(without).usageError, "") << use.value;
+            }
+        }
+        const CliArgs all = ParseCliArgs(argv);
+        EXPECT_EQ(all.usageError, "");
+        EXPECT_EQ(all.command, command.command);
+        EXPECT_EQ(ParseCliArgs(required).usageError, "");
+        std::vector<std::string> extra = required;
+        extra.insert(extra.end(), {"--rate", "24000"});
+        const bool takesRate = command.name == "import-ulaw";
+        EXPECT_EQ(ParseCliArgs(extra).usageError.empty(), takesRate);
+    }
 }
 
 TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {

@@ -1,0 +1,158 @@
+#include "cli/cli_commands.h"
+
+#include "core/eprom/image_export.h"
+
+namespace brevik {
+
+namespace {
+
+using Command = CliArgs::Command;
+using enum CliOption;
+
+}  // namespace
+
+const std::vector<CliCommand>& CliCommands() {
+    static const std::vector<CliCommand> commands = {
+        {"build",
+         Command::Build,
+         {"PROJECT.ini"},
+         {{Output, true, "IMAGE.bin"}},
+         "Build a 27C400 image (524,288 bytes) from the 24 sounds named in a project file\n"
+         "(section WAV_FILES, as the desktop program saves it). Sounds are 16-bit mono PCM WAV\n"
+         "files, ideally at 31250 Hz; a slot whose file cannot be opened stays silent, the image\n"
+         "is still written, and the exit status is 1."},
+        {"to-wav",
+         Command::ToWav,
+         {"IMAGE.bin"},
+         {{Output, false, "OUT.wav"}},
+         "Decode an image into one 31250 Hz mono 16-bit WAV file to hear all 24 sounds in turn.\n"
+         "Without -o the WAV file goes beside the image with the extension .wav."},
+        {"vastbank",
+         Command::Vastbank,
+         {"B1", "B2", "B3", "B4"},
+         {{Output, true, "OUT.bin"}},
+         "Join four 27C400 images (the same one may fill several banks) into one 27C160 image\n"
+         "(2,097,152 bytes) for the four-bank expander board."},
+        {"import-ulaw",
+         Command::ImportUlaw,
+         {"RAW"},
+         {{Rate, false, "HZ"}, {Output, false, "OUT.wav"}},
+         "Turn a raw 8-bit u-law sound (.bin, .obj) into a 16-bit mono WAV file at HZ\n"
+         "(10000 to 99999, default 24000). Without -o the WAV file goes beside the input."},
+        {"check",
+         Command::Check,
+         {"SOUND.wav"},
+         {{Slot, true, "KEY"}},
+         "Report what the desktop program would say about this sound for slot KEY."},
+        {"slots", Command::Slots, {}, {}, "List the 24 slots: key, caption, capacity and place in the image."},
+        {"prepare",
+         Command::Prepare,
+         {"IN"},
+         {{Output, true, "OUT.wav"}, {Normalize, false, "DBFS"}, {Slot, false, "KEY"}},
+         "Make a correct slot sound from any sound file (WAV of any depth, AIFF, FLAC, Ogg, ...):\n"
+         "mixed to mono, resampled to 31250 Hz, 16-bit, with a plain 44-byte header.\n"
+         "--normalize -1 raises or lowers the loudest sample to -1 dBFS; --slot KEY cuts the\n"
+         "sound to that slot's size with a short fade-out, so the end does not click."},
+        {"levels",
+         Command::Levels,
+         {"PROJECT.ini"},
+         {},
+         "One row per slot: how much of the slot the sound fills, its peak level as the machine\n"
+         "plays it, and what will sound wrong (missing file, wrong format or rate, too long,\n"
+         "metadata before the samples, clipping)."},
+        {"extract",
+         Command::Extract,
+         {"IMAGE"},
+         {{Output, true, "FOLDER"}, {Bank, false, "N"}, {Force, false}},
+         "Open an EPROM image for editing: each slot that holds a sound becomes FOLDER/KEY.wav\n"
+         "(31250 Hz mono 16-bit), and FOLDER/IMAGE-NAME.ini names them as a project. Building\n"
+         "that project gives back the image byte for byte. A 27C160 image's four banks go to\n"
+         "FOLDER/bank1 ... FOLDER/bank4, or only bank N with --bank N. Words that Brevik's\n"
+         "encoder never writes become the word that plays nearest, and are counted on standard\n"
+         "error. The folder gets all of its files or none; files or links already there are\n"
+         "replaced only with --force (a link as a link), and nothing outside it is written."},
+        {"info",
+         Command::Info,
+         {"FILE"},
+         {},
+         "Say what a file is (27C400 image, 27C160 image, WAV file, something else); for an\n"
+         "image: per slot the length used, the peak level as the machine plays it and any words\n"
+         "the encoder never writes, and the CRC-32 and byte sum that EPROM programmers show."},
+        {"export",
+         Command::Export,
+         {"IMAGE"},
+         {{Format, true}, {Output, true, "OUT"}},
+         "Write an image for an EPROM programmer: bin-swapped exchanges the two bytes of each\n"
+         "16-bit word (for programmers that take the other byte order), ihex is Intel HEX with\n"
+         "32-bit addresses, srec is Motorola S-records (S3)."},
+    };
+    return commands;
+}
+
+const CliCommand* FindCliCommand(std::string_view name) {
+    for (const CliCommand& command : CliCommands()) {
+        if (command.name == name) return &command;
+    }
+    return nullptr;
+}
+
+std::string_view CliOptionFlag(CliOption option) {
+    switch (option) {
+        case Output: return "-o";
+        case Rate: return "--rate";
+        case Slot: return "--slot";
+        case Normalize: return "--normalize";
+        case Bank: return "--bank";
+        case Force: return "--force";
+        case Format: return "--format";
+    }
+    return "";
+}
+
+bool CliOptionTakesValue(CliOption option) { return option != Force; }
+
+std::string CliUsageLine(const CliCommand& command) {
+    std::string line = "brevik-cli " + std::string(command.name);
+    for (std::string_view operand : command.operands) line += " " + std::string(operand);
+    for (const CliOptionUse& use : command.options) {
+        std::string part(CliOptionFlag(use.option));
+        if (use.option == Format) {
+            // The names themselves, from the one list the exporter knows.
+            std::string names;
+            for (std::string_view name : kExportFormatNames) {
+                names += (names.empty() ? "" : "|") + std::string(name);
+            }
+            part += " " + names;
+        } else if (CliOptionTakesValue(use.option)) {
+            part += " " + std::string(use.value);
+        }
+        line += use.required ? " " + part : " [" + part + "]";
+    }
+    return line;
+}
+
+std::string CliHelpText() {
+    std::string text =
+        "brevik-cli: build sound EPROM images for the Kawai R100 and R50 drum machines.\n"
+        "\n"
+        "Usage:\n";
+    for (const CliCommand& command : CliCommands()) {
+        text += "  " + CliUsageLine(command) + "\n";
+        std::string_view rest = command.description;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            text += "      " + std::string(rest.substr(0, end)) + "\n";
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+    }
+    text +=
+        "  brevik-cli --help | --version\n"
+        "\n"
+        "Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.\n"
+        "Output files are replaced only once they are complete; a failure leaves the old file as "
+        "it was.\n"
+        "extract writes all of its files or none, and only inside its folder.\n";
+    return text;
+}
+
+}  // namespace brevik

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_args.h"
+
+// brevik-cli's commands as one table: what each takes and what it does. The parser, the help
+// text (and from it the manual page and the shell completion) are made from this table, so
+// they cannot disagree.
+namespace brevik {
+
+enum class CliOption { Output, Rate, Slot, Normalize, Bank, Force, Format };
+
+// An option as a command takes it.
+struct CliOptionUse {
+    CliOption option;
+    bool required = false;
+    std::string_view value = {};  // what the help calls its value: "IMAGE.bin", "HZ"
+};
+
+struct CliCommand {
+    std::string_view name;  // as typed: "build"
+    CliArgs::Command command;
+    std::vector<std::string_view> operands;  // the file names it takes, as the help calls them
+    std::vector<CliOptionUse> options;       // in the order the help lists them
+    std::string_view description;            // lines of the help text, without their indent
+};
+
+// The commands in the order the help lists them.
+const std::vector<CliCommand>& CliCommands();
+const CliCommand* FindCliCommand(std::string_view name);
+
+// The option as typed ("--rate"; "-o" for the output, whose long form is "--output").
+std::string_view CliOptionFlag(CliOption option);
+// True when the option is followed by a value.
+bool CliOptionTakesValue(CliOption option);
+
+// "brevik-cli build PROJECT.ini -o IMAGE.bin": how a command is called, optional parts in [].
+std::string CliUsageLine(const CliCommand& command);
+// The whole text of --help.
+std::string CliHelpText();
+
+}  // namespace brevik
