@@ -44,7 +44,11 @@ const std::vector<CliCommand>& CliCommands() {
          {"SOUND.wav"},
          {{Slot, true, "KEY"}},
          "Report what the desktop program would say about this sound for slot KEY."},
-        {"slots", Command::Slots, {}, {}, "List the 24 slots: key, caption, capacity and place in the image."},
+        {"slots",
+         Command::Slots,
+         {},
+         {},
+         "List the 24 slots: key, caption, capacity and place in the image."},
         {"prepare",
          Command::Prepare,
          {"IN"},
@@ -98,18 +102,27 @@ const CliCommand* FindCliCommand(std::string_view name) {
 
 std::string_view CliOptionFlag(CliOption option) {
     switch (option) {
-        case Output: return "-o";
-        case Rate: return "--rate";
-        case Slot: return "--slot";
-        case Normalize: return "--normalize";
-        case Bank: return "--bank";
-        case Force: return "--force";
-        case Format: return "--format";
+        case Output:
+            return "-o";
+        case Rate:
+            return "--rate";
+        case Slot:
+            return "--slot";
+        case Normalize:
+            return "--normalize";
+        case Bank:
+            return "--bank";
+        case Force:
+            return "--force";
+        case Format:
+            return "--format";
     }
     return "";
 }
 
-bool CliOptionTakesValue(CliOption option) { return option != Force; }
+bool CliOptionTakesValue(CliOption option) {
+    return option != Force;
+}
 
 std::string CliUsageLine(const CliCommand& command) {
     std::string line = "brevik-cli " + std::string(command.name);
