@@ -8,11 +8,12 @@ FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 300
 WIN_DIR := build-windows
 # A Linux brevik-cli, built beside the Windows one, whose files the Windows build must match.
-WIN_LINUX_CLI_DIR := $(WIN_DIR)/linux-cli
+# One Release brevik-cli for Linux, whose files the Windows build and the web page must match.
+LINUX_CLI_DIR := build-linux-cli
+LINUX_CLI := $(LINUX_CLI_DIR)/src/cli/brevik-cli
 WEB_DIR := build-web
 WEB_SITE := $(WEB_DIR)/site
 WEB_TEST_DIR := build-web-test
-WEB_CLI_DIR := $(WEB_DIR)/linux-cli
 WEB_PORT ?= 8000
 # Debian's emscripten runs its JavaScript tools with the machine's Node.js, which finds
 # Debian's acorn only here when it is not Debian's own Node.js.
@@ -25,7 +26,7 @@ WEB_TEST_LINK := -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RU
   -sENVIRONMENT=node
 
 .PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows \
-        format-check format web web-run test-web
+        format-check format web web-run test-web linux-cli
 
 deps:
 	@scripts/install-deps
@@ -80,16 +81,18 @@ windows:
 	@scripts/install-deps windows
 	cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBREVIK_BUILD_GUI=OFF \
-	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(WIN_LINUX_CLI_DIR)/src/cli/brevik-cli
+	  -DBREVIK_LINUX_CLI=$(CURDIR)/$(LINUX_CLI)
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
 # Those tests and brevik-cli.exe under Wine (its prefix is $(WIN_DIR)/wine), and the files
 # brevik-cli.exe writes compared byte for byte with the Linux brevik-cli's.
-test-windows: windows
-	cmake -S . -B $(WIN_LINUX_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
-	cmake --build $(WIN_LINUX_CLI_DIR) -j $(JOBS) --target brevik-cli
+test-windows: windows linux-cli
 	cd $(WIN_DIR) && ctest --output-on-failure -j $(JOBS)
+
+linux-cli: deps
+	cmake -S . -B $(LINUX_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
+	cmake --build $(LINUX_CLI_DIR) -j $(JOBS) --target brevik-cli
 
 # The web page: the core compiled to WebAssembly with Debian's emscripten, and the static site
 # in $(WEB_SITE) (relative URLs only: any static host serves it).
@@ -108,18 +111,16 @@ web-run: web
 # The core's tests compiled to WebAssembly and run under Node.js, then the page in headless
 # Chromium, its images compared byte for byte with a Linux brevik-cli's. The tests are built at
 # -O1 with assertions on: optimising every test binary fully would take most of the run.
-test-web: web
+test-web: web linux-cli
 	$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_TEST_DIR) -G Ninja $(EMSCRIPTEN_TOOLCHAIN) \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DBREVIK_BUILD_GUI=OFF \
 	  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node "-DCMAKE_EXE_LINKER_FLAGS=$(WEB_TEST_LINK)"
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TEST_DIR) -j $(JOBS)
 	cd $(WEB_TEST_DIR) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(WEB_CLI_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
-	cmake --build $(WEB_CLI_DIR) -j $(JOBS) --target brevik-cli
 	PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund
-	BREVIK_SITE=$(WEB_SITE) BREVIK_CLI=$(WEB_CLI_DIR)/src/cli/brevik-cli \
+	BREVIK_SITE=$(WEB_SITE) BREVIK_CLI=$(LINUX_CLI) \
 	  node --test tests/web/
 
 clean:
-	rm -rf $(TEST_DIR) $(APP_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(WIN_DIR) $(WEB_DIR) $(WEB_TEST_DIR)
+	rm -rf $(TEST_DIR) $(APP_DIR) $(BENCH_DIR) $(FUZZ_DIR) $(WIN_DIR) $(WEB_DIR) $(WEB_TEST_DIR) \
+	  $(LINUX_CLI_DIR)
