@@ -199,7 +199,12 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
     options.force = args.force;
     const Result<std::vector<ExtractedBank>> banks =
         ExtractImageFile(args.inputs[0], args.output, options);
-    if (!banks) return Failed(err, banks.error());
+    if (!banks) {
+        // The core says what is in the way; how to replace it is this program's to say.
+        const bool inTheWay = banks.error().ends_with("it is in the way");
+        return Failed(
+            err, banks.error() + (inTheWay && !args.force ? " (use --force to replace it)" : ""));
+    }
     for (const ExtractedBank& bank : *banks) {
         const std::string where = bank.bank ? "bank " + std::to_string(bank.bank) + ": " : "";
         for (int i = 0; i < SlotCount; ++i) {

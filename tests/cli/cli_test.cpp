@@ -330,7 +330,10 @@ TEST(Cli, ExtractInfoAndExportAnImage) {
 
     CliRun inTheWay = Cli({"extract", dir / "kit.bin", "-o", dir / "edit"});
     EXPECT_EQ(inTheWay.status, 1);
-    EXPECT_NE(inTheWay.err.find(dir / "edit/BD2.wav" + " exists already"), std::string::npos);
+    EXPECT_NE(inTheWay.err.find(dir / "edit/BD2.wav" +
+                                " exists already; it is in the way (use --force to replace it)"),
+              std::string::npos)
+        << inTheWay.err;
     EXPECT_EQ(Cli({"extract", dir / "kit.bin", "-o", dir / "edit", "--force"}).status, 0);
 
     // A word from elsewhere in SD1 and in the header.

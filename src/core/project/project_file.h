@@ -17,7 +17,7 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 
 // Writes the 24 slot texts as section WAV_FILES of an INI file, one key per slot in screen
 // order. Texts are shortened first, in place, as the slot edit boxes then show them. An
-// existing file keeps its other sections, keys and comments. Returns 0; throws IniWriteError
+// existing file keeps its other sections, keys and comments. Throws IniWriteError
 // when the file cannot be written, or exists but cannot be read (saving would drop the
 // user's other sections).
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
