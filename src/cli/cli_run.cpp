@@ -13,6 +13,7 @@
 #include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
 #include "core/eprom/vastbank.h"
+#include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
 #include "core/io/input_file.h"
 #include "core/io/path_text.h"
@@ -201,7 +202,7 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
         ExtractImageFile(args.inputs[0], args.output, options);
     if (!banks) {
         // The core says what is in the way; how to replace it is this program's to say.
-        const bool inTheWay = banks.error().ends_with("it is in the way");
+        const bool inTheWay = banks.error().ends_with(kInTheWay);
         return Failed(
             err, banks.error() + (inTheWay && !args.force ? " (use --force to replace it)" : ""));
     }

@@ -92,14 +92,7 @@ TEST_F(ImageCommands, CreateBinStopsAtAnUnwritableSettingsFile) {
     state.paths.SettingsFile = home / "gone/Brevik.ini";
     ui.ChooseFile(home / "out/a.bin");
     Click([&] { CreateBinFile(state); });
-    // The program's text, then why (the system's words differ between platforms).
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + home / "gone/Brevik.ini" +
-                                     "\nNo temporary file can be created in the folder " +
-                                     home / "gone" + ": ",
-                                 0),
-              0u)
-        << ui.errors[0];
+    ExpectNoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone");
     EXPECT_TRUE(ui.messages.empty());  // no "Completed!"
     EXPECT_EQ(ui.busyNow, 0);
 }

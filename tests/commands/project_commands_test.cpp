@@ -76,14 +76,7 @@ TEST_F(ProjectCommands, UnwritableProjectIsReportedAndNothingRemembered) {
     ui.slotTexts[0] = home / "prog/kick.wav";
     ui.ChooseFile(home / "no-folder/kit.ini");
     Click([&] { SaveProject(state); });
-    // The program's text, then why (the system's words differ between platforms).
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + home / "no-folder/kit.ini" +
-                                     "\nNo temporary file can be created in the folder " +
-                                     home / "no-folder" + ": ",
-                                 0),
-              0u)
-        << ui.errors[0];
+    ExpectNoTemporaryFileIn(home / "no-folder/kit.ini", home / "no-folder");
     EXPECT_EQ(ui.slotTexts[0], "kick.wav");
     EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
     EXPECT_TRUE(ui.statusTexts.empty());

@@ -201,14 +201,7 @@ TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
     state.paths.SettingsFile = home / "no-such-folder/Brevik.ini";
     ui.ChooseFile(sounds("k.wav"));
     Click([&] { BrowseSlot(state, bd1); });
-    // The program's text, then why (the system's words differ between platforms).
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + home / "no-such-folder/Brevik.ini" +
-                                     "\nNo temporary file can be created in the folder " +
-                                     home / "no-such-folder" + ": ",
-                                 0),
-              0u)
-        << ui.errors[0];
+    ExpectNoTemporaryFileIn(home / "no-such-folder/Brevik.ini", home / "no-such-folder");
     EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
 }
 

@@ -31,6 +31,19 @@ protected:
         RunCommand(ui, std::forward<F>(command));
     }
 
+    // The one error report a failed settings or project write gives: the program's text
+    // naming the file, and on the next line that no temporary file could be made in `folder`,
+    // with the system's reason (its words differ between platforms).
+    void ExpectNoTemporaryFileIn(const std::string& file, const std::string& folder) {
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + file +
+                                         "\nNo temporary file can be created in the folder " +
+                                         folder + ": ",
+                                     0),
+                  0u)
+            << ui.errors[0];
+    }
+
     TempDir home;
     ScriptedUi ui;
     AppState state{ui};

@@ -23,7 +23,7 @@ ImageFileKind JudgeImageFile(std::uint64_t size, std::span<const std::uint8_t> f
 }
 
 ImageFileKind JudgeImageFileAt(const std::string& path) {
-    const Result<FileProbe> probe = ProbeFile(path);
+    const Result<FileProbe> probe = ProbeFile(path, /*wholeImage=*/false);
     return probe && probe->regular ? probe->kind : ImageFileKind::Other;
 }
 
@@ -50,14 +50,15 @@ std::string WrongSizeText(const std::string& path, std::uint64_t size) {
 
 }  // namespace
 
-Result<FileProbe> ProbeFile(const std::string& path) {
+Result<FileProbe> ProbeFile(const std::string& path, bool wholeImage) {
     constexpr std::size_t kHeadBytes = 12;  // enough to tell a WAV file
     InputFile input;
     std::string error;
     if (!input.Open(path, &error)) return Failure(error);
     FileProbe probe;
     probe.regular = input.IsRegular();
-    const bool imageSize = input.Size() == ImageBytes || input.Size() == k27C160Bytes;
+    const bool imageSize =
+        wholeImage && (input.Size() == ImageBytes || input.Size() == k27C160Bytes);
     const std::uint64_t limit = !probe.regular ? k27C160Bytes + 1
                                 : imageSize    ? input.Size()
                                                : kHeadBytes;

@@ -35,8 +35,9 @@ struct FileProbe {
 // Reads a file once to say what it is: a regular file of an image's size whole, any other
 // regular file only its first bytes, a pipe or device at most one byte more than the largest
 // image (a device such as /dev/zero never ends, a log device gives only what it has now).
+// With wholeImage false, an image-sized regular file is judged from its first bytes too.
 // A failure names the file when it cannot be opened or read.
-Result<FileProbe> ProbeFile(const std::string& path);
+Result<FileProbe> ProbeFile(const std::string& path, bool wholeImage = true);
 
 // Reads a whole 27C400 or 27C160 image. A failure names the file when it cannot be read, is
 // a WAV file, or has any other size.

@@ -307,7 +307,7 @@ bool AtomicFile::Publish(std::string* error) {
         ForgetTemp();
         DropReplaced();
         SetError(error, err == EEXIST && placement_.noReplace
-                            ? target_ + " appeared while Brevik was writing it; it is in the way"
+                            ? target_ + " appeared while Brevik was writing it; " + kInTheWay
                             : "Could not write " + target_ + ": " + Reason(err));
         return false;
     }

@@ -9,15 +9,6 @@ namespace brevik {
 // The files a writer reads to make its output. The output may never be one of them.
 using InputPaths = std::vector<std::string>;
 
-// Writes a file so that the old one survives every failure: the bytes go to a temporary
-// file beside the target, which replaces the target only once every byte is on disk.
-// A target that exists but is not a regular file (a device such as /dev/null or NUL, a FIFO) is
-// written directly and never replaced: a tool run as root must not swap out a device node.
-// A symbolic link is followed, so the file it points to is replaced and the link stays.
-//
-// Every writer names the files it reads. A target that is one of them, by identity (the same
-// file after links are followed, whatever the names), is refused before anything is created:
-// replacing it would destroy the input while the output is still being made from it.
 // How the finished file takes the target's place.
 struct Placement {
     // Replace the entry that stands at the target, whatever it is (a link as a link, a pipe or
@@ -32,6 +23,15 @@ struct Placement {
     bool keepReplaced = false;
 };
 
+// Writes a file so that the old one survives every failure: the bytes go to a temporary
+// file beside the target, which replaces the target only once every byte is on disk.
+// A target that exists but is not a regular file (a device such as /dev/null or NUL, a FIFO) is
+// written directly and never replaced: a tool run as root must not swap out a device node.
+// A symbolic link is followed, so the file it points to is replaced and the link stays.
+//
+// Every writer names the files it reads. A target that is one of them, by identity (the same
+// file after links are followed, whatever the names), is refused before anything is created:
+// replacing it would destroy the input while the output is still being made from it.
 class AtomicFile {
 public:
   AtomicFile(std::string target, InputPaths inputs, Placement placement = {});
@@ -76,6 +76,10 @@ private:
   bool keepMode_ = false;   // the target existed: the new file gets its permission bits
   unsigned mode_ = 0;       // those bits
 };
+
+// How every message about a file standing in a writer's way ends, so a program can tell
+// these failures apart and say how to replace the file.
+inline constexpr char kInTheWay[] = "it is in the way";
 
 // The check Open makes: false with a message naming both files when `target` is the same
 // file as one of `inputs`.

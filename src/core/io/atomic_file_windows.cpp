@@ -201,9 +201,8 @@ bool AtomicFile::Publish(std::string* error) {
         DropReplaced();
         const bool inTheWay =
             placement_.noReplace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
-        SetError(error, inTheWay
-                            ? target_ + " appeared while Brevik was writing it; it is in the way"
-                            : "Could not write " + target_ + ": " + WindowsErrorText(code));
+        SetError(error, inTheWay ? target_ + " appeared while Brevik was writing it; " + kInTheWay
+                                 : "Could not write " + target_ + ": " + WindowsErrorText(code));
         return false;
     }
     ForgetTemp();

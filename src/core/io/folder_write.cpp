@@ -118,7 +118,7 @@ Result<std::vector<std::string>> CheckAll(const std::string& root,
 }  // namespace
 
 std::string InTheWayText(const std::string& path) {
-    return TextForMessage(path) + " exists already; it is in the way";
+    return TextForMessage(path) + " exists already; " + kInTheWay;
 }
 
 Status WriteFilesIntoFolder(const std::string& root, const std::vector<FolderFile>& files,
