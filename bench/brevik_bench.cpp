@@ -187,14 +187,28 @@ void PrepareTenSecondsStereo48k24(benchmark::State& state) {
     std::string in = (dir / "in.wav").string();
     const std::uint32_t frames = 480000, dataBytes = frames * 2 * 3;
     std::FILE* f = std::fopen(in.c_str(), "wb");
-    auto put32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) std::fputc((v >> (8 * i)) & 0xFF, f); };
-    auto put16 = [&](std::uint32_t v) { for (int i = 0; i < 2; ++i) std::fputc((v >> (8 * i)) & 0xFF, f); };
-    std::fputs("RIFF", f); put32(36 + dataBytes); std::fputs("WAVEfmt ", f); put32(16);
-    put16(1); put16(2); put32(48000); put32(48000 * 6); put16(6); put16(24);
-    std::fputs("data", f); put32(dataBytes);
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) std::fputc((v >> (8 * i)) & 0xFF, f);
+    };
+    auto put16 = [&](std::uint32_t v) {
+        for (int i = 0; i < 2; ++i) std::fputc((v >> (8 * i)) & 0xFF, f);
+    };
+    std::fputs("RIFF", f);
+    put32(36 + dataBytes);
+    std::fputs("WAVEfmt ", f);
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(48000);
+    put32(48000 * 6);
+    put16(6);
+    put16(24);
+    std::fputs("data", f);
+    put32(dataBytes);
     for (std::uint32_t i = 0; i < frames; ++i) {
         auto v = static_cast<std::int32_t>(4000000 * std::sin(2 * 3.14159265 * 1000 * i / 48000.0));
-        for (int c = 0; c < 2; ++c) for (int b = 0; b < 3; ++b) std::fputc((v >> (8 * b)) & 0xFF, f);
+        for (int c = 0; c < 2; ++c)
+            for (int b = 0; b < 3; ++b) std::fputc((v >> (8 * b)) & 0xFF, f);
     }
     std::fclose(f);
     std::string out = (dir / "out.wav").string();

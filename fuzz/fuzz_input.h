@@ -3,11 +3,11 @@
 // Fuzz harnesses hand their bytes to the readers as files, the way users do. The files live
 // in a private folder under /dev/shm (memory, so fsync costs nothing) for the process's life.
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace brevik::fuzz {
 
@@ -23,7 +23,9 @@ inline const std::string& Folder() {
     return folder;
 }
 
-inline std::string PathOf(const std::string& name) { return Folder() + "/" + name; }
+inline std::string PathOf(const std::string& name) {
+    return Folder() + "/" + name;
+}
 
 inline std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
     std::string path = PathOf(name);

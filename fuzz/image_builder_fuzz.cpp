@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (got != ImageBytes) std::abort();
     std::size_t samples = size > 44 ? (size - 44) / 2 : 0;
     for (std::uint32_t k = 0; k < 4096; ++k) {
-        std::uint16_t word = static_cast<std::uint16_t>(bytes[2 * (1024 + k)] | (bytes[2 * (1024 + k) + 1] << 8));
+        std::uint16_t word =
+            static_cast<std::uint16_t>(bytes[2 * (1024 + k)] | (bytes[2 * (1024 + k) + 1] << 8));
         std::uint16_t expected = 0;
         if (k < samples) {
             auto pcm = static_cast<std::int16_t>(data[44 + 2 * k] | (data[45 + 2 * k] << 8));

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/io/ini_file.h"
-#include "fuzz_input.h"
 #include "core/project/project_file.h"
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;

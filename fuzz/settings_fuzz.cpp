@@ -1,6 +1,6 @@
 // The settings file is read at every start; it may have been edited or damaged.
-#include "core/project/app_paths.h"
 #include "core/io/ini_file.h"
+#include "core/project/app_paths.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <array>
 
-#include "fuzz_input.h"
-#include "core/eprom/slot_table.h"
 #include "core/audio/sound_check.h"
+#include "core/eprom/slot_table.h"
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;

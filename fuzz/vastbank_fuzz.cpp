@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BankPaths banks;
     bool complete = true;
     for (int b = 0; b < 4; ++b) {
-        int choice = (data[0] >> (2 * b)) & 3;  // 0..3
+        int choice = (data[0] >> (2 * b)) & 3;                           // 0..3
         int which = choice == 3 ? 3 + (data[0] & 1) + (b & 1) : choice;  // some long ones
         std::size_t length = lengths[which];
         banks[b] = fuzz::PathOf("bank" + std::to_string(b) + ".bin");

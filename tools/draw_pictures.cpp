@@ -43,8 +43,7 @@ void DrawMachine(QPainter& p, const QRectF& r) {
     p.drawRect(display);
     p.setBrush(kDisplay.darker(160));
     for (int i = 0; i < 6; ++i) {
-        p.drawRect(QRectF(display.left() + (3 + 5 * i) * u, display.top() + 4 * u, 3.5 * u,
-                          4 * u));
+        p.drawRect(QRectF(display.left() + (3 + 5 * i) * u, display.top() + 4 * u, 3.5 * u, 4 * u));
     }
     for (int i = 0; i < 5; ++i) {
         const qreal x = back.left() + (45 + 9 * i) * u;
@@ -104,8 +103,7 @@ void DrawEprom(QPainter& p, const QRectF& r, int legsPerSide) {
     const qreal w = r.width() * 0.5;
     const QRectF window(r.center().x() - w / 2, r.center().y() - w / 2, w, w);
     p.setBrush(QColor(150, 150, 160));
-    p.drawRoundedRect(window.adjusted(-w * 0.12, -w * 0.12, w * 0.12, w * 0.12), w * 0.1,
-                      w * 0.1);
+    p.drawRoundedRect(window.adjusted(-w * 0.12, -w * 0.12, w * 0.12, w * 0.12), w * 0.1, w * 0.1);
     QRadialGradient quartz(window.center(), w / 2);
     quartz.setColorAt(0, QColor(190, 140, 230));
     quartz.setColorAt(0.6, QColor(110, 90, 170));

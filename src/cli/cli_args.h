@@ -26,15 +26,15 @@ struct CliArgs {
         Export
     };
     Command command = Command::None;
-    std::vector<std::string> inputs;  // positional arguments after the command name
-    std::string output;               // -o / --output
-    std::uint32_t rate = 0;           // --rate, 0 when not given
-    std::string slot;                 // --slot
+    std::vector<std::string> inputs;      // positional arguments after the command name
+    std::string output;                   // -o / --output
+    std::uint32_t rate = 0;               // --rate, 0 when not given
+    std::string slot;                     // --slot
     std::optional<double> normalizeDbfs;  // --normalize
     int bank = 0;                         // --bank, 1..4; 0 when not given
     bool force = false;                   // --force
     std::string format;                   // --format
-    std::string usageError;           // non-empty: the command line is wrong (exit status 2)
+    std::string usageError;               // non-empty: the command line is wrong (exit status 2)
 };
 
 CliArgs ParseCliArgs(const std::vector<std::string>& args);

@@ -23,9 +23,9 @@
 #ifdef BREVIK_HAS_PREPARE
 #include "core/audio/sound_prepare.h"
 #endif
+#include "core/audio/sound_check.h"
 #include "core/eprom/slot_analysis.h"
 #include "core/eprom/slot_table.h"
-#include "core/audio/sound_check.h"
 
 namespace brevik {
 
@@ -132,7 +132,8 @@ int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
 int Slots(std::ostream& out) {
     out << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
         << std::setw(9) << "BYTES" << std::setw(7) << "IMAGE" << std::setw(11) << "FIRST WORD"
-        << std::setw(10) << "END WORD" << "\n";
+        << std::setw(10) << "END WORD"
+        << "\n";
     for (const SoundSlot& s : SlotTable) {
         out << std::left << std::setw(6) << s.Key << std::setw(15) << s.Caption << std::right
             << std::setw(9) << s.CapacityBytes << std::setw(7) << s.ImageOrder << std::setw(11)
@@ -163,7 +164,8 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     return 0;
 #else
     (void)out;
-    return Failed(err, "preparing sounds is not part of this build (it needs libsndfile and libsoxr)");
+    return Failed(err,
+                  "preparing sounds is not part of this build (it needs libsndfile and libsoxr)");
 #endif
 }
 
@@ -172,7 +174,8 @@ int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
     SlotTexts texts;
     if (!LoadProject(args.inputs[0], texts, err)) return 1;
     out << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
-        << std::setw(6) << "USED" << std::setw(10) << "PEAK" << "  MARKS\n";
+        << std::setw(6) << "USED" << std::setw(10) << "PEAK"
+        << "  MARKS\n";
     int problems = 0;
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& slot = SlotTable[i];
@@ -309,22 +312,33 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         case CliArgs::Command::Help:
             out << CliHelpText();
             return 0;
-        case CliArgs::Command::Version: out << "brevik-cli " << kBrevikVersion << "\n"; return 0;
-        case CliArgs::Command::Build: return Build(args, out, err, programFolder);
-        case CliArgs::Command::ToWav: return ToWav(args, out, err);
-        case CliArgs::Command::Vastbank: return Vastbank(args, out, err);
-        case CliArgs::Command::ImportUlaw: return ImportUlaw(args, out, err);
-        case CliArgs::Command::Check: return Check(args, out, err);
-        case CliArgs::Command::Slots: return Slots(out);
-        case CliArgs::Command::Prepare: return Prepare(args, out, err);
-        case CliArgs::Command::Levels: return Levels(args, out, err, programFolder);
+        case CliArgs::Command::Version:
+            out << "brevik-cli " << kBrevikVersion << "\n";
+            return 0;
+        case CliArgs::Command::Build:
+            return Build(args, out, err, programFolder);
+        case CliArgs::Command::ToWav:
+            return ToWav(args, out, err);
+        case CliArgs::Command::Vastbank:
+            return Vastbank(args, out, err);
+        case CliArgs::Command::ImportUlaw:
+            return ImportUlaw(args, out, err);
+        case CliArgs::Command::Check:
+            return Check(args, out, err);
+        case CliArgs::Command::Slots:
+            return Slots(out);
+        case CliArgs::Command::Prepare:
+            return Prepare(args, out, err);
+        case CliArgs::Command::Levels:
+            return Levels(args, out, err, programFolder);
         case CliArgs::Command::Extract:
             return Extract(args, out, err);
         case CliArgs::Command::Info:
             return Info(args, out, err);
         case CliArgs::Command::Export:
             return Export(args, out, err);
-        case CliArgs::Command::None: break;
+        case CliArgs::Command::None:
+            break;
     }
     return Usage(err, "no command given");
 }

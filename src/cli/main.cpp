@@ -43,7 +43,7 @@ std::string ProgramFolder() {
 // The console shows what the program writes as UTF-8 while it runs; its own code page comes
 // back afterwards. Output sent to a file or a pipe is UTF-8 in any case.
 class Utf8Console {
-public:
+  public:
     Utf8Console() : previous_(::GetConsoleOutputCP()) {
         if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
     }
@@ -55,7 +55,7 @@ public:
     Utf8Console(const Utf8Console&) = delete;
     Utf8Console& operator=(const Utf8Console&) = delete;
 
-private:
+  private:
     UINT previous_;
 };
 #endif

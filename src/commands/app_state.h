@@ -28,12 +28,12 @@ struct AppState {
     Ui ui;
     AppPaths paths;
     DialogFolders folders;
-    std::string programFolder;     // folder of the executable, with a trailing separator
-    std::string lastInstrFile;     // the name the sound file dialog returned last
-    std::string last27C160File;    // the name the 27C160 save dialog returned last
-    bool imageCreated = false;     // the 27C160 dialog made its file
-    std::string previewFolder;     // where "Play as Encoded" writes what it plays (this run's
-                                   // temporary folder; the system's when empty)
+    std::string programFolder;   // folder of the executable, with a trailing separator
+    std::string lastInstrFile;   // the name the sound file dialog returned last
+    std::string last27C160File;  // the name the 27C160 save dialog returned last
+    bool imageCreated = false;   // the 27C160 dialog made its file
+    std::string previewFolder;   // where "Play as Encoded" writes what it plays (this run's
+                                 // temporary folder; the system's when empty)
 };
 
 // The request for one of the program's file dialogs, with its title, filter, proposed name

@@ -66,8 +66,8 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
 #ifdef BREVIK_HAS_PREPARE
     std::optional<PrepareChoice> choice = ui.dialogs.RunPrepareDialog(sourcePath, slot);
     if (!choice) return false;
-    std::string folder = state.paths.InstrumentsDir.empty() ? FolderPart(sourcePath)
-                                                            : state.paths.InstrumentsDir;
+    std::string folder =
+        state.paths.InstrumentsDir.empty() ? FolderPart(sourcePath) : state.paths.InstrumentsDir;
     std::string target =
         JoinPath(folder, PreparedName(sourcePath, choice->fitToSlot ? SlotTable[slot].Key : ""));
     if (target == sourcePath || SameFile(target, sourcePath)) {
@@ -122,8 +122,8 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
             continue;  // the slot stays free for the next file
         }
         const SoundSlot& target = SlotTable[slot];
-        bool offer = KindOf(path) == FileKind::Regular && !IsUlaw(path) &&
-                     !IsReadySlotSound(path, target);
+        bool offer =
+            KindOf(path) == FileKind::Regular && !IsUlaw(path) && !IsReadySlotSound(path, target);
         Answer answer = Answer::UseAsIs;
         if (offer) {
             answer = ui.dialogs.ShowMessage(
@@ -150,7 +150,8 @@ void PlayAsEncoded(AppState& state, int slot) {
     if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
-    std::string wav = JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
+    std::string wav =
+        JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
     // The preview is made from the slot's sound, which it must never replace.
     const InputPaths source{ResolveSlotPath(state.ui.view.SlotText(slot), state.programFolder)};
     if (Status written = WriteMonoWav(wav, source, kSlotSampleRate, report.heard); !written) {

@@ -1,10 +1,10 @@
 #include "commands/project_commands.h"
 
 #include "commands/startup_commands.h"
+#include "core/audio/sound_check.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
 #include "core/project/project_file.h"
-#include "core/audio/sound_check.h"
 
 namespace brevik {
 
@@ -80,6 +80,8 @@ void OpenProjectFile(AppState& state, const std::string& path) {
     WriteSettings(state);
 }
 
-void NewProject(AppState& state) { ClearSlots(state.ui); }
+void NewProject(AppState& state) {
+    ClearSlots(state.ui);
+}
 
 }  // namespace brevik

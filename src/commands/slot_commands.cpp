@@ -21,10 +21,14 @@ struct NoteBox {
 
 NoteBox BoxFor(SoundNote note) {
     switch (note) {
-        case SoundNote::NotMonoPcm: return {"Error", Buttons::OkCancel, Icon::Question};
-        case SoundNote::RateNot31250: return {"Please Note", Buttons::Ok, Icon::Information};
-        case SoundNote::TooLong: return {"Error", Buttons::OkCancel, Icon::Question};
-        case SoundNote::Metadata: return {"Warning", Buttons::Ok, Icon::Information};
+        case SoundNote::NotMonoPcm:
+            return {"Error", Buttons::OkCancel, Icon::Question};
+        case SoundNote::RateNot31250:
+            return {"Please Note", Buttons::Ok, Icon::Information};
+        case SoundNote::TooLong:
+            return {"Error", Buttons::OkCancel, Icon::Question};
+        case SoundNote::Metadata:
+            return {"Warning", Buttons::Ok, Icon::Information};
     }
     return {"", Buttons::Ok, Icon::None};
 }

@@ -20,7 +20,9 @@ void FormCreate(AppState& state, const std::string& documentsDir) {
     if (read.OutputDir) state.folders.SaveBINFile = state.folders.OpenBIN = paths.OutputDir;
 }
 
-void WriteSettings(AppState& state) { WriteSettings(state.paths); }
+void WriteSettings(AppState& state) {
+    WriteSettings(state.paths);
+}
 
 void OpenHelpDocument(AppState& state, const std::string& documentName) {
     std::string path = state.programFolder + documentName;

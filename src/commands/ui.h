@@ -36,11 +36,11 @@ struct PrepareChoice {
 
 struct FileDialogRequest {
     FileDialog id;
-    bool save = false;          // a save dialog (proposes a name) rather than an open dialog
+    bool save = false;  // a save dialog (proposes a name) rather than an open dialog
     std::string title;
-    std::string filter;         // "Description (*.x)|*.x|..." pairs
+    std::string filter;  // "Description (*.x)|*.x|..." pairs
     std::string initialDir;
-    std::string proposedName;   // save dialogs only
+    std::string proposedName;  // save dialogs only
 };
 
 // Every way a command reaches the user, in two halves: the dialogs (everything modal, the
@@ -54,8 +54,8 @@ class Dialogs {
 
     // A modal message box. A question (OkCancel) answers Cancel however it is closed but by
     // OK; a notice (Ok) always answers Ok.
-    virtual Answer ShowMessage(const std::string& text, const std::string& caption,
-                               Buttons buttons, Icon icon) = 0;
+    virtual Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
+                               Icon icon) = 0;
     // The application's error report: an error that ended a command.
     virtual void ReportError(const std::string& text) = 0;
     // A modal file dialog; nullopt when cancelled. The chosen file need not exist.

@@ -8,7 +8,7 @@ namespace brevik {
 // start-up and shown again as often as Help > About is chosen.
 class TAboutForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 412;
     static constexpr int kClientHeight = 233;
 
@@ -17,7 +17,7 @@ public:
     // Shows the box modally in the middle of the screen; returns when OK closes it.
     void ShowModal();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

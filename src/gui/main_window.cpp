@@ -261,15 +261,13 @@ void TForm1::BuildMenus() {
     file->setToolTipsVisible(true);
     addItem(file, "mnuOpenProject", QStringLiteral("Open Project File"), {}, OpenProject);
     addItem(file, "mnuSaveProject", QStringLiteral("Save Project File"), {}, SaveProject);
-    addItem(file, "mnuNewProject", QStringLiteral("New Project (Remove All WAVs)"), {},
-            NewProject);
+    addItem(file, "mnuNewProject", QStringLiteral("New Project (Remove All WAVs)"), {}, NewProject);
     file->addSeparator();
     addItem(file, "mnuCreateBINFile", QStringLiteral("Create BIN File for 27C400 EPROM"),
             QStringLiteral("Compile 24 sounds into 27C400 BIN file"), CreateBinFile);
     addItem(file, "mnuCreateWAVFile",
             QStringLiteral("Convert 27C400 EPROM BIN File to multi-WAV file"),
-            QStringLiteral("Create 24-sound WAV file (great for checking levels)"),
-            CreateWavFile);
+            QStringLiteral("Create 24-sound WAV file (great for checking levels)"), CreateWavFile);
     file->addSeparator();
     addItem(file, "mnuCreateVastbankBinFile",
             QStringLiteral("Create \"Vastbank\" BIN File (27C160)"), {}, CreateVastbankBinFile);
@@ -306,10 +304,10 @@ void TForm1::BuildMenus() {
     addItem(help, "mnuUserManualPDF", QStringLiteral("User Manual PDF"), {},
             document("Brevik.pdf"));
     help->addSeparator();
-    addItem(help, "mnuInstallR50LindenBoardPDF", QStringLiteral("Install R50 Linden Board PDF"),
-            {}, document("R50_Linden_Install.pdf"));
-    addItem(help, "mnuInstallLindenBoardPDF", QStringLiteral("Install R100 Linden Board PDF"),
-            {}, document("R100_Linden_Install.pdf"));
+    addItem(help, "mnuInstallR50LindenBoardPDF", QStringLiteral("Install R50 Linden Board PDF"), {},
+            document("R50_Linden_Install.pdf"));
+    addItem(help, "mnuInstallLindenBoardPDF", QStringLiteral("Install R100 Linden Board PDF"), {},
+            document("R100_Linden_Install.pdf"));
     addItem(help, "mnuInstallAspenBoardPDF", QStringLiteral("Install R100 Aspen Board PDF"), {},
             document("R100_Aspen_Install.pdf"));
 }
@@ -422,9 +420,13 @@ void TForm1::DropAt(const QPoint& windowPoint, const std::vector<std::string>& p
         Qt::QueuedConnection);
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    AcceptFileDrag(event);
+}
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    AcceptFileDrag(event);
+}
 
 void TForm1::dropEvent(QDropEvent* event) {
     if (!AcceptFileDrag(event)) return;
@@ -461,13 +463,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-std::string TForm1::SlotText(int slot) const { return edits_.at(slot)->text().toStdString(); }
+std::string TForm1::SlotText(int slot) const {
+    return edits_.at(slot)->text().toStdString();
+}
 
 void TForm1::SetSlotText(int slot, const std::string& text) {
     edits_.at(slot)->setText(QString::fromStdString(text));
 }
 
-void TForm1::SetSlotGauge(int slot, int percent) { gauges_.at(slot)->setValue(percent); }
+void TForm1::SetSlotGauge(int slot, int percent) {
+    gauges_.at(slot)->setValue(percent);
+}
 
 void TForm1::SetStatusText(const std::string& text) {
     statusBar_->setText(QString::fromStdString(text));

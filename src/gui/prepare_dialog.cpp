@@ -23,8 +23,8 @@ QCheckBox* AddCheckBox(QWidget* parent, const char* name, const QString& text,
     box->setFont(PixelFont(kTahoma, 13));
     box->setGeometry(geometry);
     // The box and the gap before the text take their share of the width.
-    const int textWidth = geometry.width() - (box->sizeHint().width() -
-                                              box->fontMetrics().horizontalAdvance(text));
+    const int textWidth =
+        geometry.width() - (box->sizeHint().width() - box->fontMetrics().horizontalAdvance(text));
     FitTextWidth(box, text, textWidth);
     return box;
 }
@@ -52,8 +52,8 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     rule->setGeometry(24, 72, 344, 2);
 
-    normalize_ = AddCheckBox(this, "chkNormalize", QStringLiteral("Normalise peak to"),
-                             {24, 88, 150, 20});
+    normalize_ =
+        AddCheckBox(this, "chkNormalize", QStringLiteral("Normalise peak to"), {24, 88, 150, 20});
     peak_ = new QDoubleSpinBox(this);
     peak_->setObjectName(QStringLiteral("edPeak"));
     peak_->setFont(font13);
@@ -64,9 +64,9 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     peak_->setAlignment(Qt::AlignRight);
     AddLabel(this, QStringLiteral("lblPeakUnit"), QStringLiteral("dBFS"), {252, 90, 40, 16},
              font13);
-    fit_ = AddCheckBox(this, "chkFit",
-                       QStringLiteral("Fit to the slot (cut with a short fade-out)"),
-                       {24, 120, 344, 20});
+    fit_ =
+        AddCheckBox(this, "chkFit", QStringLiteral("Fit to the slot (cut with a short fade-out)"),
+                    {24, 120, 344, 20});
     // The level only counts while normalising is on.
     connect(normalize_, &QCheckBox::toggled, peak_, &QWidget::setEnabled);
 

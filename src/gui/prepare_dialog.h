@@ -19,7 +19,7 @@ namespace brevik {
 // showing.
 class TfrmPrepareSound : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 392;
     static constexpr int kClientHeight = 206;
     static constexpr double kLowestPeakDbfs = kLowestNormalizeDbfs;
@@ -33,10 +33,10 @@ public:
     // choice on OK, nullopt on Cancel.
     std::optional<PrepareChoice> Run(const std::string& sourcePath, int slot);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void btnOKClick();
 
     PrepareChoice choice_;

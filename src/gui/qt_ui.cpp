@@ -71,11 +71,21 @@ Answer QtUi::ShowMessage(const std::string& text, const std::string& caption, Bu
     box.setTextFormat(Qt::PlainText);  // paths may hold "<"
     box.setText(QString::fromStdString(text));
     switch (icon) {
-        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case Icon::Question: box.setIcon(QMessageBox::Question); break;
-        case Icon::Information: box.setIcon(QMessageBox::Information); break;
-        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Icon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case Icon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case Icon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case Icon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case Icon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
     }
     if (buttons == Buttons::PrepareUseAsIsCancel) {
         QPushButton* prepare = box.addButton(QStringLiteral("Prepare"), QMessageBox::AcceptRole);
@@ -160,9 +170,13 @@ std::optional<PrepareChoice> QtUi::RunPrepareDialog(const std::string& sourcePat
     return prepare_->Run(sourcePath, slot);
 }
 
-void QtUi::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+void QtUi::BeginBusy() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
-void QtUi::EndBusy() { QGuiApplication::restoreOverrideCursor(); }
+void QtUi::EndBusy() {
+    QGuiApplication::restoreOverrideCursor();
+}
 
 void QtUi::PlaySound(const std::string& path) {
     // One player: a new sound stops the one still playing. Without an audio device the

@@ -15,7 +15,7 @@ namespace brevik {
 // the rate last confirmed is offered again at the next showing.
 class TfrmSampleRate : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 302;
     static constexpr int kClientHeight = 179;
     static constexpr std::uint32_t kInitialRate = 24000;
@@ -32,10 +32,10 @@ public:
     // Shown, the offered rate is selected for typing over.
     void setVisible(bool visible) override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void btnOKClick();
 
     Dialogs& dialogs_;

@@ -91,8 +91,7 @@ SlotWaveform::SlotWaveform(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void SlotWaveform::SetSound(const std::vector<std::int16_t>& heard,
-                            std::uint32_t capacitySamples) {
+void SlotWaveform::SetSound(const std::vector<std::int16_t>& heard, std::uint32_t capacitySamples) {
     columns_.clear();
     if (capacitySamples == 0) {
         update();

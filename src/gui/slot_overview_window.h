@@ -19,7 +19,7 @@ namespace brevik {
 // column. The full width is the slot's whole capacity, so a short sound stays short.
 class SlotWaveform : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 22;
 
@@ -28,12 +28,12 @@ public:
     // capacitySamples: how many samples the slot holds (its capacity in bytes / 2).
     void SetSound(const std::vector<std::int16_t>& heard, std::uint32_t capacitySamples);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::vector<std::pair<std::int16_t, std::int16_t>> columns_;  // min, max; only as many
-                                                                   // columns as the sound fills
+                                                                  // columns as the sound fills
 };
 
 // Tools > Slot Overview: the 24 slots in screen order as the image will hold them, with how
@@ -41,17 +41,17 @@ private:
 // whole run; it reads the slots afresh each time it is shown and on Refresh.
 class TfrmSlotOverview : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Reads the slots through state; a window of its own above parent.
     explicit TfrmSlotOverview(AppState& state, QWidget* parent = nullptr);
 
     // Reads the 24 slots again and shows what they hold now.
     void Refresh();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     struct Row {
         SlotWaveform* wave = nullptr;
         QLabel* used = nullptr;

@@ -16,7 +16,7 @@ namespace brevik {
 // run the bank commands on the main window's state.
 class TVastbankForm : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 768;
     static constexpr int kClientHeight = 334;
     static constexpr int kBanks = 4;
@@ -28,7 +28,7 @@ public:
     std::string BankText(int bank) const;
     void SetBankText(int bank, const std::string& text);
 
-private:
+  private:
     std::array<QLineEdit*, kBanks> edits_{};
 };
 

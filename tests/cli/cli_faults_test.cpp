@@ -733,9 +733,12 @@ TEST_P(StoppedBuild, LeavesTheOldImageExactlyAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBuild, ::testing::Values(SIGKILL, SIGTERM, SIGINT),
                          [](const ::testing::TestParamInfo<int>& param) -> std::string {
                              switch (param.param) {
-                                 case SIGKILL: return "Sigkill";
-                                 case SIGTERM: return "Sigterm";
-                                 case SIGINT: return "Sigint";
+                                 case SIGKILL:
+                                     return "Sigkill";
+                                 case SIGTERM:
+                                     return "Sigterm";
+                                 case SIGINT:
+                                     return "Sigint";
                              }
                              return "Signal" + std::to_string(param.param);
                          });
@@ -764,8 +767,10 @@ TEST(CliFaults, NoTemporaryFileIsLeftAfterSuccessOrFailure) {
     EXPECT_EQ(RunCli(dir, {"build", project, "-o", dir / "out.bin"}).status, 0);
     EXPECT_EQ(RunCli(dir, {"build", project, "-o", dir / "out.bin"}).status, 0);  // over itself
     EXPECT_EQ(RunCli(dir, {"to-wav", dir / "out.bin"}).status, 0);
-    EXPECT_EQ(RunCli(dir, {"vastbank", dir / "a.bin", dir / "a.bin", dir / "gone.bin", dir / "a.bin",
-                           "-o", dir / "v.bin"}).status, 1);
+    EXPECT_EQ(RunCli(dir, {"vastbank", dir / "a.bin", dir / "a.bin", dir / "gone.bin",
+                           dir / "a.bin", "-o", dir / "v.bin"})
+                  .status,
+              1);
     EXPECT_EQ(RunCli(dir, {"import-ulaw", dir / "gone.bin", "-o", dir / "g.wav"}).status, 1);
     EXPECT_EQ(dir.Entries(),
               (std::vector<std::string>{"a.bin", "k.wav", "kit.ini", "out.bin", "out.wav"}));

@@ -72,7 +72,8 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         EXPECT_NE(r.err.find("--help"), std::string::npos);
     }
     EXPECT_EQ(ParseCliArgs({"import-ulaw", "a.bin", "--rate", "31250"}).rate, 31250u);
-    EXPECT_EQ(ParseCliArgs({"to-wav", "--", "-odd.bin"}).inputs, std::vector<std::string>{"-odd.bin"});
+    EXPECT_EQ(ParseCliArgs({"to-wav", "--", "-odd.bin"}).inputs,
+              std::vector<std::string>{"-odd.bin"});
 }
 
 TEST(Cli, HelpAndVersion) {
@@ -180,11 +181,11 @@ TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
     EXPECT_EQ(Cli({"to-wav", dir / "a.wav"}).status, 1);  // named .wav
 
     CliRun v = Cli({"vastbank", dir / "a.bin", dir / "a.bin", dir / "a.bin", dir / "a.bin", "-o",
-                 dir / "v.bin"});
+                    dir / "v.bin"});
     EXPECT_EQ(v.status, 0) << v.err;
     EXPECT_EQ(ReadBytes(dir / "v.bin").size(), 2097152u);
     CliRun vbad = Cli({"vastbank", dir / "a.bin", dir / "a.bin", dir / "gone.bin", dir / "a.bin",
-                    "-o", dir / "v2.bin"});
+                       "-o", dir / "v2.bin"});
     EXPECT_EQ(vbad.status, 1);
     EXPECT_NE(vbad.err.find("gone.bin"), std::string::npos);
     EXPECT_FALSE(test::Exists(dir / "v2.bin"));
@@ -264,7 +265,8 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
     loud.rate = 44100;
     loud.channels = 2;
     loud.samples.assign(2 * 44100, 0);
-    for (std::size_t i = 0; i < loud.samples.size(); ++i) loud.samples[i] = (i / 2) % 40 < 20 ? 20000 : -20000;
+    for (std::size_t i = 0; i < loud.samples.size(); ++i)
+        loud.samples[i] = (i / 2) % 40 < 20 ? 20000 : -20000;
     test::WriteWav(dir / "stereo 44k ä.wav", loud);
 
     auto cli = [](std::vector<std::string> args) {
@@ -272,19 +274,22 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
         int status = RunCli(args, out, err, "/nonexistent/");
         return std::make_tuple(status, out.str(), err.str());
     };
-    auto [status, out, err] = cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "bd1.wav", "--slot", "BD1", "--normalize", "-3"});
+    auto [status, out, err] = cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "bd1.wav",
+                                   "--slot", "BD1", "--normalize", "-3"});
     ASSERT_EQ(status, 0) << err;
     auto wav = test::ReadBytes(dir / "bd1.wav");
     EXPECT_EQ(wav.size(), 44u + 8192u);  // fitted to BD1
     EXPECT_EQ(test::Le32(wav, 24), 31250u);
     EXPECT_EQ(std::get<0>(cli({"prepare", dir / "missing.aiff", "-o", dir / "x.wav"})), 1);
-    EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--slot", "Nope"})), 2);
+    EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--slot", "Nope"})),
+              2);
     // A key typed in small letters fits to that slot all the same.
     const auto typed =
         cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "hh.wav", "--slot", "hhop"});
     ASSERT_EQ(std::get<0>(typed), 0) << std::get<2>(typed);
     EXPECT_EQ(test::ReadBytes(dir / "hh.wav").size(), 44u + 45056u);
-    EXPECT_EQ(std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--normalize", "3"})), 2);
+    EXPECT_EQ(
+        std::get<0>(cli({"prepare", dir / "bd1.wav", "-o", dir / "x.wav", "--normalize", "3"})), 2);
 
     SlotTexts texts;
     texts[FindSlot("BD1")] = dir / "bd1.wav";
@@ -295,11 +300,14 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
     EXPECT_EQ(lstatus, 1);  // a missing file
     auto line = [&](const std::string& key) {
         std::size_t at = lout.find("\n" + key + " ");
-        return at == std::string::npos ? std::string() : lout.substr(at + 1, lout.find('\n', at + 1) - at - 1);
+        return at == std::string::npos ? std::string()
+                                       : lout.substr(at + 1, lout.find('\n', at + 1) - at - 1);
     };
     EXPECT_NE(line("BD1").find("100%"), std::string::npos) << lout;
     EXPECT_NE(line("BD1").find("-3.0 dB"), std::string::npos) << lout;
-    EXPECT_NE(line("SD1").find("not mono 16-bit PCM, not 31250 Hz, longer than the slot"), std::string::npos) << lout;
+    EXPECT_NE(line("SD1").find("not mono 16-bit PCM, not 31250 Hz, longer than the slot"),
+              std::string::npos)
+        << lout;
     EXPECT_NE(line("Chna").find("missing file"), std::string::npos) << lout;
     EXPECT_NE(line("BD2").find("(empty)"), std::string::npos) << lout;
 }

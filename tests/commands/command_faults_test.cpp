@@ -20,7 +20,7 @@ namespace {
 using test::Message;
 
 class CommandFaults : public test::CommandTest {
-protected:
+  protected:
     bool Said(const std::string& text) const {
         for (const auto& m : ui.messages) {
             if (m.text == text) return true;
@@ -217,7 +217,8 @@ TEST_F(CommandFaults, SettingsOrProjectOnAFullDiskEndTheCommand) {
 
 TEST_F(CommandFaults, OddProjectFilesLoadWithoutHarm) {
     std::string big = "[WAV_FILES]\n";
-    for (int i = 0; i < 10000; ++i) big += "Key" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    for (int i = 0; i < 10000; ++i)
+        big += "Key" + std::to_string(i) + "=value " + std::to_string(i) + "\n";
     const std::string longPath = "/" + std::string(5000, 'p') + ".wav";
     big += "BD1=" + longPath + "\n";
     big += "Chna=/last/line/without/newline.wav";
@@ -279,7 +280,9 @@ TEST_F(CommandFaults, SoundVanishedAfterTheDialogOrAFolderChosen) {
         ui.messages.clear();
         ui.ChooseFile(home / name);
         Click([&] { BrowseSlot(state, 0); });
-        EXPECT_EQ(ui.messages, (std::vector<Message>{{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}}))
+        EXPECT_EQ(
+            ui.messages,
+            (std::vector<Message>{{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}}))
             << name;
     }
     EXPECT_EQ(ui.slotTexts[0], "");

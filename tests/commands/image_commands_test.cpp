@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/ini_file.h"
 #include "core/eprom/image_builder.h"
+#include "core/io/ini_file.h"
 #include "support/command_fixture.h"
 #include "support/fixtures.h"
 
@@ -20,7 +20,7 @@ const Message kBinOverwrite{"BIN file with this name already exists. Overwrite?"
                             "Confirm Overwrite", Buttons::OkCancel, Icon::Warning};
 
 class ImageCommands : public test::CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         test::MakeFolder(home / "out");
@@ -38,7 +38,8 @@ TEST_F(ImageCommands, CreateBinCancelledAndDeclined) {
     EXPECT_EQ(ui.fileDialogs[0].title, "Choose name for 27C400 BIN file");
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyR100EPROM.BIN");
     EXPECT_EQ(ui.fileDialogs[0].filter, "EPROM BIN Files (*.BIN)|*.BIN");
-    EXPECT_EQ(ui.messages, std::vector<Message>{Notice("Operation cancelled by user.", "Brevik Create Bin File")});
+    EXPECT_EQ(ui.messages, std::vector<Message>{
+                               Notice("Operation cancelled by user.", "Brevik Create Bin File")});
 
     ui.messages.clear();
     test::WriteBytes(home / "out/old.bin", {1});
@@ -58,14 +59,16 @@ TEST_F(ImageCommands, CreateBinWithMissingSlotsReportsEachThenCompletes) {
     ui.ChooseFile(out);
     Click([&] { CreateBinFile(state); });
     const Message missing = Notice(kSlotOpenFailedText, "Brevik Error");
-    EXPECT_EQ(ui.messages, (std::vector<Message>{missing, missing,
-                                                 Notice("Create BIN File - Completed!", "Brevik")}));
+    EXPECT_EQ(
+        ui.messages,
+        (std::vector<Message>{missing, missing, Notice("Create BIN File - Completed!", "Brevik")}));
     EXPECT_EQ(ReadBytes(out).size(), 524288u);
     EXPECT_EQ(ui.busyCount, 1);
     EXPECT_EQ(ui.busyNow, 0);
     EXPECT_EQ(state.paths.OutputDir, home / "out");
     EXPECT_EQ(state.folders.OpenBIN, home / "out");
-    EXPECT_EQ(state.folders.SaveBINFile, appFolder() + test::Native("/Output"));  // keeps its own folder
+    EXPECT_EQ(state.folders.SaveBINFile,
+              appFolder() + test::Native("/Output"));  // keeps its own folder
     EXPECT_EQ(ui.StatusText(), "Output Dir: " + home / "out");
     EXPECT_EQ(SettingsValue("OutputDir"), home / "out");
 }
@@ -118,7 +121,8 @@ TEST_F(ImageCommands, ConvertImageToWav) {
     ui.messages.clear();
     ui.ChooseFile(home / "out/kit.BIN").Answer(Answer::Ok);
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{question, Notice("Create WAV File - Completed!", "Brevik")}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{question, Notice("Create WAV File - Completed!", "Brevik")}));
     EXPECT_EQ(ReadBytes(home / "out/kit.wav").size(), 524288u);
     EXPECT_EQ(state.folders.OpenBIN, home / "out");
     EXPECT_EQ(ui.StatusText(), "Output Dir: " + home / "out");
@@ -129,17 +133,21 @@ TEST_F(ImageCommands, ConvertImageToWav) {
     test::WriteBytes(home / "out/img.WAV", test::PatternImage(2));
     ui.ChooseFile(home / "out/img.WAV");
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{Notice("Operation failed. The BIN file name must not end in .wav.", caption)});
+    EXPECT_EQ(ui.messages,
+              std::vector<Message>{
+                  Notice("Operation failed. The BIN file name must not end in .wav.", caption)});
     EXPECT_EQ(ReadBytes(home / "out/img.WAV"), test::PatternImage(2));
 
     ui.messages.clear();
     ui.ChooseFile(home / "out/none.bin").Answer(Answer::Ok);
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{question, Notice("Operation failed. Could not open or create file.", caption)}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{
+                  question, Notice("Operation failed. Could not open or create file.", caption)}));
 }
 
 class Vastbank : public ImageCommands {
-protected:
+  protected:
     void SetUp() override {
         ImageCommands::SetUp();
         test::WriteBytes(home / "out/a.bin", test::PatternImage(1));
@@ -156,7 +164,8 @@ TEST_F(Vastbank, BrowseAcceptsOnlyWholeImages) {
     ui.ChooseFile(home / "out/short.bin").ChooseFile(home / "out/long.bin").CancelFileDialog();
     for (int i = 0; i < 3; ++i) Click([&] { BrowseBank(state, 2); });
     EXPECT_EQ(ui.BankText(2), "earlier");
-    const Message length = Notice("ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");
+    const Message length =
+        Notice("ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");
     EXPECT_EQ(ui.messages, (std::vector<Message>{length, length}));
     ui.ChooseFile(home / "out/a.bin");
     Click([&] { BrowseBank(state, 2); });
@@ -169,8 +178,10 @@ TEST_F(Vastbank, BrowseAcceptsOnlyWholeImages) {
 TEST_F(Vastbank, AllFourBanksAreNeededButBlanksCount) {
     ui.SetBankText(3, "");
     Click([&] { CreateVastbank(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{Notice(
-                               "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.", "Brevik")});
+    EXPECT_EQ(
+        ui.messages,
+        std::vector<Message>{Notice(
+            "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.", "Brevik")});
     EXPECT_TRUE(ui.fileDialogs.empty());
 
     ui.messages.clear();
@@ -197,11 +208,13 @@ TEST_F(Vastbank, MenuCommandRunsDialogAndTakesFolderInMemoryOnly) {
     EXPECT_EQ(ui.fileDialogs[0].initialDir, home / "out");
     EXPECT_EQ(ui.messages, std::vector<Message>{completed});
     EXPECT_EQ(ReadBytes(home / "vast/v.bin").size(), 2097152u);
-    EXPECT_EQ(ui.statusAtPaint, (std::vector<std::string>{"File 1: " + home / "out/a.bin", "File 2: " + home / "out/a.bin",
-                                                          "File 3: " + home / "out/a.bin", "File 4: " + home / "out/a.bin"}));
+    EXPECT_EQ(ui.statusAtPaint,
+              (std::vector<std::string>{
+                  "File 1: " + home / "out/a.bin", "File 2: " + home / "out/a.bin",
+                  "File 3: " + home / "out/a.bin", "File 4: " + home / "out/a.bin"}));
     EXPECT_EQ(state.paths.OutputDir, home / "vast");
     EXPECT_EQ(ui.StatusText(), "Output Dir: " + home / "vast");
-    EXPECT_FALSE(test::Exists(settingsFile()));          // not written by this command
+    EXPECT_FALSE(test::Exists(settingsFile()));  // not written by this command
     EXPECT_EQ(state.folders.OpenBIN, appFolder() + test::Native("/Output"));  // no dialog moved
 
     // Closed later without Create: the flag from the earlier success still holds.

@@ -24,7 +24,7 @@ Message Overwrite(const std::string& question) {
 }
 
 class PrepareCommands : public test::CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         ::mkdir((home / "pack").c_str(), 0755);
@@ -113,16 +113,18 @@ TEST_F(PrepareCommands, DroppedSoundsFillFollowingSlotsOfferingPreparation) {
         .Answer(Answer::Prepare)   // Kick 48k
         .Answer(Answer::UseAsIs);  // slow.wav
     Click([&] {
-        DropFiles(state, tomL, {home / "pack/ready.wav", home / "pack/Kick 48k.wav",
-                                home / "pack/folder", home / "pack/slow.wav"});
+        DropFiles(state, tomL,
+                  {home / "pack/ready.wav", home / "pack/Kick 48k.wav", home / "pack/folder",
+                   home / "pack/slow.wav"});
     });
     EXPECT_EQ(ui.slotTexts[tomL], home / "pack/ready.wav");
     // ready.wav moved InstrumentsDir to the pack, so the prepared copy goes there.
     EXPECT_EQ(ui.slotTexts[tomL + 1], home / "pack/Kick 48k_Cowb_31250.wav");  // Cowb
-    EXPECT_EQ(ui.slotTexts[tomL + 2], home / "pack/slow.wav");                // Clps
-    const Message folder{"A folder cannot go into a slot:\n" + home / "pack/folder", "Error", Buttons::Ok, Icon::None};
-    const Message rate{"Sample rate should ideally be 31250Hz. Recommend Resampling.", "Please Note",
-                       Buttons::Ok, Icon::Information};
+    EXPECT_EQ(ui.slotTexts[tomL + 2], home / "pack/slow.wav");                 // Clps
+    const Message folder{"A folder cannot go into a slot:\n" + home / "pack/folder", "Error",
+                         Buttons::Ok, Icon::None};
+    const Message rate{"Sample rate should ideally be 31250Hz. Recommend Resampling.",
+                       "Please Note", Buttons::Ok, Icon::Information};
     EXPECT_EQ(ui.messages, (std::vector<Message>{Offer("Kick 48k.wav", "Cowbell"), folder,
                                                  Offer("slow.wav", "Claps"), rate}));
 }
@@ -207,7 +209,9 @@ TEST_F(PrepareCommands, UnreadableDroppedFileGetsTheUsualMessage) {
     } else {
         Click([&] { DropFiles(state, bd1, {home / "locked.wav"}); });
     }
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(
+        ui.messages,
+        (std::vector<Message>{{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.slotTexts[bd1], "");
 }
 

@@ -13,7 +13,7 @@ using test::Message;
 using test::ReadText;
 
 class ProjectCommands : public test::CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         test::MakeFolder(home / "proj");
@@ -32,10 +32,12 @@ TEST_F(ProjectCommands, SaveShortensWritesAndRemembers) {
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.slotTexts[0], "kick.wav");  // the box shows the stored form
     std::string text = ReadText(home / "proj/kit.ini");
-    EXPECT_EQ(text.rfind("[WAV_FILES]\nBD1=kick.wav\nBD2=/elsewhere/snare.wav\nBD3=\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("[WAV_FILES]\nBD1=kick.wav\nBD2=/elsewhere/snare.wav\nBD3=\n", 0), 0u)
+        << text;
     EXPECT_EQ(state.paths.ProjectsDir, home / "proj");
     EXPECT_EQ(state.folders.OpenProject, home / "proj");
-    EXPECT_EQ(state.folders.SaveProject, appFolder() + test::Native("/Projects"));  // the open dialog moves only
+    EXPECT_EQ(state.folders.SaveProject,
+              appFolder() + test::Native("/Projects"));  // the open dialog moves only
     EXPECT_EQ(ui.StatusText(), "Projects Dir: " + home / "proj");
     IniFile settings;
     settings.Load(settingsFile());
@@ -47,8 +49,9 @@ TEST_F(ProjectCommands, SaveCancelledOrDeclinedWritesNothing) {
     ui.CancelFileDialog().ChooseFile(home / "proj/kit.ini").Answer(Answer::Cancel);
     Click([&] { SaveProject(state); });
     Click([&] { SaveProject(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"File already exists. Overwrite?", "Confirm Overwrite",
-                                                  Buttons::OkCancel, Icon::Warning}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"File already exists. Overwrite?", "Confirm Overwrite",
+                                     Buttons::OkCancel, Icon::Warning}}));
     EXPECT_EQ(ReadText(home / "proj/kit.ini"), "mine");
     EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
     EXPECT_TRUE(ui.statusTexts.empty());
@@ -94,9 +97,9 @@ TEST_F(ProjectCommands, OpenSetsTextsThenGaugesAndRemembers) {
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Load WAV Titles from Project File");
     EXPECT_EQ(ui.slotTexts[0], home / "k.wav");
-    EXPECT_EQ(ui.gauges[0], 99);     // 8,191 of 8,192 bytes
+    EXPECT_EQ(ui.gauges[0], 99);  // 8,191 of 8,192 bytes
     EXPECT_EQ(ui.slotTexts[1], "beside.wav");
-    EXPECT_EQ(ui.gauges[1], 0);      // measured as written, from the current folder
+    EXPECT_EQ(ui.gauges[1], 0);  // measured as written, from the current folder
     EXPECT_EQ(ui.slotTexts[3], "/missing.wav");
     EXPECT_EQ(ui.gauges[3], 0);
     EXPECT_EQ(ui.slotTexts[2], "");
@@ -124,8 +127,9 @@ TEST_F(ProjectCommands, OpenUnreadableFileSaysSoAndChangesNoSlot) {
     ui.ChooseFile(home / "proj/folder.ini");
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.slotTexts[0], "kept");
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Unable to read project file:\n" + home / "proj/folder.ini",
-                                                  "Error", Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"Unable to read project file:\n" + home / "proj/folder.ini",
+                                     "Error", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(state.paths.ProjectsDir, home / "proj");
 }
 

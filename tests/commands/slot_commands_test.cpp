@@ -31,7 +31,7 @@ const Message kOverwrite{"WAV file with this name already exists. Overwrite?", "
                          Buttons::OkCancel, Icon::Warning};
 
 class SlotCommands : public test::CommandTest {
-protected:
+  protected:
     void SetUp() override {
         CommandTest::SetUp();
         test::MakeFolder(home / "Sounds");
@@ -162,17 +162,21 @@ TEST_F(SlotCommands, FailedImportNeverTakesAnOlderWav) {
     auto before = ReadBytes(sounds("gone.wav"));
     ui.ChooseFile(sounds("gone.obj")).EnterRate(31250).Answer(Answer::Ok);  // no such .obj
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{kOverwrite, {"Could not convert the u-law file to WAV!", "Error",
-                                                 Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(ui.messages, (std::vector<Message>{kOverwrite,
+                                                 {"Could not convert the u-law file to WAV!",
+                                                  "Error", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.slotTexts[bd1], "");
     EXPECT_EQ(ReadBytes(sounds("gone.wav")), before);
 }
 
 TEST_F(SlotCommands, PlayOnlyWavFiles) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false}, {"/s/kick.bin", false}, {"/s/KICK.WAV", true}, {"/s/kick.wav", true},
-        {"/s.wav/kick", false}, {"/s/missing.wav", true},  // nothing is tested before playing
+        {"", false},
+        {"/s/kick.bin", false},
+        {"/s/KICK.WAV", true},
+        {"/s/kick.wav", true},
+        {"/s.wav/kick", false},
+        {"/s/missing.wav", true},  // nothing is tested before playing
     };
     for (auto [text, plays] : cases) {
         ui.played.clear();

@@ -24,7 +24,8 @@ TEST(FormCreate, FirstStartMakesFoldersSetsDialogsAndStatus) {
     EXPECT_EQ(state.folders.SaveProject, app + Native("/Projects"));
     EXPECT_EQ(state.folders.SaveBINFile, app + Native("/Output"));
     EXPECT_EQ(state.folders.OpenBIN, app + Native("/Output"));
-    for (const char* d : {"/Instruments", "/Projects", "/Output"}) EXPECT_TRUE(test::Exists(app + Native(d)));
+    for (const char* d : {"/Instruments", "/Projects", "/Output"})
+        EXPECT_TRUE(test::Exists(app + Native(d)));
     EXPECT_FALSE(test::Exists(app + Native("/Brevik.ini")));
 }
 
@@ -36,7 +37,8 @@ TEST(FormCreate, StoredFoldersMoveOnlyTheirDialogsAndNotTheStatus) {
         AppState first(ui);
         FormCreate(first, home / "Documents");
     }
-    test::WriteText(app + Native("/Brevik.ini"), "[APPL_PATHS]\nOutputDir=\nProjectsDir=/elsewhere/proj\n");
+    test::WriteText(app + Native("/Brevik.ini"),
+                    "[APPL_PATHS]\nOutputDir=\nProjectsDir=/elsewhere/proj\n");
     ScriptedUi ui;
     AppState state(ui);
     FormCreate(state, home / "Documents");
@@ -70,11 +72,10 @@ TEST_F(HelpDocuments, MissingDocumentOrFailingViewerGivesTheMessage) {
     ui.documentsOpen = false;
     OpenHelpDocument(state, "Brevik.pdf");
     EXPECT_EQ(ui.messages,
-              (std::vector<Message>{
-                  {"ERROR: Could not find the file \"R100_Aspen_Install.pdf\".", "Brevik Help",
-                   Buttons::Ok, Icon::None},
-                  {"ERROR: Could not find the file \"Brevik.pdf\".", "Brevik Help", Buttons::Ok,
-                   Icon::None}}));
+              (std::vector<Message>{{"ERROR: Could not find the file \"R100_Aspen_Install.pdf\".",
+                                     "Brevik Help", Buttons::Ok, Icon::None},
+                                    {"ERROR: Could not find the file \"Brevik.pdf\".",
+                                     "Brevik Help", Buttons::Ok, Icon::None}}));
 }
 
 }  // namespace

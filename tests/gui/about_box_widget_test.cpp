@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "gui/about_box.h"
 #include "core/version.h"
+#include "gui/about_box.h"
 #include "gui/widget_test.h"
 
 namespace brevik::test {
@@ -81,10 +81,10 @@ TEST(AboutBoxTest, PaintsABlackLineOnePixelInsideItsEdge) {
         QPoint at;
         QColor colour;
     } cases[] = {
-        {{0, 0}, Qt::white},         {{w - 1, h - 1}, Qt::white},  {{w / 2, 0}, Qt::white},
-        {{0, h / 2}, Qt::white},     {{1, 1}, Qt::black},          {{w - 2, h - 2}, Qt::black},
-        {{w / 2, 1}, Qt::black},     {{1, h / 2}, Qt::black},      {{w - 2, h / 2}, Qt::black},
-        {{w / 2, h - 2}, Qt::black}, {{2, 2}, Qt::white},          {{w - 3, h - 3}, Qt::white},
+        {{0, 0}, Qt::white},         {{w - 1, h - 1}, Qt::white}, {{w / 2, 0}, Qt::white},
+        {{0, h / 2}, Qt::white},     {{1, 1}, Qt::black},         {{w - 2, h - 2}, Qt::black},
+        {{w / 2, 1}, Qt::black},     {{1, h / 2}, Qt::black},     {{w - 2, h / 2}, Qt::black},
+        {{w / 2, h - 2}, Qt::black}, {{2, 2}, Qt::white},         {{w - 3, h - 3}, Qt::white},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());

@@ -43,7 +43,7 @@ namespace brevik::test {
 namespace {
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = std::make_unique<TForm1>(ui, documents.path(), program.path() + "/");
         window->show();
@@ -81,8 +81,8 @@ TEST_F(MainWindowTest, TitleAndClientAreaAreFixed) {
 struct Placed {
     const char* name;
     const char* parent;
-    QRect geometry;       // a zero size: only the position is fixed (the label fits its text)
-    const char* text;     // nullptr: not checked
+    QRect geometry;    // a zero size: only the position is fixed (the label fits its text)
+    const char* text;  // nullptr: not checked
 };
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutPutsThem) {
@@ -248,8 +248,7 @@ TEST_F(MainWindowTest, ResizingMovesNothing) {
         std::map<QString, QRect> places;
         for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
             if (!w->objectName().isEmpty()) {
-                places[w->objectName()] =
-                    QRect(w->mapTo(window.get(), QPoint()), w->size());
+                places[w->objectName()] = QRect(w->mapTo(window.get(), QPoint()), w->size());
             }
         }
         return places;
@@ -452,8 +451,8 @@ TEST_F(MainWindowTest, BrowsePlayAndRemoveActOnTheirOwnSlot) {
         // Half the slot's capacity, so the gauge reads just under 50 after the header.
         const std::string wav = sounds / (key.toStdString() + ".wav");
         WriteRampWav(wav, slot.CapacityBytes / 4);
-        const int percent = static_cast<int>((44 + slot.CapacityBytes / 2) * 100 /
-                                             slot.CapacityBytes);
+        const int percent =
+            static_cast<int>((44 + slot.CapacityBytes / 2) * 100 / slot.CapacityBytes);
 
         ui.fileDialogs.clear();
         ui.ChooseFile(wav);
@@ -545,7 +544,7 @@ TEST_F(MainWindowTest, WheelScrollsTwoPixelsPerNotchWithinTheRange) {
     const int bottom = bar->maximum();
     ASSERT_EQ(bottom, 1417 - viewport->height());
     struct Turn {
-        int angle;  // positive: away from the user
+        int angle;     // positive: away from the user
         int position;  // after the turn
     };
     struct Case {
@@ -584,7 +583,6 @@ TEST_F(MainWindowTest, WheelOverAControlOrTheScrollBarMovesTheSameTwoPixels) {
     EXPECT_EQ(ScrollBar()->value(), 12);
 }
 
-
 // ------------------------------------------------------------------------------------------
 // Tools, the row menu and dropped files
 
@@ -602,7 +600,7 @@ QList<QUrl> Files(std::initializer_list<std::string> paths) {
 }
 
 class WindowToolsTest : public MainWindowTest {
-protected:
+  protected:
     // A point of the window on the slot's row, `down` pixels below the top of its band,
     // scrolled into view first.
     QPoint RowPoint(int slot, int down = 24) {
@@ -709,17 +707,14 @@ TEST_F(WindowToolsTest, RowMenuMakesItsRowTheOneLastWorkedOn) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     struct Step {
-        const char* widget;   // nullptr: nothing but Tools > Prepare Sound for Slot... again
-        bool menu;            // right-click; otherwise take the focus
-        bool prepareFromMenu; // then run Prepare Sound for Slot... from the menu (Cancel)
-        const char* offered;  // by Tools > Prepare Sound for Slot... afterwards
+        const char* widget;    // nullptr: nothing but Tools > Prepare Sound for Slot... again
+        bool menu;             // right-click; otherwise take the focus
+        bool prepareFromMenu;  // then run Prepare Sound for Slot... from the menu (Cancel)
+        const char* offered;   // by Tools > Prepare Sound for Slot... afterwards
     } steps[] = {
-        {"btnBrowseTomL", false, false, "Tom Lo"},
-        {"lblCaptionCong", true, false, "Conga"},
-        {nullptr, false, false, "Conga"},
-        {"btnPlayBD2", false, false, "Bass Drum 2"},
-        {"gaugeRid1", true, true, "Ride 1"},
-        {nullptr, false, false, "Ride 1"},
+        {"btnBrowseTomL", false, false, "Tom Lo"}, {"lblCaptionCong", true, false, "Conga"},
+        {nullptr, false, false, "Conga"},          {"btnPlayBD2", false, false, "Bass Drum 2"},
+        {"gaugeRid1", true, true, "Ride 1"},       {nullptr, false, false, "Ride 1"},
         {"edSD3", true, false, "Snare Drum 3"},
     };
     for (const Step& s : steps) {
@@ -760,9 +755,9 @@ TEST_F(WindowToolsTest, RowMenuOverAnyPartOfARowPreparesThatSlot) {
         QPoint at;  // (-1, -1): the middle of the widget
         const char* key;
     } cases[] = {
-        {"lblCaptionChna", {-1, -1}, "Chna"},   {"lblCapacityBD2", {-1, -1}, "BD2"},
-        {"btnBrowseCong", {-1, -1}, "Cong"},    {"btnPlayHHOP", {-1, -1}, "HHOP"},
-        {"lblRemoveClvs", {-1, -1}, "Clvs"},    {"gaugeSD1", {-1, -1}, "SD1"},
+        {"lblCaptionChna", {-1, -1}, "Chna"}, {"lblCapacityBD2", {-1, -1}, "BD2"},
+        {"btnBrowseCong", {-1, -1}, "Cong"},  {"btnPlayHHOP", {-1, -1}, "HHOP"},
+        {"lblRemoveClvs", {-1, -1}, "Clvs"},  {"gaugeSD1", {-1, -1}, "SD1"},
         {"Panel6", {300, 100}, "Timb"},  // the panel between the controls of its third row
     };
     for (const Case& c : cases) {
@@ -780,8 +775,8 @@ TEST_F(WindowToolsTest, RowMenuOverAnyPartOfARowPreparesThatSlot) {
         EXPECT_FALSE(menu->isVisible());
         ASSERT_EQ(ui.fileDialogs.size(), 1u);
         EXPECT_EQ(ui.fileDialogs[0].id, FileDialog::OpenAnySound);
-        EXPECT_EQ(ui.prepareDialogs, (std::vector<std::pair<std::string, int>>{
-                                         {"/packs/any.aif", FindSlot(c.key)}}));
+        EXPECT_EQ(ui.prepareDialogs,
+                  (std::vector<std::pair<std::string, int>>{{"/packs/any.aif", FindSlot(c.key)}}));
     }
     // Below the last row of a panel there is no row.
     EXPECT_EQ(RightClick(Control("Panel6"), QPoint(300, 150)), nullptr);
@@ -797,9 +792,8 @@ TEST_F(WindowToolsTest, EditBoxMenuKeepsItsEditingEntriesBelowTheRowEntries) {
     ASSERT_GT(entries.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + 3),
               (std::vector<std::string>{"Prepare Sound for Slot...", "Play as Encoded", "-"}));
-    EXPECT_TRUE(std::any_of(entries.begin() + 3, entries.end(), [](const std::string& e) {
-        return e.rfind("&Paste", 0) == 0;
-    }));
+    EXPECT_TRUE(std::any_of(entries.begin() + 3, entries.end(),
+                            [](const std::string& e) { return e.rfind("&Paste", 0) == 0; }));
 
     // Play as Encoded plays a file of the window's own temporary folder, never the source.
     Pick(menu, "Play as Encoded");
@@ -816,8 +810,8 @@ TEST_F(WindowToolsTest, PointsOfTheWindowMapToTheRowBands) {
     struct Case {
         const char* where;
         int scroll;
-        int contentY;       // y in the slot area's content
-        const char* key;    // nullptr: no row
+        int contentY;     // y in the slot area's content
+        const char* key;  // nullptr: no row
     } cases[] = {
         {"first pixel of panel 1", 0, 16, "BD1"},
         {"last pixel of the first band", 0, 16 + 47, "BD1"},

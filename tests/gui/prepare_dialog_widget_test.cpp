@@ -10,16 +10,16 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "gui/qt_ui.h"
-#include "gui/prepare_dialog.h"
 #include "core/eprom/slot_table.h"
+#include "gui/prepare_dialog.h"
+#include "gui/qt_ui.h"
 #include "gui/widget_test.h"
 
 namespace brevik::test {
 namespace {
 
 class PrepareDialogTest : public ::testing::Test {
-protected:
+  protected:
     QCheckBox* Normalize() { return Find<QCheckBox>(&dialog, "chkNormalize"); }
     QCheckBox* Fit() { return Find<QCheckBox>(&dialog, "chkFit"); }
     QDoubleSpinBox* Peak() { return Find<QDoubleSpinBox>(&dialog, "edPeak"); }
@@ -29,8 +29,7 @@ protected:
     // Shows the dialog as the preparation does, lets `user` act on it, and returns what the
     // dialog answered.
     std::optional<PrepareChoice> Run(std::function<void()> user,
-                                     const std::string& source = "/packs/Kick.flac",
-                                     int slot = 0) {
+                                     const std::string& source = "/packs/Kick.flac", int slot = 0) {
         WhenModalOpens([user](QWidget*) { user(); });
         return dialog.Run(source, slot);
     }
@@ -113,14 +112,16 @@ TEST_F(PrepareDialogTest, NamesTheSourceAndTheSlotWithItsCapacity) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         QString source, hint, slot;
-        Run([&] {
-            source = Label("lblSource")->text();
-            hint = Label("lblSource")->toolTip();
-            slot = Label("lblSlot")->text();
-            EXPECT_LE(Label("lblSource")->fontMetrics().horizontalAdvance(source),
-                      Label("lblSource")->width());
-            QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
-        }, c.source, FindSlot(c.key));
+        Run(
+            [&] {
+                source = Label("lblSource")->text();
+                hint = Label("lblSource")->toolTip();
+                slot = Label("lblSlot")->text();
+                EXPECT_LE(Label("lblSource")->fontMetrics().horizontalAdvance(source),
+                          Label("lblSource")->width());
+                QTest::mouseClick(Button("btnCancel"), Qt::LeftButton);
+            },
+            c.source, FindSlot(c.key));
         const QString name = QString::fromStdString(c.source).section(u'/', -1);
         if (name.size() < 40) {
             EXPECT_EQ(source, name);

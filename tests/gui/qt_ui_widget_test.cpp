@@ -88,8 +88,8 @@ TEST(QtUiTest, MessageBoxesHaveTheirButtonsAndIconAndAnswerAsAsked) {
          QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel},
         {"question, Esc", Buttons::OkCancel, Icon::Question, Close::Escape, Answer::Cancel,
          QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel},
-        {"question, close box", Buttons::OkCancel, Icon::Question, Close::CloseBox,
-         Answer::Cancel, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel},
+        {"question, close box", Buttons::OkCancel, Icon::Question, Close::CloseBox, Answer::Cancel,
+         QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel},
         {"notice, OK", Buttons::Ok, Icon::None, Close::Ok, Answer::Ok, QMessageBox::NoIcon,
          QMessageBox::Ok},
         {"notice, Esc", Buttons::Ok, Icon::None, Close::Escape, Answer::Ok, QMessageBox::NoIcon,
@@ -105,10 +105,18 @@ TEST(QtUiTest, MessageBoxesHaveTheirButtonsAndIconAndAnswerAsAsked) {
             QMessageBox* box = seen.Take(modal);
             ASSERT_NE(box, nullptr);
             switch (c.close) {
-                case Close::Ok: box->button(QMessageBox::Ok)->click(); break;
-                case Close::Cancel: box->button(QMessageBox::Cancel)->click(); break;
-                case Close::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-                case Close::CloseBox: box->close(); break;
+                case Close::Ok:
+                    box->button(QMessageBox::Ok)->click();
+                    break;
+                case Close::Cancel:
+                    box->button(QMessageBox::Cancel)->click();
+                    break;
+                case Close::Escape:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Close::CloseBox:
+                    box->close();
+                    break;
             }
         });
         // Paths can hold what looks like markup; it is shown as typed.
@@ -209,10 +217,9 @@ TEST(QtUiTest, SaveDialogProposesItsNameAndNeverAsksBeforeOverwriting) {
         seen = Look(dialog);
         static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
     });
-    const auto chosen = ui.RunFileDialog({FileDialog::SaveBINFile, true,
-                                          "Choose name for 27C400 BIN file",
-                                          "EPROM BIN Files (*.BIN)|*.BIN", folder.path(),
-                                          "MyR100EPROM.BIN"});
+    const auto chosen =
+        ui.RunFileDialog({FileDialog::SaveBINFile, true, "Choose name for 27C400 BIN file",
+                          "EPROM BIN Files (*.BIN)|*.BIN", folder.path(), "MyR100EPROM.BIN"});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, folder / "MyR100EPROM.BIN");
     EXPECT_EQ(seen.title.toStdString(), "Choose name for 27C400 BIN file");
@@ -234,11 +241,11 @@ TEST(QtUiTest, OpenDialogTakesATypedNameOfAFileThatDoesNotExist) {
         dialog->selectFile(QStringLiteral("typed.wav"));
         static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
     });
-    const auto chosen = ui.RunFileDialog(
-        {FileDialog::OpenInstr, false, "Select WAV File",
-         "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
-         "Binary u-Law Files (*.obj)|*.obj",
-         folder.path(), ""});
+    const auto chosen =
+        ui.RunFileDialog({FileDialog::OpenInstr, false, "Select WAV File",
+                          "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
+                          "Binary u-Law Files (*.obj)|*.obj",
+                          folder.path(), ""});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, folder / "typed.wav");
     EXPECT_EQ(seen.title.toStdString(), "Select WAV File");
@@ -254,9 +261,9 @@ TEST(QtUiTest, CancelledFileDialogGivesNothing) {
     TempDir folder;
     QtUi ui;
     WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    EXPECT_FALSE(ui.RunFileDialog({FileDialog::OpenBIN, false, "t", "BIN (*.bin)|*.bin",
-                                   folder.path(), ""})
-                     .has_value());
+    EXPECT_FALSE(
+        ui.RunFileDialog({FileDialog::OpenBIN, false, "t", "BIN (*.bin)|*.bin", folder.path(), ""})
+            .has_value());
 }
 
 TEST(QtUiTest, BusyShowsTheHourglassUntilItEnds) {

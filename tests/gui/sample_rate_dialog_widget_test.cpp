@@ -10,8 +10,8 @@
 
 #include "gui/qt_ui.h"
 #include "gui/sample_rate_dialog.h"
-#include "support/scripted_ui.h"
 #include "gui/widget_test.h"
+#include "support/scripted_ui.h"
 
 namespace brevik::test {
 namespace {
@@ -20,7 +20,7 @@ const Message kRefused{"Please enter a sample rate from 10000 to 99999 Hz.", "Ch
                        Buttons::Ok, Icon::Warning};
 
 class SampleRateDialogTest : public ::testing::Test {
-protected:
+  protected:
     QLineEdit* Entry() { return Find<QLineEdit>(&dialog, "MaskEdit1"); }
     QPushButton* Button(const char* name) { return Find<QPushButton>(&dialog, name); }
 

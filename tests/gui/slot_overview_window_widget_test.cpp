@@ -27,7 +27,7 @@ std::vector<std::int16_t> Square(std::size_t n, std::int16_t level) {
 }
 
 class SlotOverviewWindowTest : public ::testing::Test {
-protected:
+  protected:
     void Open() {
         window = std::make_unique<TfrmSlotOverview>(state);
         window->show();
@@ -79,7 +79,7 @@ TEST_F(SlotOverviewWindowTest, ListsTheSlotsInScreenOrder) {
 
 TEST_F(SlotOverviewWindowTest, EachRowShowsUseLevelAndMarks) {
     ui.slotTexts[FindSlot("BD1")] = sounds / "gone.wav";
-    Fill("BD2", Square(Capacity("BD2") / 2, 16384));        // -6.02 dBFS after the codec
+    Fill("BD2", Square(Capacity("BD2") / 2, 16384));          // -6.02 dBFS after the codec
     Fill("SD1", std::vector<std::int16_t>(Capacity("SD1")));  // silence, slot full
     Fill("SD2", Square(Capacity("SD2") + 500, 8192), 22050);
     Fill("TomH", Square(200, 1));  // too quiet for the codec: silence on the machine
@@ -148,9 +148,9 @@ TEST_F(SlotOverviewWindowTest, ManyMarksShowInFull) {
 TEST_F(SlotOverviewWindowTest, WaveformSpansTheSlotsCapacity) {
     struct Case {
         const char* key;
-        double fill;          // of the capacity
-        std::vector<int> inked;   // columns that show the sound
-        std::vector<int> blank;   // columns that do not
+        double fill;             // of the capacity
+        std::vector<int> inked;  // columns that show the sound
+        std::vector<int> blank;  // columns that do not
     } cases[] = {
         {"Crs1", 0.25, {1, 50, 98}, {102, 200, 398}},
         {"Agog", 1.0, {1, 200, 398}, {}},

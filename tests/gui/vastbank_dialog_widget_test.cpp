@@ -15,18 +15,20 @@
 
 #include "gui/main_window.h"
 #include "gui/vastbank_dialog.h"
+#include "gui/widget_test.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
-#include "gui/widget_test.h"
 
 namespace brevik::test {
 namespace {
 
-std::string ImageName(int bank) { return QStringLiteral("bank%1.bin").arg(bank).toStdString(); }
+std::string ImageName(int bank) {
+    return QStringLiteral("bank%1.bin").arg(bank).toStdString();
+}
 
 class VastbankDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = std::make_unique<TForm1>(ui, documents.path(), "/");
         dialog = &window->VastbankForm();
@@ -200,8 +202,7 @@ TEST_F(VastbankDialogTest, EnterInABankBoxPressesCreate) {
 TEST_F(VastbankDialogTest, MenuCommandJoinsTheFourBanksOfTheDialog) {
     TempDir images;
     for (int bank = 1; bank <= 4; ++bank) {
-        WriteBytes(images / ImageName(bank),
-                   PatternImage(static_cast<std::uint8_t>(bank)));
+        WriteBytes(images / ImageName(bank), PatternImage(static_cast<std::uint8_t>(bank)));
     }
     TempDir output;
     const std::string target = output / "MyR100Vastbank.BIN";
@@ -216,8 +217,8 @@ TEST_F(VastbankDialogTest, MenuCommandJoinsTheFourBanksOfTheDialog) {
 
     EXPECT_EQ(ui.vastbankShown, 1);
     EXPECT_EQ(ui.fileDialogs.back().title, "Choose name for 27C160 \"Vastbank\" BIN file");
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Create Vastbank BIN File - Completed!",
-                                                  "Brevik", Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Create Vastbank BIN File - Completed!", "Brevik",
+                                                  Buttons::Ok, Icon::None}}));
     std::vector<std::uint8_t> expected;
     for (int bank = 1; bank <= 4; ++bank) {
         const auto part = PatternImage(static_cast<std::uint8_t>(bank));

@@ -13,7 +13,7 @@ namespace brevik::test {
 // scripted Ui, and a program folder of its own. A test fails that leaves scripted answers
 // unused, unless it says so with ui.LeaveScriptUnused.
 class CommandTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         FormCreate(state, docs());
         state.programFolder = home / "prog/";

@@ -16,13 +16,17 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     Put16(b, v >> 16);
 }
 
-void PutTag(std::vector<std::uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(std::vector<std::uint8_t>& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
 
 }  // namespace
 
 std::vector<std::uint8_t> WavBytes(const WavFixture& fixture) {
     std::uint32_t dataSize = static_cast<std::uint32_t>(fixture.samples.size() * 2);
-    std::uint32_t data = fixture.dataSizeOverride >= 0 ? static_cast<std::uint32_t>(fixture.dataSizeOverride) : dataSize;
+    std::uint32_t data = fixture.dataSizeOverride >= 0
+                             ? static_cast<std::uint32_t>(fixture.dataSizeOverride)
+                             : dataSize;
     std::uint32_t riff = fixture.riffSizeOverride >= 0
                              ? static_cast<std::uint32_t>(fixture.riffSizeOverride)
                              : static_cast<std::uint32_t>(36 + dataSize + fixture.trailing.size());
@@ -45,7 +49,9 @@ std::vector<std::uint8_t> WavBytes(const WavFixture& fixture) {
     return b;
 }
 
-void WriteWav(const std::string& path, const WavFixture& fixture) { WriteBytes(path, WavBytes(fixture)); }
+void WriteWav(const std::string& path, const WavFixture& fixture) {
+    WriteBytes(path, WavBytes(fixture));
+}
 
 std::int16_t RampSample(std::size_t k) {
     return static_cast<std::int16_t>(static_cast<int>((k * 37) % 30000) - 15000);

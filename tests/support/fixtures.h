@@ -22,7 +22,8 @@ struct WavFixture {
 };
 std::vector<std::uint8_t> WavBytes(const WavFixture& fixture);
 void WriteWav(const std::string& path, const WavFixture& fixture);
-// A mono 31250 Hz WAV file holding n samples of a simple ramp (sample k = (k * 37) % 30000 - 15000).
+// A mono 31250 Hz WAV file holding n samples of a simple ramp (sample k = (k * 37) % 30000 -
+// 15000).
 void WriteRampWav(const std::string& path, std::size_t samples);
 std::int16_t RampSample(std::size_t k);
 

@@ -4,15 +4,22 @@ namespace brevik::test {
 
 namespace {
 
-const char* Name(Buttons b) { return b == Buttons::Ok ? "Ok" : "OkCancel"; }
+const char* Name(Buttons b) {
+    return b == Buttons::Ok ? "Ok" : "OkCancel";
+}
 
 const char* Name(Icon i) {
     switch (i) {
-        case Icon::None: return "None";
-        case Icon::Warning: return "Warning";
-        case Icon::Question: return "Question";
-        case Icon::Information: return "Information";
-        case Icon::Critical: return "Critical";
+        case Icon::None:
+            return "None";
+        case Icon::Warning:
+            return "Warning";
+        case Icon::Question:
+            return "Question";
+        case Icon::Information:
+            return "Information";
+        case Icon::Critical:
+            return "Critical";
     }
     return "?";
 }

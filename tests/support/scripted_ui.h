@@ -51,8 +51,8 @@ class ScriptedUi : public Dialogs, public SlotView {
     ScriptedUi& CancelText();
     ScriptedUi& Choose(int item);
     ScriptedUi& CancelChoice();
-    bool documentsOpen = true;                 // what OpenDocument reports
-    std::function<void()> onVastbankShown;     // runs while the 27C160 dialog is "open"
+    bool documentsOpen = true;              // what OpenDocument reports
+    std::function<void()> onVastbankShown;  // runs while the 27C160 dialog is "open"
     // Slots and banks are plain data here.
     SlotTexts slotTexts;
     std::array<int, SlotCount> gauges{};
@@ -66,11 +66,11 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::vector<std::string> played;
     std::vector<std::string> documents;
     int sampleRateDialogs = 0;
-    std::vector<std::pair<std::string, int>> prepareDialogs;  // source and slot asked about
+    std::vector<std::pair<std::string, int>> prepareDialogs;      // source and slot asked about
     std::vector<std::pair<std::string, std::string>> textsAsked;  // label and proposed text
     std::vector<std::pair<std::string, std::vector<std::string>>> choicesAsked;  // label, items
-    int busyNow = 0;      // BeginBusy minus EndBusy
-    int busyCount = 0;    // BeginBusy calls
+    int busyNow = 0;    // BeginBusy minus EndBusy
+    int busyCount = 0;  // BeginBusy calls
     int paints = 0;
     int aboutShown = 0;
     int vastbankShown = 0;
@@ -91,8 +91,8 @@ class ScriptedUi : public Dialogs, public SlotView {
     void LeaveScriptUnused(std::string why) { unusedOnPurpose_ = std::move(why); }
 
     // Dialogs
-    brevik::Answer ShowMessage(const std::string& text, const std::string& caption,
-                               Buttons buttons, Icon icon) override;
+    brevik::Answer ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,
+                               Icon icon) override;
     void ReportError(const std::string& text) override { errors.push_back(text); }
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
@@ -101,7 +101,10 @@ class ScriptedUi : public Dialogs, public SlotView {
                                        const std::string& proposed) override;
     std::optional<int> AskChoice(const std::string& title, const std::string& label,
                                  const std::vector<std::string>& items) override;
-    void BeginBusy() override { ++busyNow; ++busyCount; }
+    void BeginBusy() override {
+        ++busyNow;
+        ++busyCount;
+    }
     void EndBusy() override { --busyNow; }
     void PlaySound(const std::string& path) override { played.push_back(path); }
     bool OpenDocument(const std::string& path) override;

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "core/io/windows_api.h"
 #include <winioctl.h>
+#include "core/io/windows_api.h"
 #else
 #include <unistd.h>
 #endif
@@ -37,7 +37,9 @@ std::string Native(std::string path) {
     return path;
 }
 
-fs::path FsPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
+fs::path FsPath(const std::string& path) {
+    return fs::path(std::u8string(path.begin(), path.end()));
+}
 
 TempDir::TempDir() {
 #ifdef _WIN32
@@ -86,7 +88,8 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write fixture " + path);
 }
 

@@ -17,7 +17,7 @@ std::filesystem::path FsPath(const std::string& path);
 // A fresh folder in the system's temporary folder, removed with everything in it when the
 // test ends.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -29,7 +29,7 @@ public:
     // Names of the files in the folder, sorted (to see that nothing stray was left).
     std::vector<std::string> Entries() const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -51,12 +51,12 @@ void SetFileSize(const std::string& path, std::uint64_t size);
 // Windows) for the life of the object. Skips when the file system does not support it; `ok`
 // tells.
 class Immutable {
-public:
+  public:
     explicit Immutable(std::string path);
     ~Immutable();
     bool ok() const { return ok_; }
 
-private:
+  private:
     std::string path_;
     bool ok_ = false;
 };

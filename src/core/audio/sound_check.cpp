@@ -21,10 +21,12 @@ int GaugePercent(std::uint64_t fileSize, std::uint32_t capacityBytes) {
 
 const char* SoundNoteText(SoundNote note) {
     switch (note) {
-        case SoundNote::NotMonoPcm: return "File does not report MONO or PCM. Continue anyway?";
+        case SoundNote::NotMonoPcm:
+            return "File does not report MONO or PCM. Continue anyway?";
         case SoundNote::RateNot31250:
             return "Sample rate should ideally be 31250Hz. Recommend Resampling.";
-        case SoundNote::TooLong: return "File is too long and will be truncated. OK?";
+        case SoundNote::TooLong:
+            return "File is too long and will be truncated. OK?";
         case SoundNote::Metadata:
             return "WAV file may contain Metadata. If you hear glitches remove the Metadata.";
     }

@@ -22,8 +22,9 @@ Loaded Load() {
     void* sndfile = ::dlopen("libsndfile.so.1", RTLD_LAZY | RTLD_LOCAL);
     void* soxr = ::dlopen("libsoxr.so.0", RTLD_LAZY | RTLD_LOCAL);
     if (!sndfile || !soxr) {
-        l.error = "Preparing sounds needs the libraries libsndfile and libsoxr "
-                  "(Debian packages libsndfile1 and libsoxr0), which are not installed";
+        l.error =
+            "Preparing sounds needs the libraries libsndfile and libsoxr "
+            "(Debian packages libsndfile1 and libsoxr0), which are not installed";
         return l;
     }
     SoundLibraries& s = l.libs;

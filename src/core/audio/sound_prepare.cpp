@@ -15,7 +15,7 @@ namespace {
 
 // Feeds mono blocks through libsoxr (or straight through at 31250 Hz) into `out`.
 class Resampler {
-public:
+  public:
     Resampler(const SoundLibraries& lib, double rate, std::vector<float>& out)
         : lib_(lib), out_(out) {
         if (rate == kSlotSampleRate) return;
@@ -45,10 +45,11 @@ public:
         std::size_t done = 0;
         do {
             std::size_t used = 0, made = 0;
-            error_ = lib_.soxrProcess(soxr_, in ? in + done : nullptr, in ? count - done : 0,
-                                      &used, buffer_.data(), buffer_.size(), &made);
+            error_ = lib_.soxrProcess(soxr_, in ? in + done : nullptr, in ? count - done : 0, &used,
+                                      buffer_.data(), buffer_.size(), &made);
             if (error_) return false;
-            out_.insert(out_.end(), buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(made));
+            out_.insert(out_.end(), buffer_.begin(),
+                        buffer_.begin() + static_cast<std::ptrdiff_t>(made));
             if (out_.size() > limit) {
                 tooLong_ = true;
                 return false;

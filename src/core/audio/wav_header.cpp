@@ -12,7 +12,9 @@ namespace brevik {
 
 namespace {
 
-void PutTag(std::uint8_t* at, const char (&tag)[5]) { std::memcpy(at, tag, 4); }
+void PutTag(std::uint8_t* at, const char (&tag)[5]) {
+    std::memcpy(at, tag, 4);
+}
 
 void Put16(std::uint8_t* at, std::uint32_t v) {
     at[0] = static_cast<std::uint8_t>(v & 0xFF);
@@ -35,13 +37,13 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
     Put32(&h[4], dataBytes + 36);
     PutTag(&h[8], "WAVE");
     PutTag(&h[12], "fmt ");
-    Put32(&h[16], 16);          // format chunk size
-    Put16(&h[20], 1);           // PCM
-    Put16(&h[22], 1);           // mono
+    Put32(&h[16], 16);  // format chunk size
+    Put16(&h[20], 1);   // PCM
+    Put16(&h[22], 1);   // mono
     Put32(&h[24], sampleRate);
     Put32(&h[28], sampleRate * 2);  // bytes per second
-    Put16(&h[32], 2);           // block align
-    Put16(&h[34], 16);          // bits per sample
+    Put16(&h[32], 2);               // block align
+    Put16(&h[34], 16);              // bits per sample
     PutTag(&h[36], "data");
     Put32(&h[40], dataBytes);
     return h;

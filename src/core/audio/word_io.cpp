@@ -6,11 +6,19 @@ namespace {
 
 // Byte access without taking the stream's lock each time: a stream is used by one thread.
 #ifdef _WIN32
-int GetByteUnlocked(std::FILE* stream) { return _getc_nolock(stream); }
-int PutByteUnlocked(int c, std::FILE* stream) { return _putc_nolock(c, stream); }
+int GetByteUnlocked(std::FILE* stream) {
+    return _getc_nolock(stream);
+}
+int PutByteUnlocked(int c, std::FILE* stream) {
+    return _putc_nolock(c, stream);
+}
 #else
-int GetByteUnlocked(std::FILE* stream) { return getc_unlocked(stream); }
-int PutByteUnlocked(int c, std::FILE* stream) { return putc_unlocked(c, stream); }
+int GetByteUnlocked(std::FILE* stream) {
+    return getc_unlocked(stream);
+}
+int PutByteUnlocked(int c, std::FILE* stream) {
+    return putc_unlocked(c, stream);
+}
 #endif
 
 }  // namespace

@@ -17,17 +17,17 @@ inline bool IsSilentPeak(double peakDbfs) {
 
 // One slot as it will sound on the machine, and what will sound wrong.
 struct SlotReport {
-    bool empty = true;          // no file named
-    bool missing = false;       // a file is named but cannot be opened or read
+    bool empty = true;     // no file named
+    bool missing = false;  // a file is named but cannot be opened or read
     bool notMono16BitPcm = false;
     bool not31250Hz = false;
-    bool tooLong = false;       // more samples than the slot holds: the end is cut off
-    bool metadataFirst = false; // something other than the samples follows the format chunk
-    bool clipping = false;      // samples at full scale
+    bool tooLong = false;        // more samples than the slot holds: the end is cut off
+    bool metadataFirst = false;  // something other than the samples follows the format chunk
+    bool clipping = false;       // samples at full scale
     std::uint32_t samplesTaken = 0;
-    int usedPercent = 0;        // of the slot's capacity
+    int usedPercent = 0;                // of the slot's capacity
     double peakDbfs = kSilentPeakDbfs;  // of what the machine plays
-    std::vector<std::int16_t> heard;  // the sound as the machine plays it (decoded codes)
+    std::vector<std::int16_t> heard;    // the sound as the machine plays it (decoded codes)
 };
 
 // The slot's sound as the image builder encodes it (EncodeSlot, the file opened once), decoded

@@ -33,48 +33,48 @@ struct Placement {
 // file after links are followed, whatever the names), is refused before anything is created:
 // replacing it would destroy the input while the output is still being made from it.
 class AtomicFile {
-public:
-  AtomicFile(std::string target, InputPaths inputs, Placement placement = {});
-  ~AtomicFile();  // discards the temporary file unless it was published
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
+  public:
+    AtomicFile(std::string target, InputPaths inputs, Placement placement = {});
+    ~AtomicFile();  // discards the temporary file unless it was published
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file (or opens the device). False with a message naming the
-  // target on failure, and when the target is one of the inputs; nothing is then created.
-  bool Open(std::string* error);
-  // The buffered stream to write to; valid between a successful Open and Finish.
-  std::FILE* Stream() const { return stream_; }
-  // Finish, then Publish.
-  bool Commit(std::string* error);
-  // Flushes, syncs and closes. False with a message when any write, the sync or the close
-  // failed; the target is then as it was. A device written in place is done here.
-  bool Finish(std::string* error);
-  // Puts the finished file in the target's place and syncs its folder. False with a message
-  // when it could not; the target is then as it was, unless only the folder sync failed.
-  bool Publish(std::string* error);
-  // Takes a published file back: the entry it replaced returns (kept with keepReplaced), or
-  // the new file is removed when nothing stood there.
-  void Undo();
-  // Forgets the replaced entry kept with keepReplaced.
-  void DropReplaced();
-  // Drops what was written so far; the target stays as it was.
-  void Abort();
+    // Creates the temporary file (or opens the device). False with a message naming the
+    // target on failure, and when the target is one of the inputs; nothing is then created.
+    bool Open(std::string* error);
+    // The buffered stream to write to; valid between a successful Open and Finish.
+    std::FILE* Stream() const { return stream_; }
+    // Finish, then Publish.
+    bool Commit(std::string* error);
+    // Flushes, syncs and closes. False with a message when any write, the sync or the close
+    // failed; the target is then as it was. A device written in place is done here.
+    bool Finish(std::string* error);
+    // Puts the finished file in the target's place and syncs its folder. False with a message
+    // when it could not; the target is then as it was, unless only the folder sync failed.
+    bool Publish(std::string* error);
+    // Takes a published file back: the entry it replaced returns (kept with keepReplaced), or
+    // the new file is removed when nothing stood there.
+    void Undo();
+    // Forgets the replaced entry kept with keepReplaced.
+    void DropReplaced();
+    // Drops what was written so far; the target stays as it was.
+    void Abort();
 
-private:
-  bool OpenTemp(std::string* error);  // the platform's part of Open
-  void ForgetTemp();
+  private:
+    bool OpenTemp(std::string* error);  // the platform's part of Open
+    void ForgetTemp();
 
-  std::string target_;  // as the caller named it; used in messages
-  InputPaths inputs_;
-  Placement placement_;
-  std::string finalPath_;  // the file that is replaced (the target, links followed)
-  std::string tempPath_;   // empty when writing a device directly
-  std::string keptPath_;   // the replaced entry, kept for Undo
-  std::FILE* stream_ = nullptr;
-  bool finished_ = false;   // closed and on disk, waiting for Publish
-  bool published_ = false;  // in the target's place
-  bool keepMode_ = false;   // the target existed: the new file gets its permission bits
-  unsigned mode_ = 0;       // those bits
+    std::string target_;  // as the caller named it; used in messages
+    InputPaths inputs_;
+    Placement placement_;
+    std::string finalPath_;  // the file that is replaced (the target, links followed)
+    std::string tempPath_;   // empty when writing a device directly
+    std::string keptPath_;   // the replaced entry, kept for Undo
+    std::FILE* stream_ = nullptr;
+    bool finished_ = false;   // closed and on disk, waiting for Publish
+    bool published_ = false;  // in the target's place
+    bool keepMode_ = false;   // the target existed: the new file gets its permission bits
+    unsigned mode_ = 0;       // those bits
 };
 
 // How every message about a file standing in a writer's way ends, so a program can tell

@@ -41,8 +41,9 @@ std::string FollowLinks(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         return path;
     }
-    HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return path;  // a dangling link
     std::wstring final(MAX_PATH, L'\0');
     DWORD n = ::GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
@@ -103,7 +104,8 @@ bool AtomicFile::OpenTemp(std::string* error) {
         // target is refused here, as writing it in place would be.
         DWORD attributes = ::GetFileAttributesW(WideText(finalPath_).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-            SetError(error, "Could not write " + target_ + ": " + WindowsErrorText(ERROR_ACCESS_DENIED));
+            SetError(error,
+                     "Could not write " + target_ + ": " + WindowsErrorText(ERROR_ACCESS_DENIED));
             return false;
         }
     }

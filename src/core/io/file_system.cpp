@@ -16,7 +16,8 @@ namespace brevik {
 
 std::wstring WideText(std::string_view utf8) {
     if (utf8.empty()) return {};
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;
@@ -34,13 +35,13 @@ std::string Utf8Text(std::wstring_view wide) {
 
 std::string WindowsErrorText(unsigned long code) {
     wchar_t* buffer = nullptr;
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                   FORMAT_MESSAGE_IGNORE_INSERTS,
-                               nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = n > 0 && buffer ? std::wstring(buffer, n) : std::wstring();
     if (buffer) ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' ||
-                             text.back() == L' ' || text.back() == L'.')) {
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.')) {
         text.pop_back();
     }
     if (text.empty()) return "Windows error " + std::to_string(code);
@@ -95,9 +96,13 @@ Look LookAt(const std::string& path) {
 
 }  // namespace
 
-FileKind KindOf(const std::string& path) { return LookAt(path).kind; }
+FileKind KindOf(const std::string& path) {
+    return LookAt(path).kind;
+}
 
-std::uint64_t SizeOfFile(const std::string& path) { return LookAt(path).size; }
+std::uint64_t SizeOfFile(const std::string& path) {
+    return LookAt(path).size;
+}
 
 bool CreateFolder(const std::string& path) {
     return !path.empty() && ::CreateDirectoryW(WideText(path).c_str(), nullptr) != 0;
@@ -161,7 +166,9 @@ std::uint64_t SizeOfFile(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool CreateFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool CreateFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
 
 bool CreateFolder(const std::string& path, std::string* reason) {
     if (CreateFolder(path)) return true;
@@ -203,6 +210,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 
 #endif
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+    return std::strerror(error);
+}
 
 }  // namespace brevik

@@ -17,7 +17,9 @@ enum class FileKind { Missing, Regular, Folder, Other };
 // What stands at path, links followed; Missing also when it cannot be looked at. Other is a
 // device (/dev/null, NUL) or a pipe.
 FileKind KindOf(const std::string& path);
-inline bool PathExists(const std::string& path) { return KindOf(path) != FileKind::Missing; }
+inline bool PathExists(const std::string& path) {
+    return KindOf(path) != FileKind::Missing;
+}
 // A file a writer would replace stands at path: anything but a folder. A folder there is not
 // a file to ask about overwriting; writing there fails, and says so.
 inline bool FileToReplaceAt(const std::string& path) {

@@ -13,13 +13,15 @@ namespace brevik {
 // The text is the program's own, "Unable to write to " and the file; the reason (the system's,
 // or a value that cannot be stored) comes apart, so each side shows it in its own way.
 class IniWriteError : public std::runtime_error {
-public:
-  explicit IniWriteError(const std::string& path, std::string reason = "")
-      : std::runtime_error("Unable to write to " + path), path_(path), reason_(std::move(reason)) {}
-  const std::string& path() const { return path_; }
-  const std::string& reason() const { return reason_; }
+  public:
+    explicit IniWriteError(const std::string& path, std::string reason = "")
+        : std::runtime_error("Unable to write to " + path),
+          path_(path),
+          reason_(std::move(reason)) {}
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
 
-private:
+  private:
     std::string path_;
     std::string reason_;
 };
@@ -35,7 +37,7 @@ inline constexpr std::size_t kMaxIniBytes = 16u << 20;
 // spelling; other sections, keys and comments survive a save. Values with blanks at either
 // end, or wrapped in double quotes, are written quoted so that they read back unchanged.
 class IniFile {
-public:
+  public:
     enum class LoadResult { Loaded, Missing, Unreadable };
 
     IniFile();
@@ -68,7 +70,7 @@ public:
     // reason, and before anything is written when a value cannot be stored.
     void Save(const std::string& path) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

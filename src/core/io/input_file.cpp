@@ -19,15 +19,21 @@ namespace {
 
 #ifdef _WIN32
 using FileStatus = struct _stat64;
-int StatusOf(std::FILE* f, FileStatus& st) { return ::_fstat64(::_fileno(f), &st); }
+int StatusOf(std::FILE* f, FileStatus& st) {
+    return ::_fstat64(::_fileno(f), &st);
+}
 #else
 using FileStatus = struct stat;
-int StatusOf(std::FILE* f, FileStatus& st) { return ::fstat(::fileno(f), &st); }
+int StatusOf(std::FILE* f, FileStatus& st) {
+    return ::fstat(::fileno(f), &st);
+}
 #endif
 
 }  // namespace
 
-InputFile::~InputFile() { Close(); }
+InputFile::~InputFile() {
+    Close();
+}
 
 bool InputFile::Open(const std::string& path, std::string* error) {
     Close();
@@ -39,7 +45,7 @@ bool InputFile::Open(const std::string& path, std::string* error) {
         if (error) *error = "Could not open " + TextForMessage(path) + ": " + reason;
         return false;
     }
-    FileStatus st {};
+    FileStatus st{};
     if (StatusOf(f, st) != 0) {
         int err = errno;
         std::fclose(f);

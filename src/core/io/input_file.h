@@ -13,7 +13,7 @@ inline constexpr std::uint64_t kMaxStreamedBytes = 64ull << 20;
 
 // A file opened for buffered binary reading, closed on destruction. Sizes are 64-bit.
 class InputFile {
-public:
+  public:
     InputFile() = default;
     ~InputFile();
     InputFile(const InputFile&) = delete;

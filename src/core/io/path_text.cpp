@@ -35,7 +35,9 @@ std::size_t ExtensionStart(std::string_view path) {
 
 }  // namespace
 
-std::string FileNamePart(std::string_view path) { return std::string(path.substr(NameStart(path))); }
+std::string FileNamePart(std::string_view path) {
+    return std::string(path.substr(NameStart(path)));
+}
 
 std::string FileNameExtension(std::string_view path) {
     return std::string(path.substr(ExtensionStart(path)));

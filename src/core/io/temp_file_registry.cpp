@@ -52,7 +52,8 @@ void RemoveTempFilesNow() {
 #ifdef _WIN32
         // UTF-8 to UTF-16 for the wide API, in fixed storage like the paths themselves.
         static wchar_t wide[kPathBytes];
-        if (::MultiByteToWideChar(CP_UTF8, 0, paths[i], -1, wide, static_cast<int>(kPathBytes)) > 0) {
+        if (::MultiByteToWideChar(CP_UTF8, 0, paths[i], -1, wide, static_cast<int>(kPathBytes)) >
+            0) {
             ::DeleteFileW(wide);
         }
 #else

@@ -23,8 +23,8 @@ TEST(SoundCheck, GaugeRuleIsExactForEverySize) {
         {8191, 8192, 99},
         {8192, 8192, 100},
         {44 + 8192, 8192, 100},
-        {5ull << 30, 8192, 100},                 // 5 GiB
-        {(4ull << 30) + 100, 8192, 100},         // wraps to 100 bytes in 32 bits
+        {5ull << 30, 8192, 100},          // 5 GiB
+        {(4ull << 30) + 100, 8192, 100},  // wraps to 100 bytes in 32 bits
         {~0ull, 71680, 100},
     };
     for (const Case& c : cases) {

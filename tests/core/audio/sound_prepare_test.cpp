@@ -22,7 +22,8 @@ using test::TempDir;
 
 std::vector<std::int16_t> SamplesOf(const std::vector<std::uint8_t>& wav) {
     std::vector<std::int16_t> s;
-    for (std::size_t i = 44; i + 1 < wav.size(); i += 2) s.push_back(static_cast<std::int16_t>(test::Le16(wav, i)));
+    for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+        s.push_back(static_cast<std::int16_t>(test::Le16(wav, i)));
     return s;
 }
 
@@ -54,7 +55,9 @@ struct Format {
 };
 
 // A failing case names its format, not the bytes of the struct.
-void PrintTo(const Format& f, std::ostream* os) { *os << f.testName; }
+void PrintTo(const Format& f, std::ostream* os) {
+    *os << f.testName;
+}
 
 class PrepareFormats : public ::testing::TestWithParam<Format> {};
 
@@ -62,7 +65,8 @@ TEST_P(PrepareFormats, SineComesOutAt1kHzAtTheSameLevelWithThePlainHeader) {
     const Format f = GetParam();
     TempDir dir;
     const double amplitude = 0.5;
-    test::WriteSound(dir / f.file, f.format, f.rate, f.channels, test::Sine(1000, amplitude, f.rate, f.channels, 0.5));
+    test::WriteSound(dir / f.file, f.format, f.rate, f.channels,
+                     test::Sine(1000, amplitude, f.rate, f.channels, 0.5));
     std::string out = dir / "prepared.wav";
     std::string error;
     ASSERT_TRUE(test::Worked(PrepareSound(dir / f.file, out, {}), &error)) << error;
@@ -87,12 +91,16 @@ TEST_P(PrepareFormats, SineComesOutAt1kHzAtTheSameLevelWithThePlainHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, PrepareFormats,
-    ::testing::Values(Format{"Wav48kStereo24", "48 kHz stereo 24-bit WAV", "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2},
-                      Format{"Wav44k1MonoFloat", "44.1 kHz mono float WAV", "b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1},
-                      Format{"Wav22k05Mono8", "8-bit WAV", "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1},
-                      Format{"Aiff44k1Stereo16", "AIFF", "d.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2},
-                      Format{"Flac48kMono16", "FLAC", "e.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1},
-                      Format{"Wav31250Mono16", "31250 Hz 16-bit mono", "f.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1}),
+    ::testing::Values(
+        Format{"Wav48kStereo24", "48 kHz stereo 24-bit WAV", "a.wav",
+               SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2},
+        Format{"Wav44k1MonoFloat", "44.1 kHz mono float WAV", "b.wav",
+               SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1},
+        Format{"Wav22k05Mono8", "8-bit WAV", "c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 1},
+        Format{"Aiff44k1Stereo16", "AIFF", "d.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 2},
+        Format{"Flac48kMono16", "FLAC", "e.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1},
+        Format{"Wav31250Mono16", "31250 Hz 16-bit mono", "f.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+               31250, 1}),
     [](const auto& param) { return std::string(param.param.testName); });
 
 TEST(Prepare, ChunkBeforeTheDataIsDropped) {
@@ -108,12 +116,14 @@ TEST(Prepare, ChunkBeforeTheDataIsDropped) {
     for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
     test::WriteBytes(dir / "list.wav", bytes);
     ASSERT_TRUE(PrepareSound(dir / "list.wav", dir / "out.wav", {}));
-    EXPECT_EQ(SamplesOf(ReadBytes(dir / "out.wav")), (std::vector<std::int16_t>{1000, -1000, 2000}));
+    EXPECT_EQ(SamplesOf(ReadBytes(dir / "out.wav")),
+              (std::vector<std::int16_t>{1000, -1000, 2000}));
 }
 
 TEST(Prepare, FittedSoundIsExactlyTheCapacityAndEndsAtSilence) {
     TempDir dir;
-    test::WriteSound(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, test::Sine(440, 0.8, 44100, 1, 1.0));
+    test::WriteSound(dir / "long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                     test::Sine(440, 0.8, 44100, 1, 1.0));
     const SoundSlot& bd1 = SlotTable[FindSlot("BD1")];
     PrepareOptions options;
     options.fitBytes = bd1.CapacityBytes;
@@ -130,7 +140,8 @@ TEST(Prepare, FittedSoundIsExactlyTheCapacityAndEndsAtSilence) {
 
 TEST(Prepare, NormaliseSetsThePeak) {
     TempDir dir;
-    test::WriteSound(dir / "quiet.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1, test::Sine(1000, 0.1, 31250, 1, 0.2));
+    test::WriteSound(dir / "quiet.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1,
+                     test::Sine(1000, 0.1, 31250, 1, 0.2));
     PrepareOptions options;
     options.normalizeDbfs = -1.0;
     ASSERT_TRUE(PrepareSound(dir / "quiet.wav", dir / "loud.wav", options));
@@ -142,8 +153,9 @@ TEST(Prepare, NormaliseSetsThePeak) {
 TEST(Prepare, UnreadableInputGivesClearErrorAndWritesNothing) {
     TempDir dir;
     test::WriteText(dir / "notes.wav", "this is not a sound");
-    const std::pair<std::string, std::string> cases[] = {
-        {dir / "notes.wav", "notes.wav"}, {dir / "missing.flac", "missing.flac"}, {dir.path(), dir.path()}};
+    const std::pair<std::string, std::string> cases[] = {{dir / "notes.wav", "notes.wav"},
+                                                         {dir / "missing.flac", "missing.flac"},
+                                                         {dir.path(), dir.path()}};
     for (const auto& [input, named] : cases) {
         std::string error;
         EXPECT_FALSE(test::Worked(PrepareSound(input, dir / "out.wav", {}), &error)) << input;

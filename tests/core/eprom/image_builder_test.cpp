@@ -13,7 +13,9 @@ using test::Le16;
 using test::ReadBytes;
 using test::TempDir;
 
-std::uint16_t Code(std::int16_t pcm) { return OffsetToCode(PcmToOffset(pcm)); }
+std::uint16_t Code(std::int16_t pcm) {
+    return OffsetToCode(PcmToOffset(pcm));
+}
 
 struct Built {
     bool worked = false;
@@ -22,7 +24,8 @@ struct Built {
     std::string error;
 };
 
-Built Build(const std::string& imagePath, const SlotTexts& texts, const std::string& programFolder = "/nonexistent/") {
+Built Build(const std::string& imagePath, const SlotTexts& texts,
+            const std::string& programFolder = "/nonexistent/") {
     Built b;
     b.worked =
         test::Worked(BuildEpromImage(imagePath, texts, programFolder,
@@ -123,8 +126,10 @@ TEST(ImageBuilder, HeaderIsNotReadAndTrailingChunksAndOddByteAreHandled) {
     const SoundSlot& sd1 = SlotTable[FindSlot("SD1")];
     EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord), Code(1000));
     EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 2), Code(2000));
-    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 4), Code(static_cast<std::int16_t>('L' | ('I' << 8))));
-    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 6), Code(static_cast<std::int16_t>('S' | ('T' << 8))));
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 4),
+              Code(static_cast<std::int16_t>('L' | ('I' << 8))));
+    EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 6),
+              Code(static_cast<std::int16_t>('S' | ('T' << 8))));
     EXPECT_EQ(Le16(b.image, 2 * sd1.FirstWord + 8), 0);  // the odd last byte is dropped
     EXPECT_EQ(SoundWords(b.image, SlotTable[FindSlot("SD2")]), 0u);
 }
@@ -138,7 +143,8 @@ TEST(ImageBuilder, MissingSlotFileLeavesSilenceAndKeepsLaterAddresses) {
     texts[FindSlot("HHCL")] = dir / "ok.wav";
     Built b = Build(dir / "out.bin", texts);
     ASSERT_TRUE(b.worked);
-    EXPECT_EQ(b.failedKeys, (std::vector<std::string>{"BD2", "SD1"}));  // once per slot, in image order
+    EXPECT_EQ(b.failedKeys,
+              (std::vector<std::string>{"BD2", "SD1"}));  // once per slot, in image order
     ASSERT_EQ(b.image.size(), 524288u);
     const SoundSlot& hhcl = SlotTable[FindSlot("HHCL")];
     EXPECT_EQ(Le16(b.image, 2 * hhcl.FirstWord), Code(test::RampSample(0)));

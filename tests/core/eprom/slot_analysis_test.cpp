@@ -36,14 +36,16 @@ TEST(SlotOverview, WhatIsHeardIsExactlyWhatTheImageHolds) {
         const SoundSlot& slot = SlotTable[i];
         SlotReport report = AnalyzeSlot(slot, texts[i], "");
         for (std::size_t k = 0; k < report.heard.size(); ++k) {
-            ASSERT_EQ(report.heard[k], OffsetToPcm(CodeToOffset(Le16(image, 2 * (slot.FirstWord + k)))));
+            ASSERT_EQ(report.heard[k],
+                      OffsetToPcm(CodeToOffset(Le16(image, 2 * (slot.FirstWord + k)))));
         }
     }
     SlotReport bd1 = AnalyzeSlot(SlotTable[FindSlot("BD1")], texts[FindSlot("BD1")], "");
     EXPECT_EQ(bd1.heard.size(), 4096u);
     EXPECT_EQ(bd1.usedPercent, 100);
     SlotReport clvs = AnalyzeSlot(SlotTable[FindSlot("Clvs")], texts[FindSlot("Clvs")], "");
-    EXPECT_EQ(clvs.samplesTaken, 5u);  // 3 samples, then the LIST chunk's 4 bytes; the odd byte dropped
+    EXPECT_EQ(clvs.samplesTaken,
+              5u);  // 3 samples, then the LIST chunk's 4 bytes; the odd byte dropped
 }
 
 TEST(SlotOverview, MarksWhatWillSoundWrong) {
@@ -91,7 +93,10 @@ TEST(SlotOverview, MarksWhatWillSoundWrong) {
     }
     SlotReport r = AnalyzeSlot(bd1, dir / "plain.wav", "");
     EXPECT_EQ(r.usedPercent, 2);  // 200 of 8,192 bytes
-    EXPECT_NEAR(r.peakDbfs, 20 * std::log10(OffsetToPcm(CodeToOffset(OffsetToCode(PcmToOffset(1000)))) / 32768.0), 1e-9);
+    EXPECT_NEAR(
+        r.peakDbfs,
+        20 * std::log10(OffsetToPcm(CodeToOffset(OffsetToCode(PcmToOffset(1000)))) / 32768.0),
+        1e-9);
     EXPECT_TRUE(AnalyzeSlot(bd1, "", "").empty);
 }
 

@@ -36,7 +36,7 @@ TEST(SlotTable, CapacityLabelsAgreeWithCapacities) {
 }
 
 TEST(SlotTable, ScreenAndImageOrdersDiffer) {
-    const char* imageOrder[] = {"BD1", "BD2", "BD3", "SD1", "SD2", "SD3", "Clvs", "Shak",
+    const char* imageOrder[] = {"BD1",  "BD2",  "BD3",  "SD1",  "SD2",  "SD3",  "Clvs", "Shak",
                                 "TomH", "TomM", "TomL", "HHOP", "Clps", "Timb", "Crs1", "Crs2",
                                 "Rid2", "Rid1", "Chna", "Tamb", "Cowb", "Agog", "Cong", "HHCL"};
     for (int i = 0; i < SlotCount; ++i) {

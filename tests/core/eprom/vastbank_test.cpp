@@ -31,7 +31,8 @@ TEST(Vastbank, FourBanksAreCopiedByteForByteInOrder) {
     }));
     auto out = ReadBytes(dir / "vast.bin");
     ASSERT_EQ(out.size(), 2097152u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Slice(out, i), test::PatternImage(static_cast<std::uint8_t>(i + 1)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Slice(out, i), test::PatternImage(static_cast<std::uint8_t>(i + 1)));
     EXPECT_EQ(Slice(out, 3), std::vector<std::uint8_t>(longer.begin(), longer.begin() + 524288));
     EXPECT_EQ(progress, (std::vector<std::string>{"File 1: " + banks[0], "File 2: " + banks[1],
                                                   "File 3: " + banks[2], "File 4: " + banks[3]}));

@@ -38,7 +38,7 @@ TEST(IniFile, EveryTypableValueReadsBackUnchanged) {
     i = 0;
     for (const auto& v : values) {
         EXPECT_EQ(in.Read("S", "k" + std::to_string(i)), v) << "value " << i << " in\n"
-                                                             << ReadText(dir / "v.ini");
+                                                            << ReadText(dir / "v.ini");
         ++i;
     }
 }
@@ -52,7 +52,8 @@ TEST(IniFile, WritesPlainKeyEqualsValueWithoutSignature) {
 
 TEST(IniFile, UpdatesInPlaceAndKeepsEverythingElse) {
     IniFile ini;
-    ini.LoadText("; my notes\r\n[Other]\r\nx = 1\r\n[wav_files]\r\n; kick\r\nbd1=old\r\nExtra=keep\r\n");
+    ini.LoadText(
+        "; my notes\r\n[Other]\r\nx = 1\r\n[wav_files]\r\n; kick\r\nbd1=old\r\nExtra=keep\r\n");
     ini.Write("WAV_FILES", "BD1", "new");
     ini.Write("WAV_FILES", "BD2", "added");
     ini.Write("More", "k", "v");
@@ -63,7 +64,8 @@ TEST(IniFile, UpdatesInPlaceAndKeepsEverythingElse) {
         end = text.find('\n', at);
         if (end > at) lines += text.substr(at, end - at) + "|";
     }
-    EXPECT_EQ(lines, "; my notes|[Other]|x=1|[wav_files]|; kick|bd1=new|Extra=keep|BD2=added|[More]|k=v|");
+    EXPECT_EQ(lines,
+              "; my notes|[Other]|x=1|[wav_files]|; kick|bd1=new|Extra=keep|BD2=added|[More]|k=v|");
     EXPECT_EQ(text.find('\r'), std::string::npos);
 
     // Saving again changes nothing more.

@@ -93,10 +93,13 @@ TEST(PathText, CaseInsensitiveOnlyForAsciiLetters) {
 TEST(PathText, CutNeverSplitsAUtf8Character) {
     EXPECT_EQ(CutUtf8("abc", 5), "abc");
     EXPECT_EQ(CutUtf8("abcdef", 3), "abc");
-    EXPECT_EQ(CutUtf8("ab\xC3\xA4", 3), "ab");              // ä would be cut in half
+    EXPECT_EQ(CutUtf8("ab\xC3\xA4", 3), "ab");  // ä would be cut in half
     EXPECT_EQ(CutUtf8("ab\xC3\xA4", 4), "ab\xC3\xA4");
-    EXPECT_EQ(CutUtf8("a\xE2\x82\xAC" "b", 3), "a");         // € is three bytes
-    EXPECT_EQ(CutUtf8("\xF0\x9F\x8E\xB5", 3), "");          // a four-byte character
+    EXPECT_EQ(CutUtf8("a\xE2\x82\xAC"
+                      "b",
+                      3),
+              "a");                                 // € is three bytes
+    EXPECT_EQ(CutUtf8("\xF0\x9F\x8E\xB5", 3), "");  // a four-byte character
 }
 
 }  // namespace

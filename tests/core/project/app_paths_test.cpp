@@ -27,7 +27,8 @@ TEST(AppPaths, FirstStartCreatesTheTreeAndNoSettingsFile) {
     EXPECT_EQ(p.InstrumentsDir, docs + Native("/Talvero/Brevik/Instruments"));
     EXPECT_EQ(p.ProjectsDir, docs + Native("/Talvero/Brevik/Projects"));
     EXPECT_EQ(p.OutputDir, docs + Native("/Talvero/Brevik/Output"));
-    for (const auto& d : {p.InstrumentsDir, p.ProjectsDir, p.OutputDir}) EXPECT_TRUE(Exists(d)) << d;
+    for (const auto& d : {p.InstrumentsDir, p.ProjectsDir, p.OutputDir})
+        EXPECT_TRUE(Exists(d)) << d;
     EXPECT_FALSE(Exists(p.SettingsFile));
     SettingsRead read = ReadSettings(p);
     EXPECT_FALSE(read.InstrumentsDir || read.ProjectsDir || read.OutputDir);
@@ -74,9 +75,8 @@ TEST(AppPaths, WriteSettingsOrderAndRoundTrip) {
     p.InstrumentsDir = "/home/jörg/Klänge mit Leerzeichen";
     p.OutputDir = "";
     WriteSettings(p);
-    EXPECT_EQ(ReadText(p.SettingsFile),
-              "[APPL_PATHS]\nOutputDir=\nProjectsDir=" + p.ProjectsDir +
-                  "\nInstrumentsDir=/home/jörg/Klänge mit Leerzeichen\n");
+    EXPECT_EQ(ReadText(p.SettingsFile), "[APPL_PATHS]\nOutputDir=\nProjectsDir=" + p.ProjectsDir +
+                                            "\nInstrumentsDir=/home/jörg/Klänge mit Leerzeichen\n");
     AppPaths again = MakeWorkingFolders(home.path());
     ReadSettings(again);
     EXPECT_EQ(again.InstrumentsDir, p.InstrumentsDir);

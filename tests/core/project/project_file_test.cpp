@@ -26,9 +26,15 @@ TEST(ProjectFile, EmptyProjectListsAll24KeysInScreenOrder) {
 TEST(ProjectFile, EveryTypableValueRoundTrips) {
     TempDir dir;
     SlotTexts texts;
-    const char* values[] = {" /blank/at start.wav", "/blank/at end.wav ", "a;b#c=d.wav",
-                            "/home/jörg/Klänge/Bass ß.wav", "\"quoted\"", "relative/kick.wav",
-                            "C:\\Old\\Windows\\path.wav", "#hash", ";semicolon"};
+    const char* values[] = {" /blank/at start.wav",
+                            "/blank/at end.wav ",
+                            "a;b#c=d.wav",
+                            "/home/jörg/Klänge/Bass ß.wav",
+                            "\"quoted\"",
+                            "relative/kick.wav",
+                            "C:\\Old\\Windows\\path.wav",
+                            "#hash",
+                            ";semicolon"};
     for (std::size_t i = 0; i < std::size(values); ++i) texts[i] = values[i];
     SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/");
     SlotTexts loaded;
@@ -42,9 +48,9 @@ TEST(ProjectFile, ProgramFolderIsRemovedOnlyFromTheStart) {
     SlotTexts texts;
     texts[0] = "/opt/brevik/kick.wav";
     texts[1] = "/opt/brevik/sounds/snare.wav";
-    texts[2] = "/OPT/Brevik/case.wav";                     // different case: kept whole
-    texts[3] = "/home/u/opt/brevik/kick.wav";              // only the middle matches: kept
-    texts[4] = "/backup/opt/brevik//opt/brevik/x.wav";     // no prefix: kept whole
+    texts[2] = "/OPT/Brevik/case.wav";                  // different case: kept whole
+    texts[3] = "/home/u/opt/brevik/kick.wav";           // only the middle matches: kept
+    texts[4] = "/backup/opt/brevik//opt/brevik/x.wav";  // no prefix: kept whole
     SaveProjectFile(dir / "p.ini", texts, "/opt/brevik/");
     EXPECT_EQ(texts[0], "kick.wav");
     EXPECT_EQ(texts[1], "sounds/snare.wav");
@@ -58,9 +64,10 @@ TEST(ProjectFile, ProgramFolderIsRemovedOnlyFromTheStart) {
 
 TEST(ProjectFile, SavingOverKeepsOtherSectionsKeysAndComments) {
     TempDir dir;
-    WriteText(dir / "p.ini",
-              "; my kit\r\n[Notes]\r\nauthor=me\r\n[wav_files]\r\nchna=old china\r\nbd1=old kick\r\n"
-              "Mine=keep\r\n");
+    WriteText(
+        dir / "p.ini",
+        "; my kit\r\n[Notes]\r\nauthor=me\r\n[wav_files]\r\nchna=old china\r\nbd1=old kick\r\n"
+        "Mine=keep\r\n");
     SlotTexts texts;
     texts[0] = "new kick";
     texts[23] = "new china";
