@@ -38,7 +38,7 @@ test: deps
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Every line of C++ changed since .ci/format-base as clang-format writes it.
+# Every C++ file as clang-format writes it.
 format-check: deps
 	scripts/check-format
 
