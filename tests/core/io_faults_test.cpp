@@ -36,8 +36,8 @@
 #include "core/eprom/slot_analysis.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/atomic_file.h"
+#include "core/io/byte_source.h"
 #include "core/io/ini_file.h"
-#include "core/io/input_file.h"
 #include "core/project/image_extraction.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
@@ -426,23 +426,26 @@ void ExpectPlainInput(const Outcome& r, bool) {
     EXPECT_EQ(r.made, test::PatternImage(6, 1000));
 }
 
-// The input read through its stream, byte by byte, as the slot encoder and the 27C160 builder
-// read: a short read is the end only when ReadFailed() says no.
+// The input read byte by byte, as a reader that takes small pieces reads: a short read is
+// the end only when no failure came with it.
 const Writer kInputStream{
     "InputStream",
     PlainInput,
     "",
     [](const std::vector<std::string>& inputs, const std::string&) {
         Outcome r;
-        InputFile f;
-        std::string error;
-        if (!f.Open(inputs[0], &error)) {
-            r.status = Failure(error);
-            return r;
-        }
+        FileSource f;
+        if (r.status = f.Open(inputs[0]); !r.status) return r;
         std::uint8_t byte = 0;
-        while (std::fread(&byte, 1, 1, f.Stream()) == 1) r.made.push_back(byte);
-        if (f.ReadFailed()) r.status = Failure(f.ReadErrorText());
+        for (;;) {
+            const Result<std::size_t> got = f.Read(&byte, 1);
+            if (!got) {
+                r.status = got.status();
+                break;
+            }
+            if (*got == 0) break;
+            r.made.push_back(byte);
+        }
         return r;
     },
     ExpectPlainInput,
@@ -454,9 +457,8 @@ const Writer kInputReadRest{
     "",
     [](const std::vector<std::string>& inputs, const std::string&) {
         Outcome r;
-        InputFile f;
-        std::string error;
-        if (!f.Open(inputs[0], &error) || !f.ReadRest(r.made, &error)) r.status = Failure(error);
+        FileSource f;
+        if (r.status = f.Open(inputs[0]); r.status) r.status = ReadRest(f, r.made);
         return r;
     },
     ExpectPlainInput,

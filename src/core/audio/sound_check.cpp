@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "core/audio/word_io.h"
 #include "core/io/file_system.h"
-#include "core/io/input_file.h"
+#include "core/io/path_text.h"
 
 namespace brevik {
 
@@ -72,25 +71,33 @@ std::vector<SoundNote> SoundNotes(const SoundHeader& header, std::uint32_t capac
 }
 
 SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacityBytes) {
+    FileSource file;
+    if (Status opened = file.Open(path); !opened) {
+        SoundHeaderCheck check;
+        check.error = opened.error();
+        return check;
+    }
+    return CheckSoundHeader(file, capacityBytes);
+}
+
+SoundHeaderCheck CheckSoundHeader(ByteSource& sound, std::uint32_t capacityBytes) {
     SoundHeaderCheck check;
-    InputFile file;
-    if (!file.Open(path, &check.error)) return check;
     std::array<std::uint8_t, 44> bytes;
     bytes.fill(0xFF);
-    for (auto& byte : bytes) {
-        std::optional<std::uint8_t> read = ReadByte(file.Stream());
-        if (!read) break;
-        byte = *read;
-    }
     // A short file reads as filler bytes past its end; a read that failed is no header at all.
-    if (file.ReadFailed()) {
-        check.error = file.ReadErrorText();
+    if (Result<std::size_t> read = sound.Read(bytes.data(), bytes.size()); !read) {
+        check.error = read.error();
         return check;
     }
     check.opened = true;
     check.header = ParseSoundHeader(bytes);
     check.notes = SoundNotes(check.header, capacityBytes);
     return check;
+}
+
+bool IsReadySlotSound(const std::string& name, const SoundHeaderCheck& check) {
+    return ToLowerAscii(FileNameExtension(name)) == ".wav" && check.opened && check.notes.empty() &&
+           check.header.bitsPerSample == 16 && check.header.plainLayout;
 }
 
 }  // namespace brevik

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/io/byte_source.h"
+
 namespace brevik {
 
 // Size in bytes of the file at path, 0 when there is none (missing, or a folder). 64-bit, so
@@ -57,5 +59,13 @@ struct SoundHeaderCheck {
 // Reads the first 44 bytes of path as a WAV header and lists what the user must be told for a
 // slot of capacityBytes.
 SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacityBytes);
+// The same for a sound from any source.
+SoundHeaderCheck CheckSoundHeader(ByteSource& sound, std::uint32_t capacityBytes);
+
+// True for a sound that goes into a slot of that check's capacity exactly as it is, with
+// nothing to prepare and nothing to tell: a WAV file by its name (`.wav`, any case), 16-bit
+// mono PCM at 31250 Hz with the plain header, not longer than the slot. Anything else is
+// prepared first when preparing is at hand.
+bool IsReadySlotSound(const std::string& name, const SoundHeaderCheck& check);
 
 }  // namespace brevik

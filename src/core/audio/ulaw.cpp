@@ -25,16 +25,22 @@ constexpr std::uint64_t kMaxUlawBytes = kMaxWavDataBytes / 2;
 
 Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
                        std::uint32_t sampleRate) {
+    FileSource file;
+    if (Status opened = file.Open(inputPath); !opened) return opened;
+    return ConvertUlaw(file, outputPath, sampleRate);
+}
+
+Status ConvertUlaw(ByteSource& source, const std::string& outputPath, std::uint32_t sampleRate) {
     // The header's sizes come first, so a stream without a known length (a pipe) is read
     // whole before anything is written.
-    SizedInput input;
-    if (Status opened = input.Open(inputPath); !opened) return opened;
+    SizedInput input(source);
+    if (Status measured = input.Measure(); !measured) return measured;
     if (input.Size() > kMaxUlawBytes) {
-        return Failure(inputPath +
+        return Failure(source.Name() +
                        " is too large: a WAV file cannot hold 2 GiB or more of samples");
     }
     std::vector<std::uint8_t> bytes;
-    return WriteMonoWav(outputPath, {inputPath}, sampleRate, input.Size(),
+    return WriteMonoWav(outputPath, InputsOf(source), sampleRate, input.Size(),
                         [&](std::span<std::int16_t> block) {
                             bytes.resize(block.size());
                             // A file that shrank while it was read fails here: the header would

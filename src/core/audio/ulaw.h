@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -24,5 +25,7 @@ bool IsUlawFileName(const std::string& path);
 // only when complete; the error names the file.
 Status ConvertUlawFile(const std::string& inputPath, const std::string& outputPath,
                        std::uint32_t sampleRate);
+// The same for a raw u-law sound from any source.
+Status ConvertUlaw(ByteSource& input, const std::string& outputPath, std::uint32_t sampleRate);
 
 }  // namespace brevik

@@ -9,8 +9,31 @@
 
 #include "core/eprom/slot_sound.h"
 #include "core/io/atomic_file.h"
+#include "core/io/byte_source.h"
 
 namespace brevik {
+
+std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
+                                          const SlotReadFailed& onSlotReadFailed) {
+    // Each range is written exactly once: the header range and an empty slot as silence,
+    // every other slot by EncodeSlotSound (silence too when its sound cannot be read), so no
+    // byte is cleared before it is filled. Silence keeps every later slot at its address in
+    // the machine's memory map.
+    std::vector<std::uint8_t> image(ImageBytes);
+    std::fill_n(image.begin(), std::size_t{HeaderWords} * 2, std::uint8_t{0});
+    for (int index : SlotsInImageOrder()) {
+        const SoundSlot& slot = SlotTable[index];
+        std::span<std::uint8_t> range(image.data() + std::size_t{slot.FirstWord} * 2,
+                                      std::size_t{slot.EndWord - slot.FirstWord} * 2);
+        if (!sounds[index]) {
+            std::fill(range.begin(), range.end(), std::uint8_t{0});
+        } else if (Result<SlotSound> encoded = EncodeSlotSound(*sounds[index], range);
+                   !encoded && onSlotReadFailed) {
+            onSlotReadFailed(index, encoded.error());
+        }
+    }
+    return image;
+}
 
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
@@ -28,26 +51,35 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
     std::string error;
     if (!output.Open(&error)) return Failure(error);
 
-    // The whole image is made in memory and written at once. Each range is written exactly
-    // once: the header range and an empty slot as silence, every other slot by EncodeSlot
-    // (silence too when its file cannot be read), so no byte is cleared before it is filled.
-    // Silence keeps every later slot at its address in the machine's memory map.
-    std::unique_ptr<std::uint8_t[]> image(new std::uint8_t[ImageBytes]);
-    std::fill_n(image.get(), std::size_t{HeaderWords} * 2, std::uint8_t{0});
+    // The whole image is made in memory and written at once; a file that cannot be opened
+    // is a slot that cannot be read.
+    std::array<std::unique_ptr<FileSource>, SlotCount> files;
+    std::array<std::string, SlotCount> openFailures;
+    SlotSources sounds{};
+    for (int index = 0; index < SlotCount; ++index) {
+        if (slotTexts[index].empty()) continue;
+        files[index] = std::make_unique<FileSource>();
+        if (Status opened = files[index]->Open(slotPaths[index]); !opened) {
+            openFailures[index] = opened.error();
+            files[index].reset();
+            continue;
+        }
+        files[index]->Unbuffered();
+        sounds[index] = files[index].get();
+    }
+    std::vector<std::string> failures(SlotCount);
+    const std::vector<std::uint8_t> image =
+        BuildImageBytes(sounds, [&](int index, const std::string& why) { failures[index] = why; });
+    // Reported in image order, as the slots are read.
     for (int index : SlotsInImageOrder()) {
-        const SoundSlot& slot = SlotTable[index];
-        const std::string& text = slotTexts[index];
-        std::span<std::uint8_t> range(image.get() + std::size_t{slot.FirstWord} * 2,
-                                      std::size_t{slot.EndWord - slot.FirstWord} * 2);
-        if (text.empty()) {
-            std::fill(range.begin(), range.end(), std::uint8_t{0});
-        } else if (Result<SlotSound> encoded = EncodeSlotFile(slotPaths[index], range);
-                   !encoded && onSlotOpenFailed) {
-            onSlotOpenFailed(slot, text, encoded.error());
+        const std::string& why =
+            openFailures[index].empty() ? failures[index] : openFailures[index];
+        if (!why.empty() && onSlotOpenFailed) {
+            onSlotOpenFailed(SlotTable[index], slotTexts[index], why);
         }
     }
     // A failed write shows up in the stream's error state, which the commit checks.
-    std::fwrite(image.get(), 1, ImageBytes, output.Stream());
+    std::fwrite(image.data(), 1, image.size(), output.Stream());
     if (!output.Commit(&error)) return Failure(error);
     return {};
 }

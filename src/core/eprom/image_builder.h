@@ -1,10 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -28,5 +32,15 @@ inline constexpr char kSlotOpenFailedText[] =
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
                        const InputPaths& moreInputs = {});
+
+// The slots' sounds in screen order; null for an empty slot.
+using SlotSources = std::array<ByteSource*, SlotCount>;
+
+// Called for each slot whose sound could not be read, with why; the build goes on after it.
+using SlotReadFailed = std::function<void(int slot, const std::string& why)>;
+
+// The 524,288 bytes of the image BuildEpromImage writes, made from the sources in memory.
+std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
+                                          const SlotReadFailed& onSlotReadFailed);
 
 }  // namespace brevik

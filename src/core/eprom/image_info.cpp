@@ -7,7 +7,6 @@
 
 #include "core/audio/code_inverse.h"
 #include "core/audio/sample_code.h"
-#include "core/io/input_file.h"
 
 namespace brevik {
 
@@ -51,43 +50,53 @@ std::string WrongSizeText(const std::string& path, std::uint64_t size) {
 }  // namespace
 
 Result<FileProbe> ProbeFile(const std::string& path, bool wholeImage) {
+    FileSource file;
+    if (Status opened = file.Open(path); !opened) return opened;
+    return ProbeFile(file, wholeImage);
+}
+
+Result<FileProbe> ProbeFile(ByteSource& source, bool wholeImage) {
     constexpr std::size_t kHeadBytes = 12;  // enough to tell a WAV file
-    InputFile input;
-    std::string error;
-    if (!input.Open(path, &error)) return Failure(error);
     FileProbe probe;
-    probe.regular = input.IsRegular();
+    probe.regular = source.SizeKnown();
     const bool imageSize =
-        wholeImage && (input.Size() == ImageBytes || input.Size() == k27C160Bytes);
+        wholeImage && (source.Size() == ImageBytes || source.Size() == k27C160Bytes);
     const std::uint64_t limit = !probe.regular ? k27C160Bytes + 1
-                                : imageSize    ? input.Size()
+                                : imageSize    ? source.Size()
                                                : kHeadBytes;
-    if (!input.ReadUpTo(probe.bytes, limit, &error)) return Failure(error);
-    probe.size = probe.regular ? input.Size() : probe.bytes.size();
+    if (Status read = ReadUpTo(source, probe.bytes, limit); !read) return read;
+    probe.size = probe.regular ? source.Size() : probe.bytes.size();
     // A regular file that gave fewer bytes than it holds shrank while it was read.
     if (probe.regular && imageSize && probe.bytes.size() != probe.size) {
-        return Failure("Could not read all of " + path);
+        return Failure("Could not read all of " + source.Name());
     }
     probe.kind = JudgeImageFile(probe.size, probe.bytes);
     return probe;
 }
 
 Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path) {
-    Result<FileProbe> probe = ProbeFile(path);
+    FileSource file;
+    if (Status opened = file.Open(path); !opened) return opened;
+    return ReadEpromImage(file);
+}
+
+Result<std::vector<std::uint8_t>> ReadEpromImage(ByteSource& source) {
+    Result<FileProbe> probe = ProbeFile(source);
     if (!probe) return probe.status();
+    const std::string& name = source.Name();
     switch (probe->kind) {
         case ImageFileKind::Image27C400:
         case ImageFileKind::Image27C160:
             return std::move(probe->bytes);
         case ImageFileKind::Wav:
-            return Failure(path + " is a WAV file, not an EPROM image");
+            return Failure(name + " is a WAV file, not an EPROM image");
         case ImageFileKind::Other:
             break;
     }
     if (!probe->regular && probe->size > k27C160Bytes) {
-        return Failure(path + " is larger than an EPROM image: it gave more than 2,097,152 bytes");
+        return Failure(name + " is larger than an EPROM image: it gave more than 2,097,152 bytes");
     }
-    return Failure(WrongSizeText(path, probe->size));
+    return Failure(WrongSizeText(name, probe->size));
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/eprom/slot_table.h"
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -27,8 +28,8 @@ std::string ImageFileKindText(ImageFileKind kind);
 // A file as read once: what it is, and its bytes when it may be an image.
 struct FileProbe {
     ImageFileKind kind = ImageFileKind::Other;
-    bool regular = false;             // a regular file, whose size was known before reading
-    std::uint64_t size = 0;           // its size, or for a pipe or device the bytes it gave
+    bool regular = false;    // a regular file or bytes in memory: its size known before reading
+    std::uint64_t size = 0;  // its size, or for a pipe or device the bytes it gave
     std::vector<std::uint8_t> bytes;  // the whole image; for anything else its first bytes
 };
 
@@ -38,10 +39,14 @@ struct FileProbe {
 // With wholeImage false, an image-sized regular file is judged from its first bytes too.
 // A failure names the file when it cannot be opened or read.
 Result<FileProbe> ProbeFile(const std::string& path, bool wholeImage = true);
+// The same for any source.
+Result<FileProbe> ProbeFile(ByteSource& source, bool wholeImage = true);
 
 // Reads a whole 27C400 or 27C160 image. A failure names the file when it cannot be read, is
 // a WAV file, or has any other size.
 Result<std::vector<std::uint8_t>> ReadEpromImage(const std::string& path);
+// The same for any source.
+Result<std::vector<std::uint8_t>> ReadEpromImage(ByteSource& source);
 
 // The checksums EPROM programmers show: CRC-32 (the zip/PNG polynomial) and the 32-bit sum of
 // all bytes.

@@ -33,20 +33,26 @@ Status ConvertImageToWav(const std::string& imagePath) {
 }
 
 Status ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPath) {
+    FileSource file;
+    if (Status opened = file.Open(imagePath); !opened) return opened;
+    return ConvertImageToWavFile(file, wavPath);
+}
+
+Status ConvertImageToWavFile(ByteSource& source, const std::string& wavPath) {
     // A regular file's length fixes the header at once; a stream is read whole first.
-    SizedInput image;
-    if (Status opened = image.Open(imagePath); !opened) return opened;
+    SizedInput image(source);
+    if (Status measured = image.Measure(); !measured) return measured;
     const std::uint64_t imageWords = image.Size() / 2;
     const std::uint64_t words = imageWords > kSkippedWords ? imageWords - kSkippedWords : 0;
     if (words * 2 > kMaxWavDataBytes) {
-        return Failure(imagePath + " is too large: a WAV file cannot hold that many samples");
+        return Failure(source.Name() + " is too large: a WAV file cannot hold that many samples");
     }
     std::vector<std::uint8_t> bytes(2 * kSkippedWords);
     if (words > 0) {
         if (Status skipped = image.Read(bytes.data(), bytes.size()); !skipped) return skipped;
     }
     return WriteMonoWav(
-        wavPath, {imagePath}, kSlotSampleRate, words, [&](std::span<std::int16_t> block) {
+        wavPath, InputsOf(source), kSlotSampleRate, words, [&](std::span<std::int16_t> block) {
             bytes.resize(2 * block.size());
             Status read = image.Read(bytes.data(), bytes.size());
             for (std::size_t i = 0; read && i < block.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -21,5 +22,7 @@ Status ConvertImageToWav(const std::string& imagePath);
 
 // The same conversion to a WAV file of any name.
 Status ConvertImageToWavFile(const std::string& imagePath, const std::string& wavPath);
+// The same for an image from any source.
+Status ConvertImageToWavFile(ByteSource& image, const std::string& wavPath);
 
 }  // namespace brevik

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <span>
 
 #include "core/audio/sample_code.h"
 #include "core/audio/sound_check.h"
@@ -9,13 +11,14 @@
 
 namespace brevik {
 
-SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
-                       const std::string& programFolder) {
+namespace {
+
+SlotReport Analyze(const SoundSlot& slot,
+                   const std::function<Result<SlotSound>(std::span<std::uint8_t>)>& encode) {
     SlotReport r;
-    r.empty = slotText.empty();
-    if (r.empty) return r;
+    r.empty = false;
     std::vector<std::uint8_t> range(std::size_t{slot.EndWord - slot.FirstWord} * 2);
-    Result<SlotSound> sound = EncodeSlot(slot, slotText, programFolder, range);
+    Result<SlotSound> sound = encode(range);
     if (!sound) {
         r.missing = true;
         return r;
@@ -44,6 +47,21 @@ SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
     if (peak > 0) r.peakDbfs = 20.0 * std::log10(peak / 32768.0);
     r.usedPercent = static_cast<int>(std::uint64_t{r.samplesTaken} * 200 / slot.CapacityBytes);
     return r;
+}
+
+}  // namespace
+
+SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
+                       const std::string& programFolder) {
+    if (slotText.empty()) return {};
+    return Analyze(slot, [&](std::span<std::uint8_t> range) {
+        return EncodeSlot(slotText, programFolder, range);
+    });
+}
+
+SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound) {
+    return Analyze(slot,
+                   [&](std::span<std::uint8_t> range) { return EncodeSlotSound(sound, range); });
 }
 
 std::vector<std::string> ReportMarks(const SlotReport& r) {

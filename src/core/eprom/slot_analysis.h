@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/eprom/slot_table.h"
+#include "core/io/byte_source.h"
 
 namespace brevik {
 
@@ -34,6 +35,8 @@ struct SlotReport {
 // again, and what its header and length say will sound wrong.
 SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
                        const std::string& programFolder);
+// The same for a sound from any source.
+SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound);
 
 // The marks of a report as short words ("missing", "not 31250 Hz", ...), in a fixed order.
 std::vector<std::string> ReportMarks(const SlotReport& report);

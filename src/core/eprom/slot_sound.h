@@ -6,6 +6,7 @@
 
 #include "core/audio/sound_check.h"
 #include "core/eprom/slot_table.h"
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -32,10 +33,13 @@ struct SlotSound {
 // huge file costs no more than the slot and a pipe is read once. When the file cannot be opened or
 // a read fails, the whole range is silence and the failure names the file. An empty slot text is
 // the caller's case (a slot without a sound, which no one is told of).
-Result<SlotSound> EncodeSlot(const SoundSlot& slot, const std::string& slotText,
-                             const std::string& programFolder, std::span<std::uint8_t> range);
+Result<SlotSound> EncodeSlot(const std::string& slotText, const std::string& programFolder,
+                             std::span<std::uint8_t> range);
 
 // EncodeSlot for a slot text already turned into a path by ResolveSlotPath.
 Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range);
+
+// EncodeSlot for a sound from any source.
+Result<SlotSound> EncodeSlotSound(ByteSource& sound, std::span<std::uint8_t> range);
 
 }  // namespace brevik

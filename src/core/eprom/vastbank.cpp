@@ -5,8 +5,8 @@
 
 #include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
+#include "core/io/byte_source.h"
 #include "core/io/file_system.h"
-#include "core/io/input_file.h"
 
 namespace brevik {
 
@@ -14,33 +14,42 @@ std::string VastbankProgressText(int bank, const std::string& path) {
     return "File " + std::to_string(bank) + ": " + path;
 }
 
+Status AppendBank(int bank, ByteSource& source, std::vector<std::uint8_t>& image) {
+    // Only the first 524,288 bytes count; anything beyond is ignored.
+    const std::size_t before = image.size();
+    if (Status read = ReadUpTo(source, image, before + ImageBytes); !read) return read;
+    if (image.size() - before < ImageBytes) {
+        return Failure("Bank " + std::to_string(bank) + " file " + source.Name() +
+                       " is shorter than 524,288 bytes");
+    }
+    return {};
+}
+
+Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastbankBanks>& banks) {
+    std::vector<std::uint8_t> image;
+    image.reserve(kVastbankBytes);
+    for (int bank = 1; bank <= kVastbankBanks; ++bank) {
+        if (Status added = AppendBank(bank, *banks[bank - 1], image); !added) return added;
+    }
+    return image;
+}
+
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted) {
     AtomicFile output(outputPath, InputPaths(banks.begin(), banks.end()));
     std::string error;
     if (!output.Open(&error)) return Failure(error);
-    std::vector<char> buffer(1 << 16);
+    std::vector<std::uint8_t> image;
+    image.reserve(kVastbankBytes);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
         const std::string& path = banks[bank - 1];
         if (onBankStarted) onBankStarted(bank, path);
-        InputFile input;
-        if (!input.Open(path, &error)) return Failure(error);
-        // Only the first 524,288 bytes count; anything beyond is ignored.
-        std::uint32_t left = ImageBytes;
-        while (left > 0) {
-            std::size_t want = std::min<std::size_t>(left, buffer.size());
-            std::size_t got = std::fread(buffer.data(), 1, want, input.Stream());
-            if (got == 0 && input.ReadFailed()) return Failure(input.ReadErrorText());
-            if (got == 0) {
-                return Failure("Bank " + std::to_string(bank) + " file " + path +
-                               " is shorter than 524,288 bytes");
-            }
-            if (std::fwrite(buffer.data(), 1, got, output.Stream()) != got) {
-                return Failure("Could not write " + outputPath + ": " + ErrorText(errno));
-            }
-            left -= static_cast<std::uint32_t>(got);
-        }
+        FileSource input;
+        if (Status opened = input.Open(path); !opened) return opened;
+        if (Status added = AppendBank(bank, input, image); !added) return added;
     }
+    // A failed write shows up in the stream's error state, which the commit checks.
+    std::fwrite(image.data(), 1, image.size(), output.Stream());
     if (!output.Commit(&error)) return Failure(error);
     return {};
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -25,5 +28,12 @@ std::string VastbankProgressText(int bank, const std::string& path);
 // never destroys that bank.
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted);
+
+// Appends the first 524,288 bytes of a bank (1..4) to image; fails naming the bank and its
+// source when it is shorter or cannot be read.
+Status AppendBank(int bank, ByteSource& source, std::vector<std::uint8_t>& image);
+
+// The 27C160 image of four banks from any sources, as BuildVastbankImage writes it.
+Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastbankBanks>& banks);
 
 }  // namespace brevik

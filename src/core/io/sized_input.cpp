@@ -4,29 +4,21 @@
 
 namespace brevik {
 
-Status SizedInput::Open(const std::string& path) {
-    path_ = path;
-    std::string error;
-    if (!file_.Open(path, &error)) return Failure(error);
-    size_ = file_.Size();
-    if (!file_.IsRegular()) {
-        if (!file_.ReadRest(streamed_, &error)) return Failure(error);
+Status SizedInput::Measure() {
+    size_ = source_.Size();
+    if (!source_.SizeKnown()) {
+        if (Status read = ReadRest(source_, streamed_); !read) return read;
+        streamedWhole_ = true;
         size_ = streamed_.size();
     }
     return {};
 }
 
 Status SizedInput::Read(std::uint8_t* to, std::size_t n) {
-    if (!file_.IsRegular()) {
-        if (n > streamed_.size() - at_) return Failure("Could not read all of " + path_);
-        std::memcpy(to, streamed_.data() + at_, n);
-        at_ += n;
-        return {};
-    }
-    if (std::fread(to, 1, n, file_.Stream()) != n) {
-        return Failure(file_.ReadFailed() ? file_.ReadErrorText()
-                                          : "Could not read all of " + path_);
-    }
+    if (!streamedWhole_) return ReadExactly(source_, to, n);
+    if (n > streamed_.size() - at_) return Failure("Could not read all of " + source_.Name());
+    std::memcpy(to, streamed_.data() + at_, n);
+    at_ += n;
     return {};
 }
 
