@@ -25,13 +25,10 @@ void Notice(Ui& ui, const std::string& text, const std::string& caption) {
     ui.dialogs.ShowMessage(text, caption, Buttons::Ok, Icon::None);
 }
 
-// A WAV file the sound check has nothing to say about: 16-bit mono PCM at 31250 Hz with the
-// plain header, not longer than the slot.
-bool IsReadySlotSound(const std::string& path, const SoundSlot& slot) {
-    std::string extension = ToLowerAscii(FileNameExtension(path));
-    if (extension != ".wav") return false;
-    SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
-    return check.opened && check.notes.empty() && check.header.bitsPerSample == 16;
+bool IsReadySlotFile(const std::string& path, const SoundSlot& slot) {
+    // Only a WAV file's header is worth reading.
+    if (ToLowerAscii(FileNameExtension(path)) != ".wav") return false;
+    return IsReadySlotSound(path, CheckSoundHeader(path, slot.CapacityBytes));
 }
 
 bool IsUlaw(const std::string& path) {
@@ -123,7 +120,7 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
         }
         const SoundSlot& target = SlotTable[slot];
         bool offer =
-            KindOf(path) == FileKind::Regular && !IsUlaw(path) && !IsReadySlotSound(path, target);
+            KindOf(path) == FileKind::Regular && !IsUlaw(path) && !IsReadySlotFile(path, target);
         Answer answer = Answer::UseAsIs;
         if (offer) {
             answer = ui.dialogs.ShowMessage(
