@@ -129,7 +129,7 @@ function showSlot(index) {
     marks.textContent = '';
     return;
   }
-  const report = page.core.analyze(index, page.core.slotPath(index));
+  const report = page.core.analyze(index, sound.bytes, sound.name);
   row.classList.add('filled');
   $('.file', row).textContent = sound.name;
   $('.file', row).title = sound.name;
@@ -140,7 +140,7 @@ function showSlot(index) {
   $('.percent', row).textContent = `${report.usedPercent} %`;
   const problems = report.tooLong || report.clipping;
   row.classList.toggle('over', problems);
-  const peak = report.peakDbfs <= -199 ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
+  const peak = report.silent ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
   marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak;
   marks.title = report.notes.join('\n');
 }
@@ -150,39 +150,26 @@ function showSlot(index) {
 async function soundForSlot(index, file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const core = page.core;
-  const incoming = `/incoming/${index}`;
-  core.writeFile(incoming, bytes);
+  if (core.isSlotSound(index, bytes, file.name)) return { name: file.name, bytes };
+  let mono;
   try {
-    if (core.isSlotSound(index, incoming)) return { name: file.name, bytes };
-    let mono;
-    try {
-      mono = await decodeToMono31250(bytes);
-    } catch {
-      throw new Error(`${file.name}: this browser cannot read it as a sound.`);
-    }
-    const options = {
-      normalize: $('#opt-normalize').checked,
-      normalizeDbfs: Math.min(0, Number($('#opt-normalize-db').value) || 0),
-      fit: $('#opt-fit').checked,
-    };
-    const prepared = `${incoming}.wav`;
-    core.prepare(mono, options, index, prepared);
-    const result = core.readFile(prepared);
-    core.removeFile(prepared);
-    return { name: `${file.name} (converted)`, bytes: result };
-  } finally {
-    core.removeFile(incoming);
+    mono = await decodeToMono31250(bytes);
+  } catch {
+    throw new Error(`${file.name}: this browser cannot read it as a sound.`);
   }
+  const options = {
+    normalize: $('#opt-normalize').checked,
+    normalizeDbfs: Number($('#opt-normalize-db').value),
+    fit: $('#opt-fit').checked,
+  };
+  return { name: `${file.name} (converted)`, bytes: core.prepare(mono, options, index) };
 }
 
 async function setSlot(index, sound) {
   const key = page.core.slots[index].key;
-  const path = page.core.slotPath(index);
   if (sound) {
-    page.core.writeFile(path, sound.bytes);
     await page.store.put({ key, name: sound.name, bytes: sound.bytes });
   } else {
-    page.core.removeFile(path);
     await page.store.remove(key);
   }
   page.sounds[index] = sound;
@@ -219,9 +206,8 @@ async function clearSlot(index) {
 
 async function playSlot(index) {
   if (!page.sounds[index]) return;
-  const heard = page.core.heard(index, page.core.slotPath(index), '/out/heard.wav');
-  page.core.removeFile('/out/heard.wav');
-  await playWav(heard);
+  const sound = page.sounds[index];
+  await playWav(page.core.heard(index, sound.bytes, sound.name));
   say(`Playing ${page.core.slots[index].caption} as the machine will play it.`);
 }
 
@@ -229,12 +215,11 @@ async function playSlot(index) {
 
 async function buildImage() {
   const started = performance.now();
-  const paths = page.sounds.map((sound, i) => (sound ? page.core.slotPath(i) : ''));
-  const { image, failed } = page.core.build(paths);
+  const { image, failed } = page.core.build(page.sounds.map((sound) => sound?.bytes ?? null));
   download(image, 'brevik.bin');
   const ms = Math.round(performance.now() - started);
   const missing = failed.map((i) => page.core.slots[i].caption);
-  const filled = paths.filter(Boolean).length;
+  const filled = page.sounds.filter(Boolean).length;
   say(`EPROM image built (27C400, ${numberText(image.length)} bytes, ${filled} of 24 slots) ` +
       `in ${ms} ms: brevik.bin.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
       missing.length > 0);
@@ -253,65 +238,44 @@ function chooseBank(imageName) {
 
 async function openImage(file) {
   const core = page.core;
-  const path = '/images/open.bin';
-  core.writeFile(path, new Uint8Array(await file.arrayBuffer()));
-  try {
-    const kind = core.judge(path);
-    let bank = 0;
-    if (kind === '27C160 image') {
-      bank = await chooseBank(file.name);
-      if (!bank) return;
-    } else if (kind !== '27C400 image') {
-      throw new Error(`${file.name} is a ${kind}, not a 27C400 or 27C160 image (524,288 or 2,097,152 bytes).`);
-    }
-    if (page.sounds.some(Boolean) &&
-        !window.confirm(`Opening ${file.name} replaces the sounds in all 24 slots. Go on?`)) {
-      return;
-    }
-    const { sounds, approximated } = core.extract(path, bank);
-    const source = bank ? `${file.name} bank ${bank}` : file.name;
-    for (let i = 0; i < sounds.length; i++) {
-      const key = core.slots[i].key;
-      await setSlot(i, sounds[i] ? { name: `${key} from ${source}`, bytes: sounds[i] } : null);
-    }
-    const odd = approximated.reduce((a, b) => a + b, 0);
-    say(`Opened ${source}: ${sounds.filter(Boolean).length} slots hold a sound.` +
-        (odd ? ` ${numberText(odd)} words the encoder never writes were taken as its nearest word.` : ''));
-  } finally {
-    core.removeFile(path);
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const { kind, text } = core.judge(bytes);
+  let bank = 0;
+  if (kind === '27C160') {
+    bank = await chooseBank(file.name);
+    if (!bank) return;
+  } else if (kind !== '27C400') {
+    throw new Error(`${file.name} is a ${text}, not a 27C400 or 27C160 image (524,288 or 2,097,152 bytes).`);
   }
+  if (page.sounds.some(Boolean) &&
+      !window.confirm(`Opening ${file.name} replaces the sounds in all 24 slots. Go on?`)) {
+    return;
+  }
+  const { sounds, approximated } = core.extract(bytes, file.name, bank);
+  const source = bank ? `${file.name} bank ${bank}` : file.name;
+  for (let i = 0; i < sounds.length; i++) {
+    const key = core.slots[i].key;
+    await setSlot(i, sounds[i] ? { name: `${key} from ${source}`, bytes: sounds[i] } : null);
+  }
+  const odd = approximated.reduce((a, b) => a + b, 0);
+  say(`Opened ${source}: ${sounds.filter(Boolean).length} slots hold a sound.` +
+      (odd ? ` ${numberText(odd)} words the encoder never writes were taken as its nearest word.` : ''));
 }
 
 async function joinImages() {
   const files = [1, 2, 3, 4].map((n) => $(`#join-bank-${n}`).files[0]);
-  if (files.some((f) => !f)) {
-    throw new Error('All four 27C400 BIN files must be specified. Duplicates are OK.');
-  }
-  const paths = [];
-  for (let n = 0; n < 4; n++) {
-    const path = `/join/bank${n + 1}`;
-    page.core.writeFile(path, new Uint8Array(await files[n].arrayBuffer()));
-    paths.push(path);
-  }
-  try {
-    const image = page.core.join(paths);
-    download(image, 'brevik-27C160.bin');
-    say(`27C160 image joined (${numberText(image.length)} bytes): brevik-27C160.bin.`);
-  } catch (e) {
-    // The core names its own paths; the user knows the files by their names.
-    let text = e.message;
-    paths.forEach((p, n) => { text = text.split(p).join(files[n].name); });
-    throw new Error(text);
-  } finally {
-    paths.forEach((p) => page.core.removeFile(p));
-  }
+  // A bank left out is the core's to refuse, in the desktop program's words.
+  const banks = await Promise.all(
+    files.map(async (f) => (f ? new Uint8Array(await f.arrayBuffer()) : null)));
+  const image = page.core.join(banks, files.map((f) => f?.name ?? ''));
+  download(image, 'brevik-27C160.bin');
+  say(`27C160 image joined (${numberText(image.length)} bytes): brevik-27C160.bin.`);
 }
 
 async function clearAll() {
   if (!page.sounds.some(Boolean)) return;
   if (!window.confirm('Empty all 24 slots? The sounds kept in this browser are removed too.')) return;
   for (let i = 0; i < page.sounds.length; i++) {
-    page.core.removeFile(page.core.slotPath(i));
     page.sounds[i] = null;
     showSlot(i);
   }
@@ -326,7 +290,6 @@ async function restoreSlots() {
     const index = page.core.slots.findIndex((s) => s.key === record.key);
     if (index < 0 || !record.bytes) continue;
     const bytes = new Uint8Array(record.bytes);
-    page.core.writeFile(page.core.slotPath(index), bytes);
     page.sounds[index] = { name: record.name, bytes };
     showSlot(index);
     restored++;
@@ -342,6 +305,7 @@ async function start() {
     return;
   }
   page.store = await SlotStore.open();
+  $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   buildRows();
   const restored = await restoreSlots();
   updateButtons();

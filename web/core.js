@@ -1,21 +1,19 @@
 // The core, compiled to WebAssembly: every byte of an image is decided there, exactly as in
-// brevik-cli and the desktop program. Files live on the module's in-memory file system.
+// brevik-cli and the desktop program. The page hands it the bytes of its files straight from
+// the browser and takes back the bytes it makes; nothing goes through files.
 import createBrevik from './brevik.js';
-
-export const SLOT_DIR = '/slots';
-const SCRATCH_DIRS = ['/slots', '/incoming', '/out', '/images', '/join'];
 
 export class Core {
   static async load() {
-    const module = await createBrevik();
-    for (const dir of SCRATCH_DIRS) module.FS.mkdir(dir);
-    return new Core(module);
+    return new Core(await createBrevik());
   }
 
   constructor(module) {
     this.module = module;
-    this.FS = module.FS;
-    this.slots = this.call('brevik_slot_table', [], []);
+    const table = this.call('brevik_slot_table', [], []);
+    this.slots = table.slots;
+    // The lowest peak level Normalise takes, as the desktop program and brevik-cli take it.
+    this.lowestNormalizeDbfs = table.lowestNormalizeDbfs;
   }
 
   // An entry point that answers with JSON; {ok:false, error} is thrown as an Error.
@@ -26,83 +24,119 @@ export class Core {
     return reply;
   }
 
-  writeFile(path, bytes) { this.FS.writeFile(path, bytes); }
-  readFile(path) { return this.FS.readFile(path); }
-  removeFile(path) {
-    try { this.FS.unlink(path); } catch { /* already gone */ }
-  }
-  removeTree(path) {
-    let entries;
-    try { entries = this.FS.readdir(path); } catch { return; }
-    for (const name of entries) {
-      if (name === '.' || name === '..') continue;
-      const child = `${path}/${name}`;
-      if (this.FS.isDir(this.FS.stat(child).mode)) this.removeTree(child);
-      else this.FS.unlink(child);
-    }
-    this.FS.rmdir(path);
-  }
-
-  slotPath(index) { return `${SLOT_DIR}/${this.slots[index].key}.wav`; }
-
-  // True when the file goes into the slot byte for byte: 16-bit mono PCM WAV at 31250 Hz.
-  isSlotSound(index, path) {
-    return this.module.ccall('brevik_is_slot_sound', 'number', ['number', 'string'], [index, path]) === 1;
-  }
-
-  analyze(index, path) {
-    return this.call('brevik_analyze_slot', ['number', 'string'], [index, path]);
-  }
-
-  // Floats at 31250 Hz, mono, full scale 1.0 -> a slot sound at wavPath.
-  prepare(mono, options, fitSlot, wavPath) {
-    const bytes = mono.length * 4;
-    const pointer = this.module._malloc(Math.max(bytes, 4));
-    if (!pointer) throw new Error('not enough memory for the sound');
+  // Runs work with each typed array copied into the module's memory (null stays a null
+  // pointer), and frees them after.
+  withBytes(arrays, work) {
+    const pointers = [];
     try {
-      this.module.HEAPF32.set(mono, pointer >> 2);
-      return this.call('brevik_prepare',
-        ['number', 'number', 'number', 'number', 'number', 'string'],
-        [pointer, mono.length, options.normalize ? 1 : 0, options.normalizeDbfs,
-          options.fit ? fitSlot : -1, wavPath]);
+      for (const bytes of arrays) {
+        if (!bytes) {
+          pointers.push(0);
+          continue;
+        }
+        const pointer = this.module._malloc(Math.max(bytes.length, 1));
+        if (!pointer) throw new Error('not enough memory for the sound');
+        pointers.push(pointer);
+        this.module.HEAPU8.set(bytes, pointer);
+      }
+      return work(pointers);
+    } finally {
+      for (const pointer of pointers) if (pointer) this.module._free(pointer);
+    }
+  }
+
+  // 32-bit numbers in the module's memory for the length of work, as a pointer.
+  withWords(words, work) {
+    const pointer = this.module._malloc(Math.max(words.length, 1) * 4);
+    if (!pointer) throw new Error('not enough memory');
+    try {
+      this.module.HEAPU32.set(words, pointer >> 2);
+      return work(pointer);
     } finally {
       this.module._free(pointer);
     }
   }
 
-  heard(index, soundPath, wavPath) {
-    this.call('brevik_write_heard', ['number', 'string', 'string'], [index, soundPath, wavPath]);
-    return this.readFile(wavPath);
+  // The bytes the last call made, copied out of the module's memory.
+  takeBytes() {
+    const pointer = this.module.ccall('brevik_bytes', 'number', [], []);
+    const size = this.module.ccall('brevik_bytes_size', 'number', [], []);
+    const bytes = this.module.HEAPU8.slice(pointer, pointer + size);
+    this.module.ccall('brevik_bytes_release', null, [], []);
+    return bytes;
   }
 
-  // The image of the 24 slot files (paths in screen order, '' for an empty slot).
-  build(paths) {
-    const imagePath = '/out/image.bin';
-    const reply = this.call('brevik_build_image', ['string', 'string'], [imagePath, paths.join('\n')]);
-    const image = this.readFile(imagePath);
-    this.removeFile(imagePath);
-    return { image, failed: reply.failed };
+  // True when the file goes into the slot byte for byte, as the desktop program decides it.
+  isSlotSound(index, bytes, name) {
+    return this.withBytes([bytes], ([p]) => this.module.ccall('brevik_is_slot_sound', 'number',
+      ['number', 'number', 'number', 'string'], [index, p, bytes.length, name])) === 1;
   }
 
-  judge(path) { return this.call('brevik_judge_image', ['string'], [path]).kind; }
+  analyze(index, bytes, name) {
+    return this.withBytes([bytes], ([p]) => this.call('brevik_analyze_slot',
+      ['number', 'number', 'number', 'string'], [index, p, bytes.length, name]));
+  }
+
+  // Floats at 31250 Hz, mono, full scale 1.0 -> the bytes of a slot sound.
+  prepare(mono, options, fitSlot) {
+    const pointer = this.module._malloc(Math.max(mono.length * 4, 4));
+    if (!pointer) throw new Error('not enough memory for the sound');
+    try {
+      this.module.HEAPF32.set(mono, pointer >> 2);
+      this.call('brevik_prepare', ['number', 'number', 'number', 'number', 'number'],
+        [pointer, mono.length, options.normalize ? 1 : 0, options.normalizeDbfs,
+          options.fit ? fitSlot : -1]);
+    } finally {
+      this.module._free(pointer);
+    }
+    return this.takeBytes();
+  }
+
+  // The WAV file of what the machine plays for the slot.
+  heard(index, bytes, name) {
+    this.withBytes([bytes], ([p]) => this.call('brevik_heard',
+      ['number', 'number', 'number', 'string'], [index, p, bytes.length, name]));
+    return this.takeBytes();
+  }
+
+  // The image of the 24 slot sounds (bytes in screen order, null for an empty slot).
+  build(sounds) {
+    const reply = this.withBytes(sounds, (pointers) =>
+      this.withWords(pointers, (p) =>
+        this.withWords(sounds.map((s) => (s ? s.length : 0)), (sizes) =>
+          this.call('brevik_build_image', ['number', 'number'], [p, sizes]))));
+    return { image: this.takeBytes(), failed: reply.failed };
+  }
+
+  // What a file is: { kind: '27C400' | '27C160' | 'wav' | 'other', text }.
+  judge(bytes) {
+    return this.withBytes([bytes.subarray(0, 12)], ([p]) =>
+      this.call('brevik_judge_image', ['number', 'number'], [p, bytes.length]));
+  }
 
   // The sounds of an image (bank 1..4 of a 27C160 image, 0 for a 27C400 image): per slot in
   // screen order the bytes of its WAV file, or null for a silent slot.
-  extract(imagePath, bank) {
-    const folder = '/extract';
-    this.removeTree(folder);
-    const reply = this.call('brevik_extract_image', ['string', 'string', 'number'],
-      [imagePath, folder, bank]);
-    const sounds = reply.paths.map((p) => (p ? this.readFile(p) : null));
-    this.removeTree(folder);
+  extract(bytes, name, bank) {
+    const reply = this.withBytes([bytes], ([p]) => this.call('brevik_extract_image',
+      ['number', 'number', 'string', 'number'], [p, bytes.length, name, bank]));
+    const files = this.takeBytes();
+    let at = 0;
+    const sounds = reply.sizes.map((size) => {
+      if (!size) return null;
+      const sound = files.subarray(at, at + size);
+      at += size;
+      return sound;
+    });
     return { sounds, approximated: reply.approximated, foreignHeaderWords: reply.foreignHeaderWords };
   }
 
-  join(bankPaths) {
-    const out = '/out/27C160.bin';
-    this.call('brevik_join_images', ['string', 'string'], [out, bankPaths.join('\n')]);
-    const image = this.readFile(out);
-    this.removeFile(out);
-    return image;
+  // Four 27C400 images (bytes and the names the user knows them by) joined into a 27C160 image.
+  join(banks, names) {
+    this.withBytes(banks, (pointers) =>
+      this.withWords(pointers, (p) =>
+        this.withWords(banks.map((b) => (b ? b.length : 0)), (sizes) =>
+          this.call('brevik_join_images', ['number', 'number', 'string'],
+            [p, sizes, names.join('\n')]))));
+    return this.takeBytes();
   }
 }

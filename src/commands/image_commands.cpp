@@ -136,7 +136,7 @@ void BrowseBank(AppState& state, int bank) {
         }
         ui.view.SetBankText(bank, *chosen);
     } else {
-        Notice(ui, "ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");
+        Notice(ui, "ERROR: F" + std::string(kBankLengthText + 1), "BIN File Load");
     }
 }
 
@@ -151,8 +151,7 @@ void CreateVastbank(AppState& state) {
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
         banks[bank - 1] = ui.view.BankText(bank);
         if (banks[bank - 1].empty()) {
-            Notice(ui, "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.",
-                   "Brevik");
+            Notice(ui, std::string("ERROR: ") + kAllFourBanksText, "Brevik");
             return;
         }
     }

@@ -1,13 +1,16 @@
-// The entry points the web page calls. The page keeps its sounds and images as files on
-// Emscripten's in-memory file system and passes their paths; everything that decides a byte
-// of an image is the core's, exactly as brevik-cli and the desktop program run it. Texts come
-// back as JSON in one buffer that stays valid until the next call.
+// The entry points the web page calls. The page hands the core the bytes of its sounds and
+// images straight from the browser's typed arrays, and takes back the bytes the core makes;
+// everything that decides a byte of an image is the core's, exactly as brevik-cli and the
+// desktop program run it. Texts come back as JSON in one buffer, bytes in another; both stay
+// valid until the next call.
 #include <emscripten/emscripten.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/audio/sound_check.h"
@@ -19,21 +22,14 @@
 #include "core/eprom/slot_analysis.h"
 #include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
-#include "core/io/input_file.h"
-#include "core/project/image_extraction.h"
+#include "core/io/byte_source.h"
 
 namespace {
 
 using namespace brevik;
 
 std::string g_reply;
-
-// Emscripten starts with a umask of 0777, which would leave every file the core writes
-// unreadable to the page: the usual 022 of a desktop instead, before any entry point runs.
-const bool g_umaskSet = [] {
-    ::umask(022);
-    return true;
-}();
+std::vector<std::uint8_t> g_bytes;  // the bytes the last call made, read by the page
 
 std::string Quoted(std::string_view text) {
     std::string out = "\"";
@@ -67,6 +63,25 @@ bool ValidSlot(int slot) {
     return slot >= 0 && slot < SlotCount;
 }
 
+// Bytes the page handed over, as a source named after the user's file.
+MemorySource Bytes(const std::uint8_t* bytes, std::uint32_t size, std::string_view name) {
+    return MemorySource(std::span<const std::uint8_t>(bytes, size), std::string(name));
+}
+
+// A text the page passed, never null.
+std::string_view Text(const char* text) {
+    return text ? text : "";
+}
+
+const char* BytesReply(std::vector<std::uint8_t> bytes, const std::string& json = "") {
+    g_bytes = std::move(bytes);
+    return Reply("{\"ok\":true" + json + "}");
+}
+
+const char* Bool(bool value) {
+    return value ? "true" : "false";
+}
+
 // `count` texts given one a line (the slots in screen order, or the banks); missing lines
 // are empty.
 std::vector<std::string> SplitLines(const char* lines, std::size_t count) {
@@ -85,149 +100,191 @@ std::vector<std::string> SplitLines(const char* lines, std::size_t count) {
 
 extern "C" {
 
-// The slot table in screen order, for the page's rows.
+// The bytes the last call made, and how many.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* brevik_bytes() {
+    return g_bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE std::uint32_t brevik_bytes_size() {
+    return static_cast<std::uint32_t>(g_bytes.size());
+}
+// Lets the page drop a large result once it has copied it.
+EMSCRIPTEN_KEEPALIVE void brevik_bytes_release() {
+    std::vector<std::uint8_t>().swap(g_bytes);
+}
+
+// The slot table in screen order, for the page's rows, and the limits the page must keep:
+// the lowest normalise level (the same as the desktop program's and brevik-cli's).
 EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
-    std::string json = "[";
+    std::string json =
+        "{\"lowestNormalizeDbfs\":" + std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
+        ",\"slots\":[";
+    bool first = true;
     for (const SoundSlot& s : SlotTable) {
-        if (json.size() > 1) json += ',';
+        if (!first) json += ',';
+        first = false;
         json += "{\"key\":" + Quoted(s.Key) + ",\"caption\":" + Quoted(s.Caption) +
                 ",\"panel\":" + std::to_string(s.Panel) + ",\"row\":" + std::to_string(s.Row) +
                 ",\"capacityLabel\":" + Quoted(s.CapacityLabel) +
                 ",\"capacityBytes\":" + std::to_string(s.CapacityBytes) + "}";
     }
-    return Reply(json + "]");
+    return Reply(json + "]}");
 }
 
-// Builds a 27C400 image from the sounds named one a line. {"ok":true,"failed":[slot...]}, the
-// failed slots being those whose file could not be opened (silent in the image).
-EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const char* imagePath, const char* slotTexts) {
-    std::string failed;
-    const std::vector<std::string> lines = SplitLines(slotTexts, SlotCount);
-    SlotTexts texts;
-    std::copy(lines.begin(), lines.end(), texts.begin());
-    const Status built = BuildEpromImage(
-        imagePath, texts, "/", [&](const SoundSlot& slot, const std::string&, const std::string&) {
-            if (!failed.empty()) failed += ',';
-            failed += std::to_string(FindSlot(slot.Key));
-        });
-    if (!built) return ErrorReply(built.error());
-    return Reply("{\"ok\":true,\"failed\":[" + failed + "]}");
-}
-
-// True for a sound that goes into the slot exactly as it is: a 16-bit mono PCM WAV file at
-// 31250 Hz (longer than the slot or not: the builder cuts it where the desktop program does).
-EMSCRIPTEN_KEEPALIVE int brevik_is_slot_sound(int slot, const char* path) {
-    if (!ValidSlot(slot)) return 0;
-    const SoundHeaderCheck check = CheckSoundHeader(path, SlotTable[slot].CapacityBytes);
-    if (!check.opened || check.header.bitsPerSample != 16) return 0;
-    for (SoundNote note : check.notes) {
-        if (note == SoundNote::NotMonoPcm || note == SoundNote::RateNot31250) return 0;
+// Builds a 27C400 image from the 24 sounds in screen order: sounds[i] and sizes[i] are the
+// bytes of slot i's WAV file, a null pointer an empty slot. The image is in the byte buffer;
+// {"ok":true,"failed":[slot...]} names the slots whose sound could not be read (silent).
+EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const std::uint8_t* const* sounds,
+                                                    const std::uint32_t* sizes) {
+    std::vector<MemorySource> sources;
+    sources.reserve(SlotCount);
+    SlotSources slots{};
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!sounds[i]) continue;
+        sources.push_back(Bytes(sounds[i], sizes[i], SlotTable[i].Key));
+        slots[i] = &sources.back();
     }
-    return 1;
+    std::string failed;
+    std::vector<std::uint8_t> image = BuildImageBytes(slots, [&](int slot, const std::string&) {
+        if (!failed.empty()) failed += ',';
+        failed += std::to_string(slot);
+    });
+    return BytesReply(std::move(image), ",\"failed\":[" + failed + "]");
 }
 
-// What the slot will hold: fill, peak as the machine plays it, and the marks of what will
-// sound wrong, with the sound check's notes.
-EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const char* path) {
+// True for a sound that goes into the slot byte for byte, as brevik-cli build takes it (the
+// slot's marks tell when it is cut off or carries metadata); anything else the page prepares
+// first.
+EMSCRIPTEN_KEEPALIVE int brevik_is_slot_sound(int slot, const std::uint8_t* bytes,
+                                              std::uint32_t size, const char* name) {
+    if (!ValidSlot(slot)) return 0;
+    MemorySource sound = Bytes(bytes, size, Text(name));
+    return IsPlayableAsIs(CheckSoundHeader(sound, SlotTable[slot].CapacityBytes)) ? 1 : 0;
+}
+
+// What the slot will hold: fill, peak as the machine plays it (silent or not), and the marks
+// of what will sound wrong, with the sound check's notes.
+EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_t* bytes,
+                                                     std::uint32_t size, const char* name) {
     if (!ValidSlot(slot)) return ErrorReply("no slot " + std::to_string(slot));
     const SoundSlot& s = SlotTable[slot];
-    const SlotReport r = AnalyzeSlot(s, path, "/");
+    MemorySource sound = Bytes(bytes, size, Text(name));
+    const SlotReport r = AnalyzeSlot(s, sound);
     std::string marks;
     for (const std::string& mark : ReportMarks(r)) {
         marks += (marks.empty() ? "" : ",") + Quoted(mark);
     }
+    MemorySource header = Bytes(bytes, size, Text(name));
     std::string notes;
-    for (SoundNote note : CheckSoundHeader(path, s.CapacityBytes).notes) {
+    for (SoundNote note : CheckSoundHeader(header, s.CapacityBytes).notes) {
         notes += (notes.empty() ? "" : ",") + Quoted(SoundNoteText(note));
     }
     return Reply("{\"ok\":true,\"usedPercent\":" + std::to_string(r.usedPercent) +
                  ",\"samplesTaken\":" + std::to_string(r.samplesTaken) + ",\"peakDbfs\":" +
-                 std::to_string(r.peakDbfs) + ",\"tooLong\":" + (r.tooLong ? "true" : "false") +
-                 ",\"clipping\":" + (r.clipping ? "true" : "false") +
-                 ",\"missing\":" + (r.missing ? "true" : "false") + ",\"marks\":[" + marks +
-                 "],\"notes\":[" + notes + "]}");
+                 std::to_string(r.peakDbfs) + ",\"silent\":" + Bool(IsSilentPeak(r.peakDbfs)) +
+                 ",\"tooLong\":" + Bool(r.tooLong) + ",\"clipping\":" + Bool(r.clipping) +
+                 ",\"missing\":" + Bool(r.missing) + ",\"marks\":[" + marks + "],\"notes\":[" +
+                 notes + "]}");
 }
 
-// Writes what the machine plays for the slot (cut to its range, encoded and decoded back) as
-// a 31250 Hz WAV file.
-EMSCRIPTEN_KEEPALIVE const char* brevik_write_heard(int slot, const char* soundPath,
-                                                    const char* wavPath) {
+// What the machine plays for the slot (cut to its range, encoded and decoded back), as the
+// bytes of a 31250 Hz WAV file.
+EMSCRIPTEN_KEEPALIVE const char* brevik_heard(int slot, const std::uint8_t* bytes,
+                                              std::uint32_t size, const char* name) {
     if (!ValidSlot(slot)) return ErrorReply("no slot " + std::to_string(slot));
-    const SlotReport report = AnalyzeSlot(SlotTable[slot], soundPath, "/");
-    const Status written = WriteMonoWav(wavPath, {soundPath}, kSlotSampleRate, report.heard);
-    if (!written) return ErrorReply(written.error());
-    return Reply("{\"ok\":true}");
+    MemorySource sound = Bytes(bytes, size, Text(name));
+    const SlotReport report = AnalyzeSlot(SlotTable[slot], sound);
+    return BytesReply(MonoWavBytes(kSlotSampleRate, report.heard));
 }
 
 // A sound the browser has decoded, mixed to mono and resampled to 31250 Hz (count floats,
-// full scale 1.0), prepared with the desktop program's options and written as a slot sound.
-// fitSlot is the slot to fit, or -1 to keep the whole sound; normalize != 0 sets the peak to
-// normalizeDbfs.
+// full scale 1.0), prepared with the desktop program's options; the slot sound's bytes are in
+// the byte buffer. fitSlot is the slot to fit, or -1 to keep the whole sound; normalize != 0
+// sets the peak to normalizeDbfs, which must be a level the desktop program accepts.
 EMSCRIPTEN_KEEPALIVE const char* brevik_prepare(const float* mono, std::uint32_t count,
-                                                int normalize, double normalizeDbfs, int fitSlot,
-                                                const char* wavPath) {
+                                                int normalize, double normalizeDbfs, int fitSlot) {
     PrepareOptions options;
-    if (normalize != 0) options.normalizeDbfs = normalizeDbfs;
+    if (normalize != 0) {
+        if (!IsNormalizeLevel(normalizeDbfs)) {
+            return ErrorReply("Normalise needs a peak level from " +
+                              std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
+                              " to 0 dBFS, such as -1.");
+        }
+        options.normalizeDbfs = normalizeDbfs;
+    }
     if (ValidSlot(fitSlot)) options.fitBytes = SlotTable[fitSlot].CapacityBytes;
     const std::vector<std::int16_t> samples =
         ShapePreparedSamples(std::vector<float>(mono, mono + count), options);
-    // The samples come from memory: no input file to keep.
-    const Status written = WriteMonoWav(wavPath, {}, kSlotSampleRate, samples);
-    if (!written) return ErrorReply(written.error());
-    return Reply("{\"ok\":true,\"samples\":" + std::to_string(samples.size()) + "}");
+    return BytesReply(MonoWavBytes(kSlotSampleRate, samples),
+                      ",\"samples\":" + std::to_string(samples.size()));
 }
 
-// What a file is: {"kind":"27C400 image"|"27C160 image"|"WAV file"|"not an EPROM image"}.
-EMSCRIPTEN_KEEPALIVE const char* brevik_judge_image(const char* path) {
-    InputFile file;
-    std::string error;
-    if (!file.Open(path, &error)) return ErrorReply(error);
-    std::vector<std::uint8_t> first(12);
-    first.resize(std::fread(first.data(), 1, first.size(), file.Stream()));
-    const ImageFileKind kind = JudgeImageFile(FileSizeOf(path), first);
-    return Reply("{\"ok\":true,\"kind\":" + Quoted(ImageFileKindText(kind)) + "}");
+// What a file is: {"kind":"27C400"|"27C160"|"wav"|"other","text":"27C400 image"...}. The
+// page goes by the kind and shows the text.
+EMSCRIPTEN_KEEPALIVE const char* brevik_judge_image(const std::uint8_t* bytes, std::uint32_t size) {
+    const ImageFileKind kind = JudgeImageFile(
+        size, std::span<const std::uint8_t>(bytes, std::min<std::uint32_t>(size, 12)));
+    const char* code = kind == ImageFileKind::Image27C400   ? "27C400"
+                       : kind == ImageFileKind::Image27C160 ? "27C160"
+                       : kind == ImageFileKind::Wav         ? "wav"
+                                                            : "other";
+    return Reply("{\"ok\":true,\"kind\":\"" + std::string(code) +
+                 "\",\"text\":" + Quoted(ImageFileKindText(kind)) + "}");
 }
 
-// The sounds of a 27C400 image, or of bank 1..4 of a 27C160 image, written by the core's
-// extractor into folder as KEY.wav (bank files in folder/bankN). Building them again gives
+// The sounds of a 27C400 image, or of bank 1..4 of a 27C160 image, as the core's extractor
+// makes them: the byte buffer holds the WAV files of the slots that hold a sound one after
+// another, "sizes" gives each slot's length (0 for a silent slot). Building them again gives
 // back the image.
-EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const char* imagePath, const char* folder,
-                                                      int bank) {
-    ExtractOptions options;
-    options.bank = bank;
-    options.force = true;  // the folder is the page's own scratch space
-    const Result<std::vector<ExtractedBank>> banks = ExtractImageFile(imagePath, folder, options);
-    if (!banks) return ErrorReply(banks.error());
-    const ExtractedBank& b = banks->front();
-    std::string paths;
+EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const std::uint8_t* bytes, std::uint32_t size,
+                                                      const char* name, int bank) {
+    MemorySource source = Bytes(bytes, size, Text(name));
+    const Result<std::vector<std::uint8_t>> image = ReadEpromImage(source);
+    if (!image) return ErrorReply(image.error());
+    const Result<std::span<const std::uint8_t>> chosen =
+        ImageBank(*image, bank, std::string(Text(name)));
+    if (!chosen) return ErrorReply(chosen.error());
+    const ExtractedImage extracted = ExtractImage(*chosen);
+    std::vector<std::uint8_t> files;
+    std::string sizes;
     std::string approximated;
-    for (int i = 0; i < SlotCount; ++i) {
-        paths += (i ? "," : "") + Quoted(b.soundPaths[static_cast<std::size_t>(i)]);
-        approximated +=
-            (i ? "," : "") + std::to_string(b.approximated[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        const ExtractedSlot& slot = extracted.slots[i];
+        std::size_t length = 0;
+        if (!slot.samples.empty()) {
+            const std::vector<std::uint8_t> wav = MonoWavBytes(kSlotSampleRate, slot.samples);
+            files.insert(files.end(), wav.begin(), wav.end());
+            length = wav.size();
+        }
+        sizes += (i ? "," : "") + std::to_string(length);
+        approximated += (i ? "," : "") + std::to_string(slot.approximated);
     }
-    return Reply("{\"ok\":true,\"paths\":[" + paths + "],\"approximated\":[" + approximated +
-                 "],\"foreignHeaderWords\":" + std::to_string(b.foreignHeaderWords) + "}");
+    return BytesReply(std::move(files), ",\"sizes\":[" + sizes + "],\"approximated\":[" +
+                                            approximated + "],\"foreignHeaderWords\":" +
+                                            std::to_string(extracted.foreignHeaderWords));
 }
 
-// Joins four 27C400 images (one a line) into a 27C160 image, with the desktop dialog's checks:
-// all four banks named, each exactly 524,288 bytes.
-EMSCRIPTEN_KEEPALIVE const char* brevik_join_images(const char* outputPath, const char* bankLines) {
-    const std::vector<std::string> lines = SplitLines(bankLines, kVastbankBanks);
-    BankPaths banks;
-    for (std::size_t bank = 0; bank < banks.size(); ++bank) {
-        banks[bank] = lines[bank];
-        const std::string& path = banks[bank];
-        if (path.empty()) {
-            return ErrorReply("All four 27C400 BIN files must be specified. Duplicates are OK.");
+// Joins four 27C400 images into a 27C160 image (in the byte buffer), with the desktop dialog's
+// checks: each exactly 524,288 bytes. Messages name the files by the names given.
+EMSCRIPTEN_KEEPALIVE const char* brevik_join_images(const std::uint8_t* const* banks,
+                                                    const std::uint32_t* sizes,
+                                                    const char* nameLines) {
+    const std::vector<std::string> names = SplitLines(nameLines, kVastbankBanks);
+    std::vector<MemorySource> sources;
+    std::array<ByteSource*, kVastbankBanks> bankSources{};
+    sources.reserve(kVastbankBanks);
+    for (std::size_t bank = 0; bank < kVastbankBanks; ++bank) {
+        if (!banks[bank]) {
+            return ErrorReply(kAllFourBanksText);
         }
-        if (FileSizeOf(path) != ImageBytes) {
-            return ErrorReply(path + ": file length should be 512k (524,288 bytes).");
+        if (sizes[bank] != ImageBytes) {
+            return ErrorReply(names[bank] + ": " + kBankLengthText);
         }
+        sources.push_back(Bytes(banks[bank], sizes[bank], names[bank]));
+        bankSources[bank] = &sources.back();
     }
-    const Status joined = BuildVastbankImage(outputPath, banks, nullptr);
+    Result<std::vector<std::uint8_t>> joined = JoinBanks(bankSources);
     if (!joined) return ErrorReply(joined.error());
-    return Reply("{\"ok\":true}");
+    return BytesReply(std::move(*joined));
 }
 
 }  // extern "C"

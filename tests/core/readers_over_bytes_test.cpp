@@ -43,9 +43,12 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Sounds() {
     tagged.trailing = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
     std::vector<std::uint8_t> odd = test::WavBytes(plain);
     odd.push_back(0x7F);
-    return {{"plain", test::WavBytes(plain)},   {"longer", test::WavBytes(longer)},
-            {"stereo", test::WavBytes(stereo)}, {"tagged", test::WavBytes(tagged)},
-            {"short", {'R', 'I', 'F', 'F', 1}}, {"odd", odd},
+    return {{"plain", test::WavBytes(plain)},
+            {"longer", test::WavBytes(longer)},
+            {"stereo", test::WavBytes(stereo)},
+            {"tagged", test::WavBytes(tagged)},
+            {"short", {'R', 'I', 'F', 'F', 1}},
+            {"odd", odd},
             {"empty", {}}};
 }
 
@@ -64,6 +67,7 @@ TEST(ReadersOverBytes, SoundReadersAgreeForFileAndMemory) {
         EXPECT_EQ(fromFile.notes, fromMemory.notes);
         EXPECT_EQ(fromFile.header.dataSize, fromMemory.header.dataSize);
         EXPECT_EQ(IsReadySlotSound(path, fromFile), IsReadySlotSound(name + ".wav", fromMemory));
+        EXPECT_EQ(IsPlayableAsIs(fromFile), IsPlayableAsIs(fromMemory));
 
         std::vector<std::uint8_t> fileRange(2 * (bd1.EndWord - bd1.FirstWord), 0xAA);
         std::vector<std::uint8_t> memoryRange(fileRange.size(), 0x55);
@@ -115,8 +119,7 @@ TEST(ReadersOverBytes, ImageReadersAgreeAndNameTheBytes) {
     sound.samples = Ramp(262122);  // 524,288 bytes in all: a WAV file, not an image
     const std::vector<std::uint8_t> wav = test::WavBytes(sound);
     const std::vector<std::uint8_t> odd(1000, 1);
-    for (const auto& [name, bytes] :
-         std::vector<std::pair<std::string, std::vector<std::uint8_t>>>{
+    for (const auto& [name, bytes] : std::vector<std::pair<std::string, std::vector<std::uint8_t>>>{
              {"kit.bin", image}, {"sound.bin", wav}, {"odd.bin", odd}}) {
         SCOPED_TRACE(name);
         test::WriteBytes(dir / name, bytes);

@@ -95,9 +95,17 @@ SoundHeaderCheck CheckSoundHeader(ByteSource& sound, std::uint32_t capacityBytes
     return check;
 }
 
+bool IsPlayableAsIs(const SoundHeaderCheck& check) {
+    if (!check.opened || check.header.bitsPerSample != 16) return false;
+    for (SoundNote note : check.notes) {
+        if (note == SoundNote::NotMonoPcm || note == SoundNote::RateNot31250) return false;
+    }
+    return true;
+}
+
 bool IsReadySlotSound(const std::string& name, const SoundHeaderCheck& check) {
-    return ToLowerAscii(FileNameExtension(name)) == ".wav" && check.opened && check.notes.empty() &&
-           check.header.bitsPerSample == 16 && check.header.plainLayout;
+    return IsPlayableAsIs(check) && check.notes.empty() && check.header.plainLayout &&
+           ToLowerAscii(FileNameExtension(name)) == ".wav";
 }
 
 }  // namespace brevik

@@ -62,10 +62,15 @@ SoundHeaderCheck CheckSoundHeader(const std::string& path, std::uint32_t capacit
 // The same for a sound from any source.
 SoundHeaderCheck CheckSoundHeader(ByteSource& sound, std::uint32_t capacityBytes);
 
-// True for a sound that goes into a slot of that check's capacity exactly as it is, with
-// nothing to prepare and nothing to tell: a WAV file by its name (`.wav`, any case), 16-bit
-// mono PCM at 31250 Hz with the plain header, not longer than the slot. Anything else is
-// prepared first when preparing is at hand.
+// Whether a sound can go into a slot as it is. Two questions, one built on the other:
+//
+// True for a sound whose samples the machine plays at their own pitch: 16-bit mono PCM at
+// 31250 Hz. It may still be longer than the slot or carry metadata, which the slot's marks
+// and notes tell; the page takes such a sound byte for byte, as brevik-cli build does.
+bool IsPlayableAsIs(const SoundHeaderCheck& check);
+// True for a sound with nothing to prepare and nothing to tell: playable as it is, a WAV file
+// by its name (`.wav`, any case), with the plain header, not longer than the slot. A sound
+// dropped on a slot of the desktop program is prepared unless it is ready.
 bool IsReadySlotSound(const std::string& name, const SoundHeaderCheck& check);
 
 }  // namespace brevik

@@ -13,6 +13,10 @@ namespace brevik {
 // The lowest peak a sound may be normalised to: far below any drum sound, well above the
 // 16-bit noise floor.
 inline constexpr double kLowestNormalizeDbfs = -60.0;
+// True for a peak level a sound may be normalised to: kLowestNormalizeDbfs to 0 dBFS.
+inline bool IsNormalizeLevel(double dbfs) {
+    return dbfs <= 0 && dbfs >= kLowestNormalizeDbfs;
+}
 
 struct PrepareOptions {
     // Scale so the loudest sample reaches this level (dBFS, at most 0); none keeps the level.

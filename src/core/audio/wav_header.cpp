@@ -49,6 +49,19 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
     return h;
 }
 
+std::vector<std::uint8_t> MonoWavBytes(std::uint32_t sampleRate,
+                                       std::span<const std::int16_t> samples) {
+    const auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(samples.size() * 2));
+    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    bytes.reserve(header.size() + samples.size() * 2);
+    for (const std::int16_t sample : samples) {
+        const auto v = static_cast<std::uint16_t>(sample);
+        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));  // little-endian on every host
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    return bytes;
+}
+
 Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::uint64_t sampleCount, const SampleSource& next) {
     if (sampleCount * 2 > kMaxWavDataBytes) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/io/atomic_file.h"
 #include "core/status.h"
@@ -18,6 +19,10 @@ inline constexpr std::uint32_t kSlotSampleRate = 31250;  // the drum machine's p
 // Only the sample rate and the two sizes vary; every number is little-endian.
 std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
                                                       std::uint32_t dataBytes);
+
+// A whole WAV file of 16-bit mono samples at sampleRate, header first, in memory.
+std::vector<std::uint8_t> MonoWavBytes(std::uint32_t sampleRate,
+                                       std::span<const std::int16_t> samples);
 
 // The largest data size whose RIFF size (data + 36) still fits the 32-bit field.
 inline constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 36;

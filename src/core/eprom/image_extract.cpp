@@ -25,4 +25,16 @@ ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
     return result;
 }
 
+Result<std::span<const std::uint8_t>> ImageBank(std::span<const std::uint8_t> image, int bank,
+                                                const std::string& name) {
+    if (image.size() == ImageBytes && bank == 0) return image;
+    if (image.size() == ImageBytes) {
+        return Failure(name + " is a 27C400 image: it has no banks to choose from");
+    }
+    if (image.size() != 4 * std::size_t{ImageBytes} || bank < 1 || bank > 4) {
+        return Failure("a 27C160 image has banks 1 to 4");
+    }
+    return image.subspan(static_cast<std::size_t>(bank - 1) * ImageBytes, ImageBytes);
+}
+
 }  // namespace brevik

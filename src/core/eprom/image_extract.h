@@ -28,4 +28,9 @@ struct ExtractedImage {
 // them gives back every word the encoder can write, and the header as Brevik writes it.
 ExtractedImage ExtractImage(std::span<const std::uint8_t> image);
 
+// The 524,288 bytes of one bank of a whole image (name is what messages call it): bank 0 of a
+// 27C400 image, or bank 1 to 4 of a 27C160 image. Fails for any other bank.
+Result<std::span<const std::uint8_t>> ImageBank(std::span<const std::uint8_t> image, int bank,
+                                                const std::string& name);
+
 }  // namespace brevik

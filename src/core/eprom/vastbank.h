@@ -16,6 +16,11 @@ inline constexpr std::uint32_t kVastbankBytes = 2097152;  // a 27C160: four 27C4
 
 using BankPaths = std::array<std::string, kVastbankBanks>;
 
+// What the user is told when a bank is left out, and when a bank file is not one 27C400 image.
+inline constexpr char kAllFourBanksText[] =
+    "All four 27C400 BIN files must be specified. Duplicates are OK.";
+inline constexpr char kBankLengthText[] = "file length should be 512k (524,288 bytes).";
+
 // Called as each bank starts (bank 1..4), before its file is opened.
 using BankStarted = std::function<void(int bank, const std::string& path)>;
 

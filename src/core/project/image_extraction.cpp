@@ -67,8 +67,9 @@ Result<std::vector<PlannedBank>> PlanExtraction(const std::string& imagePath,
         p.report.bank = bank;
         p.report.folder = bank == 0 ? root : JoinPath(root, "bank" + std::to_string(bank));
         p.report.projectPath = JoinPath(p.report.folder, stem + ".ini");
-        const std::size_t offset = bank == 0 ? 0 : static_cast<std::size_t>(bank - 1) * ImageBytes;
-        p.image = ExtractImage(std::span<const std::uint8_t>(bytes).subspan(offset, ImageBytes));
+        const Result<std::span<const std::uint8_t>> banked = ImageBank(bytes, bank, imagePath);
+        if (!banked) return banked.status();
+        p.image = ExtractImage(*banked);
         p.report.foreignHeaderWords = p.image.foreignHeaderWords;
         for (int i = 0; i < SlotCount; ++i) {
             const auto s = static_cast<std::size_t>(i);
@@ -108,16 +109,8 @@ Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
 namespace {
 
 std::string WavFileBytes(std::span<const std::int16_t> samples) {
-    const auto header =
-        WavHeader44(kSlotSampleRate, static_cast<std::uint32_t>(samples.size() * 2));
-    std::string bytes(header.begin(), header.end());
-    bytes.reserve(header.size() + samples.size() * 2);
-    for (const std::int16_t sample : samples) {
-        const auto v = static_cast<std::uint16_t>(sample);
-        bytes += static_cast<char>(v & 0xFF);  // little-endian on every host
-        bytes += static_cast<char>(v >> 8);
-    }
-    return bytes;
+    const std::vector<std::uint8_t> bytes = MonoWavBytes(kSlotSampleRate, samples);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
