@@ -1,12 +1,14 @@
 #include "cli/cli_args.h"
 
 #include <charconv>
+#include <optional>
 #include <set>
 #include <string_view>
 
 #include "cli/cli_commands.h"
 #include "core/audio/sound_prepare.h"
 #include "core/eprom/image_export.h"
+#include "core/eprom/kit_render.h"
 
 namespace brevik {
 
@@ -16,6 +18,15 @@ CliArgs Fail(std::string message) {
     CliArgs args;
     args.usageError = std::move(message);
     return args;
+}
+
+// A whole number of at most 9 digits, as typed.
+std::optional<int> WholeNumber(const std::string* v) {
+    int n = 0;
+    if (!v || v->empty() || v->size() > 9) return std::nullopt;
+    auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || end != v->data() + v->size()) return std::nullopt;
+    return n;
 }
 
 // Checks an option's value and puts it into args; the usage error, or "" when it is fine.
@@ -44,7 +55,7 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
                 auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), level);
                 if (ec != std::errc() || end != v->data() + v->size()) level = 1;
             }
-            if (!(level <= 0 && level >= kLowestNormalizeDbfs)) {
+            if (!IsNormalizeLevel(level)) {
                 return "--normalize needs a peak level in dBFS from " +
                        std::to_string(static_cast<int>(kLowestNormalizeDbfs)) + " to 0, such as -1";
             }
@@ -59,6 +70,23 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
             return "";
         case CliOption::Force:
             args.force = true;
+            return "";
+        case CliOption::Pattern:
+            if (!v || v->empty()) return "--pattern needs a file name";
+            args.pattern = *v;
+            return "";
+        case CliOption::Tempo:
+            args.tempo = WholeNumber(v).value_or(0);
+            if (!IsTempo(args.tempo)) {
+                return "--tempo must be a whole number of BPM from " +
+                       std::to_string(kLowestTempo) + " to " + std::to_string(kHighestTempo);
+            }
+            return "";
+        case CliOption::Bars:
+            args.bars = WholeNumber(v).value_or(0);
+            if (!IsBarCount(args.bars)) {
+                return "--bars must be a whole number from 1 to " + std::to_string(kMostBars);
+            }
             return "";
         case CliOption::Format: {
             if (v && ExportFormatNamed(*v)) {
@@ -152,6 +180,7 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         if (!use.required || given.count(use.option)) continue;
         if (use.option == CliOption::Output) return Fail(name + " needs -o OUTPUT");
         if (use.option == CliOption::Slot) return Fail(name + " needs --slot KEY");
+        if (use.option == CliOption::Pattern) return Fail(name + " needs --pattern FILE");
         return Fail(name + " needs " + std::string(CliOptionFlag(use.option)) + " FORMAT");
     }
     return args;

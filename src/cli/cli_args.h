@@ -23,7 +23,8 @@ struct CliArgs {
         Levels,
         Extract,
         Info,
-        Export
+        Export,
+        Render
     };
     Command command = Command::None;
     std::vector<std::string> inputs;      // positional arguments after the command name
@@ -34,6 +35,9 @@ struct CliArgs {
     int bank = 0;                         // --bank, 1..4; 0 when not given
     bool force = false;                   // --force
     std::string format;                   // --format
+    std::string pattern;                  // --pattern
+    int tempo = 0;                        // --tempo, 0 when not given
+    int bars = 0;                         // --bars, 0 when not given
     std::string usageError;               // non-empty: the command line is wrong (exit status 2)
 };
 

@@ -89,6 +89,20 @@ const std::vector<CliCommand>& CliCommands() {
          "Write an image for an EPROM programmer: bin-swapped exchanges the two bytes of each\n"
          "16-bit word (for programmers that take the other byte order), ihex is Intel HEX with\n"
          "32-bit addresses, srec is Motorola S-records (S3)."},
+        {"render",
+         Command::Render,
+         {"PROJECT.ini"},
+         {{Pattern, true, "FILE"},
+          {Output, true, "OUT.wav"},
+          {Tempo, false, "BPM"},
+          {Bars, false, "N"}},
+         "Play a drum pattern with the project's 24 sounds exactly as the image will hold them,\n"
+         "into a 31250 Hz mono 16-bit WAV file, to hear the kit before burning it. FILE has one\n"
+         "line per slot, the key and its steps (x a hit, . a rest, each a sixteenth note), and "
+         "may\n"
+         "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. The pattern plays N\n"
+         "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once.\n"
+         "A slot whose file cannot be opened is silent and the exit status is 1, as for build."},
     };
     return commands;
 }
@@ -116,6 +130,12 @@ std::string_view CliOptionFlag(CliOption option) {
             return "--force";
         case Format:
             return "--format";
+        case Pattern:
+            return "--pattern";
+        case Tempo:
+            return "--tempo";
+        case Bars:
+            return "--bars";
     }
     return "";
 }

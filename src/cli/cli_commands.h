@@ -11,7 +11,7 @@
 // they cannot disagree.
 namespace brevik {
 
-enum class CliOption { Output, Rate, Slot, Normalize, Bank, Force, Format };
+enum class CliOption { Output, Rate, Slot, Normalize, Bank, Force, Format, Pattern, Tempo, Bars };
 
 // An option as a command takes it.
 struct CliOptionUse {

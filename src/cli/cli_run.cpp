@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 
@@ -12,6 +13,8 @@
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
+#include "core/eprom/kit_pattern.h"
+#include "core/eprom/kit_render.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/atomic_file.h"
 #include "core/io/byte_source.h"
@@ -302,6 +305,38 @@ int Export(const CliArgs& args, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
+           const std::string& programFolder) {
+    const std::string& project = args.inputs[0];
+    SlotTexts texts;
+    if (!LoadProject(project, texts, err)) return 1;
+    const Result<KitPattern> pattern = ReadKitPatternFile(args.pattern);
+    if (!pattern) return Failed(err, pattern.error());
+    const int tempo = args.tempo ? args.tempo : pattern->tempo.value_or(kDefaultTempo);
+    const int bars = args.bars ? args.bars : kDefaultBars;
+    int missing = 0;
+    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
+        ++missing;
+        err << "brevik-cli: " << slot.Key << ": " << why << "; it plays silence\n";
+    };
+    const Result<KitRenderSummary> rendered =
+        WriteKitRender(args.output, texts, programFolder, *pattern, tempo, bars, onFailed,
+                       {project, args.pattern});
+    if (!rendered) return Failed(err, rendered.error());
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f",
+                  static_cast<double>(rendered->samples) / kSlotSampleRate);
+    out << "wrote " << args.output << " (" << seconds << " s at " << tempo << " BPM, "
+        << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
+        << " clamped to 16 bits)\n";
+    if (missing > 0) {
+        return Failed(err, std::to_string(missing) + " slot file" + (missing == 1 ? "" : "s") +
+                               " missing: " + args.output + " plays silence for " +
+                               (missing == 1 ? "it" : "them"));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err,
@@ -337,6 +372,8 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
             return Info(args, out, err);
         case CliArgs::Command::Export:
             return Export(args, out, err);
+        case CliArgs::Command::Render:
+            return Render(args, out, err, programFolder);
         case CliArgs::Command::None:
             break;
     }

@@ -13,6 +13,8 @@
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_info.h"
 #include "core/eprom/image_to_wav.h"
+#include "core/eprom/kit_pattern.h"
+#include "core/eprom/kit_render.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -65,6 +67,13 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"prepare", "a.wav", "-o", "x.wav", "--slot", "BD1", "--slot", "BD1"},
         {"prepare", "a.wav", "-o", "x.wav", "--normalize", "-1", "--normalize", "-3"},
         {"--version", "extra"},
+        {"render", "p.ini", "-o", "k.wav"},         // no --pattern
+        {"render", "p.ini", "--pattern", "b.txt"},  // no -o
+        {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--tempo", "29"},
+        {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--tempo", "301"},
+        {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--tempo", "12.5"},
+        {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--bars", "0"},
+        {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--bars", "65"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -105,6 +114,10 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
                 return "2";
             case CliOption::Format:
                 return "ihex";
+            case CliOption::Tempo:
+                return "120";
+            case CliOption::Bars:
+                return "4";
             default:
                 return "out.x";
         }
@@ -167,6 +180,53 @@ TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("/dev/full"), std::string::npos);
 #endif
+}
+
+TEST(Cli, RenderPlaysThePatternWithTheKitAndNeverWritesOverItsInputs) {
+    TempDir dir;
+    test::WriteRampWav(dir / "kick.wav", 3000);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    test::WriteText(dir / "beat.txt", "tempo 100\nbd1 x...x...\n");
+
+    CliRun r = Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "a.wav",
+                    "--bars", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("at 100 BPM"), std::string::npos) << r.out;
+    const KitPattern pattern = *ParseKitPattern("bd1 x...x...");
+    ASSERT_TRUE(WriteKitRender(dir / "b.wav", texts, "", pattern, 100, 3, nullptr));
+    EXPECT_EQ(ReadBytes(dir / "a.wav"), ReadBytes(dir / "b.wav"));
+    // --tempo wins over the pattern's own.
+    ASSERT_EQ(Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "a.wav",
+                   "--tempo", "140"})
+                  .status,
+              0);
+    ASSERT_TRUE(WriteKitRender(dir / "b.wav", texts, "", pattern, 140, 2, nullptr));
+    EXPECT_EQ(ReadBytes(dir / "a.wav"), ReadBytes(dir / "b.wav"));
+
+    // A missing sound plays silence and exits 1, as build does.
+    texts[static_cast<std::size_t>(FindSlot("SD1"))] = dir / "gone.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    CliRun missing =
+        Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "c.wav"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("gone.wav"), std::string::npos) << missing.err;
+    EXPECT_TRUE(test::Exists(dir / "c.wav"));
+
+    // A wrong pattern names its line and writes nothing; no input is ever written over.
+    test::WriteText(dir / "bad.txt", "BD1 x...\nXX9 x.\n");
+    CliRun bad =
+        Cli({"render", dir / "kit.ini", "--pattern", dir / "bad.txt", "-o", dir / "d.wav"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.txt: line 2: XX9 is no slot key"), std::string::npos) << bad.err;
+    EXPECT_FALSE(test::Exists(dir / "d.wav"));
+    for (const std::string& input : {dir / "kit.ini", dir / "beat.txt", dir / "kick.wav"}) {
+        const std::vector<std::uint8_t> before = ReadBytes(input);
+        EXPECT_EQ(
+            Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", input}).status, 1);
+        EXPECT_EQ(ReadBytes(input), before) << input;
+    }
 }
 
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {

@@ -35,31 +35,25 @@ std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
     return image;
 }
 
-Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                       const InputPaths& moreInputs) {
-    // Each slot's file is looked up once, for the sameness check and for reading it.
-    std::array<std::string, SlotCount> slotPaths;
-    InputPaths inputs = moreInputs;
-    for (int index = 0; index < SlotCount; ++index) {
-        const std::string& text = slotTexts[index];
-        if (text.empty()) continue;
-        slotPaths[index] = ResolveSlotPath(text, programFolder);
-        inputs.push_back(slotPaths[index]);
+InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programFolder) {
+    InputPaths paths;
+    for (const std::string& text : slotTexts) {
+        if (!text.empty()) paths.push_back(ResolveSlotPath(text, programFolder));
     }
-    AtomicFile output(imagePath, std::move(inputs));
-    std::string error;
-    if (!output.Open(&error)) return Failure(error);
+    return paths;
+}
 
-    // The whole image is made in memory and written at once; a file that cannot be opened
-    // is a slot that cannot be read.
+std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
+                                              const std::string& programFolder,
+                                              const SlotOpenFailed& onSlotOpenFailed) {
     std::array<std::unique_ptr<FileSource>, SlotCount> files;
     std::array<std::string, SlotCount> openFailures;
     SlotSources sounds{};
     for (int index = 0; index < SlotCount; ++index) {
         if (slotTexts[index].empty()) continue;
         files[index] = std::make_unique<FileSource>();
-        if (Status opened = files[index]->Open(slotPaths[index]); !opened) {
+        const std::string path = ResolveSlotPath(slotTexts[index], programFolder);
+        if (Status opened = files[index]->Open(path); !opened) {
             openFailures[index] = opened.error();
             files[index].reset();
             continue;
@@ -68,7 +62,7 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
         sounds[index] = files[index].get();
     }
     std::vector<std::string> failures(SlotCount);
-    const std::vector<std::uint8_t> image =
+    std::vector<std::uint8_t> image =
         BuildImageBytes(sounds, [&](int index, const std::string& why) { failures[index] = why; });
     // Reported in image order, as the slots are read.
     for (int index : SlotsInImageOrder()) {
@@ -78,6 +72,22 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
             onSlotOpenFailed(SlotTable[index], slotTexts[index], why);
         }
     }
+    return image;
+}
+
+Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
+                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
+                       const InputPaths& moreInputs) {
+    // Never over one of the files it reads, checked before any is read.
+    InputPaths inputs = moreInputs;
+    for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
+        inputs.push_back(std::move(path));
+    }
+    AtomicFile output(imagePath, std::move(inputs));
+    std::string error;
+    if (!output.Open(&error)) return Failure(error);
+    const std::vector<std::uint8_t> image =
+        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed);
     // A failed write shows up in the stream's error state, which the commit checks.
     std::fwrite(image.data(), 1, image.size(), output.Stream());
     if (!output.Commit(&error)) return Failure(error);

@@ -33,6 +33,16 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
                        const InputPaths& moreInputs = {});
 
+// The image BuildEpromImage writes, made in memory from the same files (each slot text
+// resolved and its file read once; a file that cannot be opened or read is a silent slot,
+// reported through onSlotOpenFailed).
+std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
+                                              const std::string& programFolder,
+                                              const SlotOpenFailed& onSlotOpenFailed);
+
+// The files the slot texts name, as the builder resolves them: one per slot with a text.
+InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programFolder);
+
 // The slots' sounds in screen order; null for an empty slot.
 using SlotSources = std::array<ByteSource*, SlotCount>;
 

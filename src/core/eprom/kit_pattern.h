@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/status.h"
+
+namespace brevik {
+
+// A drum pattern as plain text, one line per slot:
+//
+//   # a rock beat
+//   tempo 120
+//   BD1  x.......x.x.....
+//   SD1  ....x.......x...
+//   HHCL x.x.x.x.x.x.x.x.
+//
+// Each step is a sixteenth note: x a hit, . a rest. Keys match in any letter case, as in
+// project files; blank lines and lines starting with # are skipped.
+
+inline constexpr int kDefaultTempo = 120;
+inline constexpr int kLowestTempo = 30;
+inline constexpr int kHighestTempo = 300;
+// No line holds more steps: 16 bars of sixteenths.
+inline constexpr int kMostPatternSteps = 256;
+
+struct PatternLine {
+    int slot = 0;              // index into SlotTable
+    std::vector<bool> steps;   // true: a hit
+};
+
+struct KitPattern {
+    std::optional<int> tempo;        // from a "tempo" line
+    std::vector<PatternLine> lines;  // in the order they stand
+    // The pattern's length in steps: its longest line. Shorter lines rest to that length.
+    std::size_t Length() const;
+};
+
+// Reads a pattern. Anything but slot lines, one tempo line, blank lines and comments fails,
+// naming the line ("line 3: ...") and what is wrong.
+Result<KitPattern> ParseKitPattern(std::string_view text);
+
+// Reads a pattern file; a failure names the file (and the line), also when it cannot be read
+// or is larger than any pattern (1 MiB).
+Result<KitPattern> ReadKitPatternFile(const std::string& path);
+
+// The text of a pattern: its tempo line when it has one, then its lines in order.
+std::string KitPatternText(const KitPattern& pattern);
+
+// True for a tempo the machine's sequencer and the renderer take: 30 to 300 BPM.
+inline bool IsTempo(int bpm) {
+    return bpm >= kLowestTempo && bpm <= kHighestTempo;
+}
+
+}  // namespace brevik

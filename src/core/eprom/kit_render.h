@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/eprom/image_builder.h"
+#include "core/eprom/kit_pattern.h"
+#include "core/eprom/slot_table.h"
+#include "core/status.h"
+
+namespace brevik {
+
+// How the kit is played back: the sounds as the machine plays them, hit by a pattern.
+inline constexpr int kMostVoices = 8;  // sounding at once
+inline constexpr int kDefaultBars = 2;
+inline constexpr int kMostBars = 64;
+// No rendering runs longer than this many steps (bars times the pattern's length): at the
+// slowest tempo 8.5 minutes, 32 MiB of samples.
+inline constexpr std::uint64_t kMostRenderedSteps = 1024;
+
+// True for a bar count the renderer takes: 1 to 64.
+inline bool IsBarCount(int bars) {
+    return bars >= 1 && bars <= kMostBars;
+}
+
+// Per slot in screen order, the PCM the machine plays for it.
+using KitSounds = std::array<std::vector<std::int16_t>, SlotCount>;
+
+// The sounds of a 27C400 image, each decoded as the machine plays it (as to-wav decodes it)
+// from its slot's first word to its last word that does not decode to silence.
+KitSounds KitSoundsOfImage(std::span<const std::uint8_t> image);
+
+struct KitRender {
+    std::vector<std::int16_t> samples;  // 31250 Hz mono
+    std::uint64_t clipped = 0;          // samples the mix had to clamp to 16 bits
+};
+
+// The first sample of step `step` (counted over all repetitions) at `tempo` BPM, a step being
+// a sixteenth note: floor(step * 31250 * 15 / tempo).
+std::uint64_t StepStart(std::uint64_t step, int tempo);
+
+// Plays `pattern` `bars` times at `tempo` with `sounds`, and on until the last sound ends.
+// A hit ends the slot's own sounding voice; at most kMostVoices sound at once, and a hit
+// beyond them ends the voice that started first (of hits on one step, the one whose line
+// comes first). Each output sample is the voices' sum halved (toward zero), clamped to 16
+// bits. Fails for a tempo or bar count out of range, or more than kMostRenderedSteps steps.
+Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, int tempo,
+                            int bars);
+
+// Renders the kit the slot texts name, as the image built from them holds it (nothing is
+// written but the WAV file), into a 31250 Hz mono 16-bit WAV file at wavPath. A slot whose
+// file cannot be opened is silent and reported through onSlotOpenFailed. The WAV file replaces
+// wavPath only when complete, and never one of the slots' files nor moreInputs (the project,
+// the pattern). Gives the rendering's length and clamped samples.
+struct KitRenderSummary {
+    std::uint64_t samples = 0;
+    std::uint64_t clipped = 0;
+};
+Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
+                                        const std::string& programFolder,
+                                        const KitPattern& pattern, int tempo, int bars,
+                                        const SlotOpenFailed& onSlotOpenFailed,
+                                        const InputPaths& moreInputs = {});
+
+}  // namespace brevik
