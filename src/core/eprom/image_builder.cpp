@@ -48,8 +48,7 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
         inputs.push_back(slotPaths[index]);
     }
     AtomicFile output(imagePath, std::move(inputs));
-    std::string error;
-    if (!output.Open(&error)) return Failure(error);
+    if (Status opened = output.Open(); !opened) return opened;
 
     // The whole image is made in memory and written at once; a file that cannot be opened
     // is a slot that cannot be read.
@@ -80,8 +79,7 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
     }
     // A failed write shows up in the stream's error state, which the commit checks.
     std::fwrite(image.data(), 1, image.size(), output.Stream());
-    if (!output.Commit(&error)) return Failure(error);
-    return {};
+    return output.Commit();
 }
 
 }  // namespace brevik

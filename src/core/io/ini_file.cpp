@@ -340,9 +340,9 @@ std::string IniFile::ToText() const {
 
 void IniFile::Save(const std::string& path) const {
     if (!impl_->unstorable.empty()) throw IniWriteError(path, impl_->unstorable);
-    std::string error;
-    if (!WriteFileAtomically(path, ToText(), &error)) {
+    if (Status written = WriteFileAtomically(path, ToText()); !written) {
         // The writer's text names the file first; the reason is what follows it.
+        const std::string& error = written.error();
         const std::string named = "Could not write " + path + ": ";
         throw IniWriteError(path, error.rfind(named, 0) == 0 ? error.substr(named.size()) : error);
     }

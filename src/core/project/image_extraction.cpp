@@ -144,9 +144,7 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
         // A project file that is replaced keeps its other sections (its own file only: a link
         // there is replaced, never read through).
         std::string existing;
-        if (std::string error; !TargetIsNoInput(p.report.projectPath, {imagePath}, &error)) {
-            return Failure(error);
-        }
+        if (Status own = TargetIsNoInput(p.report.projectPath, {imagePath}); !own) return own;
         if (options.force && EntryAt(p.report.projectPath) == EntryKind::File &&
             KindOf(p.report.projectPath) == FileKind::Regular) {
             std::string why;
