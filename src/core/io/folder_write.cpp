@@ -28,9 +28,11 @@ Status CheckNameLength(const std::string& path) {
 }
 
 Status CheckWritable(const std::string& folder) {
-    std::string reason;
-    if (CanWriteInto(folder, &reason)) return {};
-    return Failure("Could not write into the folder " + TextForMessage(folder) + ": " + reason);
+    if (Status writable = CanWriteInto(folder); !writable) {
+        return Failure("Could not write into the folder " + TextForMessage(folder) + ": " +
+                       writable.error());
+    }
+    return {};
 }
 
 // The root and those of its parents that are missing, outermost first; a failure when the
@@ -130,10 +132,10 @@ Status WriteFilesIntoFolder(const std::string& root, const std::vector<FolderFil
         for (auto it = created.rbegin(); it != created.rend(); ++it) RemoveEmptyFolder(*it);
     };
     for (const std::string& folder : *toCreate) {
-        std::string reason;
-        if (!CreateFolder(folder, &reason)) {
+        if (Status made = CreateFolder(folder); !made) {
             removeCreated();
-            return Failure("Could not create the folder " + TextForMessage(folder) + ": " + reason);
+            return Failure("Could not create the folder " + TextForMessage(folder) + ": " +
+                           made.error());
         }
         created.push_back(folder);
     }

@@ -10,7 +10,7 @@ namespace {
 
 // One level only, like the folders below it; a failure shows later, where the folder is used.
 void CreateFolderIfMissing(const std::string& path) {
-    if (!PathExists(path)) CreateFolder(path);
+    if (!PathExists(path)) (void)CreateFolder(path);
 }
 
 }  // namespace
