@@ -147,11 +147,10 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
         if (Status own = TargetIsNoInput(p.report.projectPath, {imagePath}); !own) return own;
         if (options.force && EntryAt(p.report.projectPath) == EntryKind::File &&
             KindOf(p.report.projectPath) == FileKind::Regular) {
-            std::string why;
-            if (ReadIniText(p.report.projectPath, existing, &why) ==
-                IniFile::LoadResult::Unreadable) {
+            if (const IniRead read = ReadIniText(p.report.projectPath, existing); !read.status) {
                 return Failure("Could not write " + TextForMessage(p.report.projectPath) +
-                               ": it cannot be read, so its other sections would be lost: " + why);
+                               ": it cannot be read, so its other sections would be lost: " +
+                               read.status.error());
             }
         }
         Result<std::string> project = ProjectFileText(texts, existing);
