@@ -42,7 +42,7 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the temporary file (or opens the device). Fails with a message naming the
-    // target, and when the target is one of the inputs; nothing is then created.
+    // target when it cannot, and when the target is one of the inputs; nothing is then created.
     Status Open();
     // The buffered stream to write to; valid between a successful Open and Finish.
     std::FILE* Stream() const { return stream_; }
