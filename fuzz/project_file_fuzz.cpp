@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only the slot keys are read, line by line: they must be what a reading of the whole
     // file gives them.
     IniFile whole;
-    if (whole.Load(path) != IniFile::LoadResult::Loaded) std::abort();
+    if (!whole.Load(path).loaded()) std::abort();
     for (int i = 0; i < SlotCount; ++i) {
         if (whole.Read(kProjectSection, std::string(SlotTable[i].Key)) != texts[i]) std::abort();
     }

@@ -27,7 +27,7 @@ class ImageCommands : public test::CommandTest {
     }
     std::string SettingsValue(const char* key) {
         IniFile ini;
-        ini.Load(settingsFile());
+        EXPECT_TRUE(ini.Load(settingsFile()).loaded());
         return ini.Read("APPL_PATHS", key);
     }
 };

@@ -40,7 +40,7 @@ TEST_F(ProjectCommands, SaveShortensWritesAndRemembers) {
               appFolder() + test::Native("/Projects"));  // the open dialog moves only
     EXPECT_EQ(ui.StatusText(), "Projects Dir: " + home / "proj");
     IniFile settings;
-    settings.Load(settingsFile());
+    ASSERT_TRUE(settings.Load(settingsFile()).loaded());
     EXPECT_EQ(settings.Read("APPL_PATHS", "ProjectsDir"), home / "proj");
 }
 

@@ -69,7 +69,7 @@ TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Instruments Dir: " + home / "Sounds"});
     EXPECT_EQ(state.paths.InstrumentsDir, home / "Sounds");
     IniFile settings;
-    ASSERT_EQ(settings.Load(settingsFile()), IniFile::LoadResult::Loaded);
+    ASSERT_TRUE(settings.Load(settingsFile()).loaded());
     EXPECT_EQ(settings.Read("APPL_PATHS", "InstrumentsDir"), home / "Sounds");
 
     // The next Browse starts there; a file from the same folder, spelt in other ASCII case,

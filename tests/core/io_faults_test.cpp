@@ -387,8 +387,7 @@ const Writer kAtomicFile{
     "out.bin",
     [](const std::vector<std::string>& inputs, const std::string& target) {
         Outcome r;
-        std::string error;
-        if (!WriteFileAtomically(target, "data", inputs, &error)) r.status = Failure(error);
+        r.status = WriteFileAtomically(target, "data", inputs);
         return r;
     },
     nullptr,

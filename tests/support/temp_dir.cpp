@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <winioctl.h>
 #include "core/io/windows_api.h"
+
+// It builds on the types windows.h defines, so it comes after it.
+#include <winioctl.h>
 #else
 #include <unistd.h>
 #endif

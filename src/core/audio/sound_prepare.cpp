@@ -173,7 +173,7 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
                     const PrepareOptions& options, std::uint64_t* nonFiniteSamples) {
     // Refused before the source is read; the writer checks the same again.
-    if (std::string error; !TargetIsNoInput(outputPath, {inputPath}, &error)) return Failure(error);
+    if (Status own = TargetIsNoInput(outputPath, {inputPath}); !own) return own;
     Result<std::vector<std::int16_t>> samples =
         PrepareSamples(inputPath, options, nonFiniteSamples);
     if (!samples) return samples.status();

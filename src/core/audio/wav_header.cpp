@@ -68,8 +68,7 @@ Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint
         return Failure("Could not write " + path + ": a WAV file cannot hold that many samples");
     }
     AtomicFile wav(path, inputs);
-    std::string error;
-    if (!wav.Open(&error)) return Failure(error);
+    if (Status opened = wav.Open(); !opened) return opened;
     auto writeFailed = [&] { return Failure("Could not write " + path + ": " + ErrorText(errno)); };
     auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(sampleCount * 2));
     if (std::fwrite(header.data(), 1, header.size(), wav.Stream()) != header.size()) {
@@ -90,8 +89,7 @@ Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint
         if (std::fwrite(bytes.data(), 1, 2 * n, wav.Stream()) != 2 * n) return writeFailed();
         left -= n;
     }
-    if (!wav.Commit(&error)) return Failure(error);
-    return {};
+    return wav.Commit();
 }
 
 Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,

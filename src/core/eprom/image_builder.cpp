@@ -84,14 +84,12 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
         inputs.push_back(std::move(path));
     }
     AtomicFile output(imagePath, std::move(inputs));
-    std::string error;
-    if (!output.Open(&error)) return Failure(error);
+    if (Status opened = output.Open(); !opened) return opened;
     const std::vector<std::uint8_t> image =
         BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed);
     // A failed write shows up in the stream's error state, which the commit checks.
     std::fwrite(image.data(), 1, image.size(), output.Stream());
-    if (!output.Commit(&error)) return Failure(error);
-    return {};
+    return output.Commit();
 }
 
 }  // namespace brevik

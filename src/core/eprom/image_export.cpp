@@ -121,9 +121,7 @@ Status ExportImageFile(const std::string& imagePath, ExportFormat format,
             data = SRecordText(image, FileNamePart(imagePath));
             break;
     }
-    std::string error;
-    if (!WriteFileAtomically(outputPath, data, {imagePath}, &error)) return Failure(error);
-    return {};
+    return WriteFileAtomically(outputPath, data, {imagePath});
 }
 
 }  // namespace brevik

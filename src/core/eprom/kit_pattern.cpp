@@ -87,8 +87,8 @@ Result<KitPattern> ParseKitPattern(std::string_view text) {
         steps.slot = slot;
         for (char c : words[1]) {
             if (c != 'x' && c != '.') {
-                return LineError(number, "a step is x (a hit) or . (a rest), not " +
-                                             std::string(1, c));
+                return LineError(number,
+                                 "a step is x (a hit) or . (a rest), not " + std::string(1, c));
             }
             steps.steps.push_back(c == 'x');
         }
@@ -107,8 +107,8 @@ Result<KitPattern> ReadKitPatternFile(const std::string& path) {
     if (bytes.size() > kMostPatternBytes) {
         return Failure(path + " is larger than any pattern (1 MiB)");
     }
-    Result<KitPattern> pattern =
-        ParseKitPattern(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    Result<KitPattern> pattern = ParseKitPattern(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!pattern) return Failure(path + ": " + pattern.error());
     return pattern;
 }

@@ -27,8 +27,8 @@ inline constexpr int kHighestTempo = 300;
 inline constexpr int kMostPatternSteps = 256;
 
 struct PatternLine {
-    int slot = 0;              // index into SlotTable
-    std::vector<bool> steps;   // true: a hit
+    int slot = 0;             // index into SlotTable
+    std::vector<bool> steps;  // true: a hit
 };
 
 struct KitPattern {

@@ -66,14 +66,14 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
         for (const PatternLine& line : pattern.lines) {
             if (inPattern >= line.steps.size() || !line.steps[inPattern]) continue;
             auto ended = [&](std::size_t v) { return played[v].end <= at; };
-            sounding.erase(std::remove_if(sounding.begin(), sounding.end(), ended),
-                           sounding.end());
+            sounding.erase(std::remove_if(sounding.begin(), sounding.end(), ended), sounding.end());
             auto cut = [&](std::vector<std::size_t>::iterator v) {
                 played[*v].end = at;
                 sounding.erase(v);
             };
-            const auto same = std::find_if(sounding.begin(), sounding.end(),
-                                           [&](std::size_t v) { return played[v].slot == line.slot; });
+            const auto same = std::find_if(sounding.begin(), sounding.end(), [&](std::size_t v) {
+                return played[v].slot == line.slot;
+            });
             if (same != sounding.end()) cut(same);
             const std::size_t size = sounds[static_cast<std::size_t>(line.slot)].size();
             if (size == 0) continue;  // a silent slot sounds no voice
@@ -106,16 +106,15 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
 }
 
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
-                                        const std::string& programFolder,
-                                        const KitPattern& pattern, int tempo, int bars,
-                                        const SlotOpenFailed& onSlotOpenFailed,
+                                        const std::string& programFolder, const KitPattern& pattern,
+                                        int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
                                         const InputPaths& moreInputs) {
     InputPaths inputs = moreInputs;
     for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
         inputs.push_back(std::move(path));
     }
     // Refused before a sound is read: the rendering would replace one of its own inputs.
-    if (std::string error; !TargetIsNoInput(wavPath, inputs, &error)) return Failure(error);
+    if (Status apart = TargetIsNoInput(wavPath, inputs); !apart) return apart;
     const std::vector<std::uint8_t> image =
         BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed);
     const Result<KitRender> render = RenderKit(KitSoundsOfImage(image), pattern, tempo, bars);

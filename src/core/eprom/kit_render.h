@@ -59,9 +59,8 @@ struct KitRenderSummary {
     std::uint64_t clipped = 0;
 };
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
-                                        const std::string& programFolder,
-                                        const KitPattern& pattern, int tempo, int bars,
-                                        const SlotOpenFailed& onSlotOpenFailed,
+                                        const std::string& programFolder, const KitPattern& pattern,
+                                        int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
                                         const InputPaths& moreInputs = {});
 
 }  // namespace brevik

@@ -37,8 +37,7 @@ Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastb
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted) {
     AtomicFile output(outputPath, InputPaths(banks.begin(), banks.end()));
-    std::string error;
-    if (!output.Open(&error)) return Failure(error);
+    if (Status opened = output.Open(); !opened) return opened;
     std::vector<std::uint8_t> image;
     image.reserve(kVastbankBytes);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
@@ -50,8 +49,7 @@ Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
     }
     // A failed write shows up in the stream's error state, which the commit checks.
     std::fwrite(image.data(), 1, image.size(), output.Stream());
-    if (!output.Commit(&error)) return Failure(error);
-    return {};
+    return output.Commit();
 }
 
 }  // namespace brevik

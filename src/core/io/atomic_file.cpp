@@ -27,10 +27,6 @@ namespace {
 
 constexpr std::size_t kStreamBuffer = 1 << 16;
 
-void SetError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
-
 std::string Reason(int err) {
     return std::strerror(err);
 }
@@ -124,27 +120,28 @@ void AtomicFile::ForgetTemp() {
     tempPath_.clear();
 }
 
-bool TargetIsNoInput(const std::string& target, const InputPaths& inputs, std::string* error) {
+Status TargetIsNoInput(const std::string& target, const InputPaths& inputs) {
     // Nothing at the target yet: no input can be there either.
     const std::optional<FileIdentity> targetIdentity = IdentityOf(target);
-    if (!targetIdentity) return true;
+    if (!targetIdentity) return {};
     for (const std::string& input : inputs) {
         if (!input.empty() && IdentityOf(input) == targetIdentity) {
-            SetError(error, "Could not write " + target + ": it is the same file as the input " +
-                                input + ", which would be lost");
-            return false;
+            return Failure("Could not write " + target + ": it is the same file as the input " +
+                           input + ", which would be lost");
         }
     }
-    return true;
+    return {};
 }
 
-bool AtomicFile::Open(std::string* error) {
+Status AtomicFile::Open() {
     Abort();
-    return TargetIsNoInput(target_, inputs_, error) && OpenTemp(error);
+    if (Status own = TargetIsNoInput(target_, inputs_); !own) return own;
+    return OpenTemp();
 }
 
-bool AtomicFile::Commit(std::string* error) {
-    return Finish(error) && Publish(error);
+Status AtomicFile::Commit() {
+    if (Status finished = Finish(); !finished) return finished;
+    return Publish();
 }
 
 // OpenTemp, Finish, Publish, Undo, DropReplaced and Abort for Windows are in
@@ -211,29 +208,26 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool AtomicFile::OpenTemp(std::string* error) {
+Status AtomicFile::OpenTemp() {
     finalPath_ = placement_.entryItself ? target_ : FollowLinks(target_);
     struct stat st {};
     const bool exists = placement_.entryItself ? ::lstat(finalPath_.c_str(), &st) == 0
                                                : ::stat(finalPath_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
-        SetError(error, "Could not write " + target_ + ": it is a folder");
-        return false;
+        return Failure("Could not write " + target_ + ": it is a folder");
     }
     if (exists && !S_ISREG(st.st_mode) && !placement_.entryItself) {
         stream_ = std::fopen(finalPath_.c_str(), "wb");
         if (!stream_) {
-            SetError(error, "Could not write " + target_ + ": " + Reason(errno));
-            return false;
+            return Failure("Could not write " + target_ + ": " + Reason(errno));
         }
         std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
-        return true;
+        return {};
     }
     // rename() ignores the target's mode, so a file the user may not write in place is
     // refused here, as writing it in place would be.
     if (exists && S_ISREG(st.st_mode) && ::access(finalPath_.c_str(), W_OK) != 0) {
-        SetError(error, "Could not write " + target_ + ": " + Reason(errno));
-        return false;
+        return Failure("Could not write " + target_ + ": " + Reason(errno));
     }
     // A new file is created with the usual mode, so the umask (or a default ACL) shapes it as
     // for any new file. One that replaces a file starts private and gets that file's bits at
@@ -247,10 +241,9 @@ bool AtomicFile::OpenTemp(std::string* error) {
     std::string name;
     const int fd = CreateUniqueFile(folder, keepMode_ ? 0600 : 0666, name);
     if (fd < 0) {
-        SetError(error, "Could not write " + target_ +
-                            ": no temporary file can be created in the folder " + folder + ": " +
-                            Reason(errno));
-        return false;
+        return Failure("Could not write " + target_ +
+                       ": no temporary file can be created in the folder " + folder + ": " +
+                       Reason(errno));
     }
     tempPath_ = name;
     stream_ = ::fdopen(fd, "wb");
@@ -259,17 +252,15 @@ bool AtomicFile::OpenTemp(std::string* error) {
         ::close(fd);
         ::unlink(tempPath_.c_str());
         ForgetTemp();
-        SetError(error, "Could not write " + target_ + ": " + Reason(err));
-        return false;
+        return Failure("Could not write " + target_ + ": " + Reason(err));
     }
     std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
-    return true;
+    return {};
 }
 
-bool AtomicFile::Finish(std::string* error) {
+Status AtomicFile::Finish() {
     if (!stream_) {
-        SetError(error, "Could not write " + target_);
-        return false;
+        return Failure("Could not write " + target_);
     }
     std::FILE* stream = std::exchange(stream_, nullptr);
     int err = 0;
@@ -286,20 +277,18 @@ bool AtomicFile::Finish(std::string* error) {
     if (err) {
         if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
         ForgetTemp();
-        SetError(error, "Could not write " + target_ + ": " + Reason(err));
-        return false;
+        return Failure("Could not write " + target_ + ": " + Reason(err));
     }
     finished_ = true;
-    return true;
+    return {};
 }
 
-bool AtomicFile::Publish(std::string* error) {
+Status AtomicFile::Publish() {
     if (!finished_) {
-        SetError(error, "Could not write " + target_);
-        return false;
+        return Failure("Could not write " + target_);
     }
     finished_ = false;
-    if (tempPath_.empty()) return true;  // a device written in place
+    if (tempPath_.empty()) return {};  // a device written in place
     if (placement_.keepReplaced && !placement_.noReplace) keptPath_ = KeepEntry(finalPath_);
     const int err = placement_.noReplace
                         ? RenameNoReplace(tempPath_, finalPath_)
@@ -308,20 +297,18 @@ bool AtomicFile::Publish(std::string* error) {
         ::unlink(tempPath_.c_str());
         ForgetTemp();
         DropReplaced();
-        SetError(error, err == EEXIST && placement_.noReplace
-                            ? target_ + " appeared while Brevik was writing it; " + kInTheWay
-                            : "Could not write " + target_ + ": " + Reason(err));
-        return false;
+        return Failure(err == EEXIST && placement_.noReplace
+                           ? target_ + " appeared while Brevik was writing it; " + kInTheWay
+                           : "Could not write " + target_ + ": " + Reason(err));
     }
     ForgetTemp();
     published_ = true;
     std::string folder = FolderPart(finalPath_);
     if (int syncErr = SyncFolder(folder.empty() ? "." : folder); syncErr != 0) {
-        SetError(error, target_ + " is in place, but it may not survive a power cut: its folder " +
-                            "could not be synced: " + Reason(syncErr));
-        return false;
+        return Failure(target_ + " is in place, but it may not survive a power cut: its folder " +
+                       "could not be synced: " + Reason(syncErr));
     }
-    return true;
+    return {};
 }
 
 void AtomicFile::Undo() {
@@ -357,19 +344,18 @@ void AtomicFile::Abort() {
 
 #endif
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error) {
-    return WriteFileAtomically(path, data, {}, error);
+Status WriteFileAtomically(const std::string& path, const std::string& data) {
+    return WriteFileAtomically(path, data, {});
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& data, const InputPaths& inputs,
-                         std::string* error) {
+Status WriteFileAtomically(const std::string& path, const std::string& data,
+                           const InputPaths& inputs) {
     AtomicFile file(path, inputs);
-    if (!file.Open(error)) return false;
+    if (Status opened = file.Open(); !opened) return opened;
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file.Stream()) != data.size()) {
-        SetError(error, "Could not write " + path + ": " + Reason(errno));
-        return false;
+        return Failure("Could not write " + path + ": " + Reason(errno));
     }
-    return file.Commit(error);
+    return file.Commit();
 }
 
 }  // namespace brevik

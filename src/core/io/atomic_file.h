@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace brevik {
 
 // The files a writer reads to make its output. The output may never be one of them.
@@ -39,19 +41,19 @@ class AtomicFile {
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file (or opens the device). False with a message naming the
-    // target on failure, and when the target is one of the inputs; nothing is then created.
-    bool Open(std::string* error);
+    // Creates the temporary file (or opens the device). Fails with a message naming the
+    // target when it cannot, and when the target is one of the inputs; nothing is then created.
+    Status Open();
     // The buffered stream to write to; valid between a successful Open and Finish.
     std::FILE* Stream() const { return stream_; }
     // Finish, then Publish.
-    bool Commit(std::string* error);
-    // Flushes, syncs and closes. False with a message when any write, the sync or the close
+    Status Commit();
+    // Flushes, syncs and closes. Fails with a message when any write, the sync or the close
     // failed; the target is then as it was. A device written in place is done here.
-    bool Finish(std::string* error);
-    // Puts the finished file in the target's place and syncs its folder. False with a message
+    Status Finish();
+    // Puts the finished file in the target's place and syncs its folder. Fails with a message
     // when it could not; the target is then as it was, unless only the folder sync failed.
-    bool Publish(std::string* error);
+    Status Publish();
     // Takes a published file back: the entry it replaced returns (kept with keepReplaced), or
     // the new file is removed when nothing stood there.
     void Undo();
@@ -61,7 +63,7 @@ class AtomicFile {
     void Abort();
 
   private:
-    bool OpenTemp(std::string* error);  // the platform's part of Open
+    Status OpenTemp();  // the platform's part of Open
     void ForgetTemp();
 
     std::string target_;  // as the caller named it; used in messages
@@ -81,15 +83,15 @@ class AtomicFile {
 // these failures apart and say how to replace the file.
 inline constexpr char kInTheWay[] = "it is in the way";
 
-// The check Open makes: false with a message naming both files when `target` is the same
-// file as one of `inputs`.
-bool TargetIsNoInput(const std::string& target, const InputPaths& inputs, std::string* error);
+// The check Open makes: fails with a message naming both files when `target` is the same file
+// as one of `inputs`.
+Status TargetIsNoInput(const std::string& target, const InputPaths& inputs);
 
-// Writes `data` atomically, never over one of `inputs`. False with a message on failure.
-bool WriteFileAtomically(const std::string& path, const std::string& data, const InputPaths& inputs,
-                         std::string* error);
+// Writes `data` atomically, never over one of `inputs`. Fails with a message naming the file.
+Status WriteFileAtomically(const std::string& path, const std::string& data,
+                           const InputPaths& inputs);
 // The same for a file that has no inputs: one that is updated on purpose (a project saved over
 // itself, the settings file).
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string* error);
+Status WriteFileAtomically(const std::string& path, const std::string& data);
 
 }  // namespace brevik

@@ -23,10 +23,6 @@ namespace {
 
 constexpr std::size_t kStreamBuffer = 1 << 16;
 
-void SetError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
-
 // Where the file name starts: after the last "\", "/" or the ":" of a drive ("C:name").
 std::size_t NameStart(const std::string& path) {
     std::size_t at = path.find_last_of("\\/:");
@@ -82,31 +78,28 @@ std::wstring RandomSuffix(unsigned attempt) {
 
 }  // namespace
 
-bool AtomicFile::OpenTemp(std::string* error) {
+Status AtomicFile::OpenTemp() {
     finalPath_ = placement_.entryItself ? target_ : FollowLinks(target_);
     FileKind kind = KindOf(finalPath_);
     if (kind == FileKind::Folder) {
-        SetError(error, "Could not write " + target_ + ": it is a folder");
-        return false;
+        return Failure("Could not write " + target_ + ": it is a folder");
     }
     if (kind == FileKind::Other && !placement_.entryItself) {
         // A device such as NUL, or a pipe: written directly, never replaced.
         stream_ = OpenFile(finalPath_, "wb");
         if (!stream_) {
-            SetError(error, "Could not write " + target_ + ": " + ErrorText(errno));
-            return false;
+            return Failure("Could not write " + target_ + ": " + ErrorText(errno));
         }
         std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
-        return true;
+        return {};
     }
     if (kind == FileKind::Regular) {
         // Moving a file over a read-only one would succeed on some file systems; a read-only
         // target is refused here, as writing it in place would be.
         DWORD attributes = ::GetFileAttributesW(WideText(finalPath_).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-            SetError(error,
-                     "Could not write " + target_ + ": " + WindowsErrorText(ERROR_ACCESS_DENIED));
-            return false;
+            return Failure("Could not write " + target_ + ": " +
+                           WindowsErrorText(ERROR_ACCESS_DENIED));
         }
     }
 
@@ -126,10 +119,9 @@ bool AtomicFile::OpenTemp(std::string* error) {
         failure = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        SetError(error, "Could not write " + target_ +
-                            ": no temporary file can be created in the folder " + folder + ": " +
-                            WindowsErrorText(failure));
-        return false;
+        return Failure("Could not write " + target_ +
+                       ": no temporary file can be created in the folder " + folder + ": " +
+                       WindowsErrorText(failure));
     }
     tempPath_ = Utf8Text(temp);
     RegisterTempFile(tempPath_);
@@ -141,17 +133,15 @@ bool AtomicFile::OpenTemp(std::string* error) {
         if (fd >= 0) ::_close(fd);
         ::DeleteFileW(temp.c_str());
         ForgetTemp();
-        SetError(error, "Could not write " + target_ + ": " + ErrorText(err));
-        return false;
+        return Failure("Could not write " + target_ + ": " + ErrorText(err));
     }
     std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
-    return true;
+    return {};
 }
 
-bool AtomicFile::Finish(std::string* error) {
+Status AtomicFile::Finish() {
     if (!stream_) {
-        SetError(error, "Could not write " + target_);
-        return false;
+        return Failure("Could not write " + target_);
     }
     std::FILE* stream = std::exchange(stream_, nullptr);
     std::string reason;
@@ -164,20 +154,18 @@ bool AtomicFile::Finish(std::string* error) {
     if (!reason.empty()) {
         if (!tempPath_.empty()) ::DeleteFileW(WideText(tempPath_).c_str());
         ForgetTemp();
-        SetError(error, "Could not write " + target_ + ": " + reason);
-        return false;
+        return Failure("Could not write " + target_ + ": " + reason);
     }
     finished_ = true;
-    return true;
+    return {};
 }
 
-bool AtomicFile::Publish(std::string* error) {
+Status AtomicFile::Publish() {
     if (!finished_) {
-        SetError(error, "Could not write " + target_);
-        return false;
+        return Failure("Could not write " + target_);
     }
     finished_ = false;
-    if (tempPath_.empty()) return true;  // a device written in place
+    if (tempPath_.empty()) return {};  // a device written in place
     const std::wstring finalWide = WideText(finalPath_);
     if (placement_.keepReplaced && !placement_.noReplace &&
         ::GetFileAttributesW(finalWide.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -203,13 +191,12 @@ bool AtomicFile::Publish(std::string* error) {
         DropReplaced();
         const bool inTheWay =
             placement_.noReplace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
-        SetError(error, inTheWay ? target_ + " appeared while Brevik was writing it; " + kInTheWay
-                                 : "Could not write " + target_ + ": " + WindowsErrorText(code));
-        return false;
+        return Failure(inTheWay ? target_ + " appeared while Brevik was writing it; " + kInTheWay
+                                : "Could not write " + target_ + ": " + WindowsErrorText(code));
     }
     ForgetTemp();
     published_ = true;
-    return true;
+    return {};
 }
 
 void AtomicFile::Undo() {

@@ -104,14 +104,10 @@ std::uint64_t SizeOfFile(const std::string& path) {
     return LookAt(path).size;
 }
 
-bool CreateFolder(const std::string& path) {
-    return !path.empty() && ::CreateDirectoryW(WideText(path).c_str(), nullptr) != 0;
-}
-
-bool CreateFolder(const std::string& path, std::string* reason) {
-    if (CreateFolder(path)) return true;
-    if (reason) *reason = WindowsErrorText(::GetLastError());
-    return false;
+Status CreateFolder(const std::string& path) {
+    if (path.empty()) return Failure(WindowsErrorText(ERROR_PATH_NOT_FOUND));
+    if (::CreateDirectoryW(WideText(path).c_str(), nullptr) != 0) return {};
+    return Failure(WindowsErrorText(::GetLastError()));
 }
 
 bool RemoveEmptyFolder(const std::string& path) {
@@ -129,11 +125,10 @@ EntryKind EntryAt(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
-bool CanWriteInto(const std::string& folder, std::string* reason) {
+Status CanWriteInto(const std::string& folder) {
     // Windows says what may be written only by trying; a failure then names the file.
     (void)folder;
-    (void)reason;
-    return true;
+    return {};
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
@@ -166,14 +161,9 @@ std::uint64_t SizeOfFile(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-bool CreateFolder(const std::string& path) {
-    return ::mkdir(path.c_str(), 0777) == 0;
-}
-
-bool CreateFolder(const std::string& path, std::string* reason) {
-    if (CreateFolder(path)) return true;
-    if (reason) *reason = ErrorText(errno);
-    return false;
+Status CreateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return {};
+    return Failure(ErrorText(errno));
 }
 
 bool RemoveEmptyFolder(const std::string& path) {
@@ -191,10 +181,9 @@ EntryKind EntryAt(const std::string& path) {
     return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::File;
 }
 
-bool CanWriteInto(const std::string& folder, std::string* reason) {
-    if (::access(folder.c_str(), W_OK | X_OK) == 0) return true;
-    if (reason) *reason = ErrorText(errno);
-    return false;
+Status CanWriteInto(const std::string& folder) {
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return {};
+    return Failure(ErrorText(errno));
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #endif
 
+#include "core/status.h"
+
 // The few file-system questions the program asks, on UTF-8 path text. Everything that differs
 // between platforms stays behind these functions.
 namespace brevik {
@@ -30,10 +32,9 @@ inline bool FileToReplaceAt(const std::string& path) {
 // Size of a file (any kind but a folder) in bytes, 0 when there is none.
 std::uint64_t SizeOfFile(const std::string& path);
 
-// Creates one folder level; false when it could not.
-bool CreateFolder(const std::string& path);
-// The same, with the system's reason when it could not.
-bool CreateFolder(const std::string& path, std::string* reason);
+// Creates one folder level. A failure's text is the system's reason alone ("Permission
+// denied"), without the folder's name: the caller puts it into a message of its own.
+Status CreateFolder(const std::string& path);
 // Removes an empty folder; false when it is not empty or cannot be removed.
 bool RemoveEmptyFolder(const std::string& path);
 // Removes a file or link (the link itself).
@@ -43,8 +44,9 @@ bool RemoveEntry(const std::string& path);
 enum class EntryKind { None, Link, Folder, File };
 EntryKind EntryAt(const std::string& path);
 
-// True when the user may create and replace files in the folder; the system's reason if not.
-bool CanWriteInto(const std::string& folder, std::string* reason);
+// Succeeds when the user may create and replace files in the folder. A failure's text is the
+// system's reason alone, without the folder's name: the caller puts it into a message of its own.
+Status CanWriteInto(const std::string& folder);
 
 // std::fopen for UTF-8 path text.
 std::FILE* OpenFile(const std::string& path, const char* mode);

@@ -28,9 +28,11 @@ Status CheckNameLength(const std::string& path) {
 }
 
 Status CheckWritable(const std::string& folder) {
-    std::string reason;
-    if (CanWriteInto(folder, &reason)) return {};
-    return Failure("Could not write into the folder " + TextForMessage(folder) + ": " + reason);
+    if (Status writable = CanWriteInto(folder); !writable) {
+        return Failure("Could not write into the folder " + TextForMessage(folder) + ": " +
+                       writable.error());
+    }
+    return {};
 }
 
 // The root and those of its parents that are missing, outermost first; a failure when the
@@ -101,8 +103,7 @@ Result<std::vector<std::string>> CheckAll(const std::string& root,
     for (const FolderFile& file : files) {
         if (Status length = CheckNameLength(file.path); !length) return length;
         if (FolderPart(file.path) == root) writesIntoRoot = true;
-        std::string error;
-        if (!TargetIsNoInput(file.path, options.inputs, &error)) return Failure(error);
+        if (Status own = TargetIsNoInput(file.path, options.inputs); !own) return own;
         const EntryKind entry = EntryAt(file.path);
         if (entry == EntryKind::Folder) {
             return Failure("Could not write " + TextForMessage(file.path) + ": it is a folder");
@@ -131,10 +132,10 @@ Status WriteFilesIntoFolder(const std::string& root, const std::vector<FolderFil
         for (auto it = created.rbegin(); it != created.rend(); ++it) RemoveEmptyFolder(*it);
     };
     for (const std::string& folder : *toCreate) {
-        std::string reason;
-        if (!CreateFolder(folder, &reason)) {
+        if (Status made = CreateFolder(folder); !made) {
             removeCreated();
-            return Failure("Could not create the folder " + TextForMessage(folder) + ": " + reason);
+            return Failure("Could not create the folder " + TextForMessage(folder) + ": " +
+                           made.error());
         }
         created.push_back(folder);
     }
@@ -146,30 +147,28 @@ Status WriteFilesIntoFolder(const std::string& root, const std::vector<FolderFil
     std::vector<std::unique_ptr<AtomicFile>> staged;
     for (const FolderFile& file : files) {
         auto out = std::make_unique<AtomicFile>(file.path, options.inputs, placement);
-        std::string error;
-        bool written = out->Open(&error);
+        Status written = out->Open();
         if (written && !file.bytes.empty() &&
             std::fwrite(file.bytes.data(), 1, file.bytes.size(), out->Stream()) !=
                 file.bytes.size()) {
-            error = "Could not write " + TextForMessage(file.path) + ": " + ErrorText(errno);
-            written = false;
+            written =
+                Failure("Could not write " + TextForMessage(file.path) + ": " + ErrorText(errno));
         }
-        if (written) written = out->Finish(&error);
+        if (written) written = out->Finish();
         if (!written) {
             staged.clear();
             removeCreated();
-            return Failure(error);
+            return written;
         }
         staged.push_back(std::move(out));
     }
 
     for (std::size_t i = 0; i < staged.size(); ++i) {
-        std::string error;
-        if (!staged[i]->Publish(&error)) {
+        if (Status published = staged[i]->Publish(); !published) {
             for (std::size_t j = i + 1; j-- > 0;) staged[j]->Undo();
             staged.clear();
             removeCreated();
-            return Failure(error);
+            return published;
         }
     }
     for (const auto& file : staged) file->DropReplaced();

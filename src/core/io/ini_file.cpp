@@ -40,40 +40,29 @@ bool NeedsQuotes(const std::string& v) {
 }
 
 // Reads the whole file as a stream, so a FIFO or a file that grows works like a plain file.
-IniFile::LoadResult ReadWholeFile(const std::string& path, std::string& text, std::string* error) {
+IniRead ReadWholeFile(const std::string& path, std::string& text) {
     FileKind kind = KindOf(path);
-    if (kind == FileKind::Missing) return IniFile::LoadResult::Missing;
-    if (kind == FileKind::Folder) {
-        if (error) *error = "it is a folder";
-        return IniFile::LoadResult::Unreadable;
-    }
+    if (kind == FileKind::Missing) return {.status = {}, .missing = true};
+    if (kind == FileKind::Folder) return {Failure("it is a folder")};
     std::FILE* f = OpenFile(path, "rb");
-    if (!f) {
-        if (error) *error = ErrorText(errno);
-        return IniFile::LoadResult::Unreadable;
-    }
+    if (!f) return {Failure(ErrorText(errno))};
     char buffer[1 << 14];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
         text.append(buffer, n);
         if (text.size() > kMaxIniBytes) {
             std::fclose(f);
-            if (error) *error = "it is larger than 16 MiB";
-            return IniFile::LoadResult::Unreadable;
+            return {Failure("it is larger than 16 MiB")};
         }
     }
     bool failed = std::ferror(f) != 0;
     int err = errno;
     std::fclose(f);
-    if (failed) {
-        if (error) *error = ErrorText(err);
-        return IniFile::LoadResult::Unreadable;
-    }
+    if (failed) return {Failure(ErrorText(err))};
     if (text.find('\0') != std::string::npos) {
-        if (error) *error = "it holds a NUL byte, so it is no text file";
-        return IniFile::LoadResult::Unreadable;
+        return {Failure("it holds a NUL byte, so it is no text file")};
     }
-    return IniFile::LoadResult::Loaded;
+    return {};
 }
 
 // CR LF line ends turned into LF.
@@ -92,11 +81,11 @@ std::string UnixLineEnds(const std::string& text) {
 IniFile::IniFile() : impl_(std::make_unique<Impl>()) {}
 IniFile::~IniFile() = default;
 
-IniFile::LoadResult IniFile::Load(const std::string& path, std::string* error) {
+IniRead IniFile::Load(const std::string& path) {
     std::string text;
-    LoadResult result = ReadWholeFile(path, text, error);
-    if (result == LoadResult::Loaded) LoadText(text);
-    return result;
+    IniRead read = ReadWholeFile(path, text);
+    if (read.loaded()) LoadText(text);
+    return read;
 }
 
 namespace {
@@ -195,21 +184,21 @@ std::string KeyLines(std::string_view text, const std::string& section,
 
 }  // namespace
 
-IniFile::LoadResult IniFile::LoadKeys(const std::string& path, const std::string& section,
-                                      const std::vector<std::string>& keys, std::string* error) {
+IniRead IniFile::LoadKeys(const std::string& path, const std::string& section,
+                          const std::vector<std::string>& keys) {
     std::string text;
-    LoadResult result = ReadWholeFile(path, text, error);
-    if (result == LoadResult::Loaded) LoadText(KeyLines(text, section, keys));
-    return result;
+    IniRead read = ReadWholeFile(path, text);
+    if (read.loaded()) LoadText(KeyLines(text, section, keys));
+    return read;
 }
 
 const std::string& IniFile::Unstorable() const {
     return impl_->unstorable;
 }
 
-IniFile::LoadResult ReadIniText(const std::string& path, std::string& text, std::string* error) {
+IniRead ReadIniText(const std::string& path, std::string& text) {
     text.clear();
-    return ReadWholeFile(path, text, error);
+    return ReadWholeFile(path, text);
 }
 
 std::string ReplaceIniValues(std::string_view text, const std::string& section,
@@ -340,9 +329,9 @@ std::string IniFile::ToText() const {
 
 void IniFile::Save(const std::string& path) const {
     if (!impl_->unstorable.empty()) throw IniWriteError(path, impl_->unstorable);
-    std::string error;
-    if (!WriteFileAtomically(path, ToText(), &error)) {
+    if (Status written = WriteFileAtomically(path, ToText()); !written) {
         // The writer's text names the file first; the reason is what follows it.
+        const std::string& error = written.error();
         const std::string named = "Could not write " + path + ": ";
         throw IniWriteError(path, error.rfind(named, 0) == 0 ? error.substr(named.size()) : error);
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/status.h"
+
 namespace brevik {
 
 // Raised when a settings or project file cannot be written. It ends the command that wrote,
@@ -33,13 +35,24 @@ std::string UnstorableIniValue(const std::string& value);
 // No settings or project file comes near this; a device such as /dev/zero never ends.
 inline constexpr std::size_t kMaxIniBytes = 16u << 20;
 
+// What reading an INI file came to. A file that is not there is no failure: it reads as an
+// empty one, and `missing` tells it apart. `status` fails only for a file that is there and
+// cannot be read (a folder, no permission, an I/O error, larger than kMaxIniBytes, a NUL byte);
+// its text is the reason alone ("it is a folder"), without the file's name, for the caller to
+// put into a message of its own.
+struct [[nodiscard]] IniRead {
+    Status status;
+    bool missing = false;
+
+    // The file was there and read.
+    bool loaded() const { return status.ok() && !missing; }
+};
+
 // An INI text file: sections and keys match without regard to case and keep their order and
 // spelling; other sections, keys and comments survive a save. Values with blanks at either
 // end, or wrapped in double quotes, are written quoted so that they read back unchanged.
 class IniFile {
   public:
-    enum class LoadResult { Loaded, Missing, Unreadable };
-
     IniFile();
     ~IniFile();
     IniFile(const IniFile&) = delete;
@@ -47,13 +60,13 @@ class IniFile {
 
     // Reads the file; a missing file leaves the object empty. A file larger than kMaxIniBytes,
     // or holding a NUL byte (no text file does; it would end every value early), is
-    // unreadable. `error` says why a file that exists could not be read.
-    LoadResult Load(const std::string& path, std::string* error = nullptr);
+    // unreadable: the failure says why.
+    IniRead Load(const std::string& path);
     // Reads only `keys` of `section` (any letter case; the section is there, empty, when the
     // file has it), as Load would read them. The other lines are skipped, not parsed, so a
     // file of millions of other keys costs no more memory than its text.
-    LoadResult LoadKeys(const std::string& path, const std::string& section,
-                        const std::vector<std::string>& keys, std::string* error = nullptr);
+    IniRead LoadKeys(const std::string& path, const std::string& section,
+                     const std::vector<std::string>& keys);
     void LoadText(const std::string& text);
 
     // The whole value, or "" when the section or key is missing.
@@ -75,8 +88,9 @@ class IniFile {
     std::unique_ptr<Impl> impl_;
 };
 
-// The whole text of an INI file, read as IniFile::Load reads it (within kMaxIniBytes, no NUL).
-IniFile::LoadResult ReadIniText(const std::string& path, std::string& text, std::string* error);
+// The whole text of an INI file, read as IniFile::Load reads it (within kMaxIniBytes, no NUL);
+// `text` is empty for a missing file.
+IniRead ReadIniText(const std::string& path, std::string& text);
 
 // `text` with the values of `keys` in `section` replaced, line by line: a key keeps its place
 // and spelling (a second line of the same key goes), a missing key is added at the end of the

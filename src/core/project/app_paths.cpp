@@ -10,7 +10,7 @@ namespace {
 
 // One level only, like the folders below it; a failure shows later, where the folder is used.
 void CreateFolderIfMissing(const std::string& path) {
-    if (!PathExists(path)) CreateFolder(path);
+    if (!PathExists(path)) (void)CreateFolder(path);
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ AppPaths MakeWorkingFolders(const std::string& documentsDir) {
 SettingsRead ReadSettings(AppPaths& paths) {
     SettingsRead read;
     IniFile ini;
-    if (ini.Load(paths.SettingsFile) != IniFile::LoadResult::Loaded) return read;
+    if (!ini.Load(paths.SettingsFile).loaded()) return read;
     auto take = [&](const char* key, std::string& field, bool& flag) {
         std::string value = ini.Read(kSettingsSection, key);
         if (value.empty()) return;
@@ -56,7 +56,7 @@ void WriteSettings(const AppPaths& paths) {
     // The settings file holds only these three keys of ours: one that cannot be read (damaged,
     // or holding a NUL byte) is written afresh rather than left broken for good.
     IniFile ini;
-    ini.Load(paths.SettingsFile);
+    (void)ini.Load(paths.SettingsFile);
     ini.Write(kSettingsSection, "OutputDir", paths.OutputDir);
     ini.Write(kSettingsSection, "ProjectsDir", paths.ProjectsDir);
     ini.Write(kSettingsSection, "InstrumentsDir", paths.InstrumentsDir);

@@ -137,16 +137,13 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
         // A project file that is replaced keeps its other sections (its own file only: a link
         // there is replaced, never read through).
         std::string existing;
-        if (std::string error; !TargetIsNoInput(p.report.projectPath, {imagePath}, &error)) {
-            return Failure(error);
-        }
+        if (Status own = TargetIsNoInput(p.report.projectPath, {imagePath}); !own) return own;
         if (options.force && EntryAt(p.report.projectPath) == EntryKind::File &&
             KindOf(p.report.projectPath) == FileKind::Regular) {
-            std::string why;
-            if (ReadIniText(p.report.projectPath, existing, &why) ==
-                IniFile::LoadResult::Unreadable) {
+            if (const IniRead read = ReadIniText(p.report.projectPath, existing); !read.status) {
                 return Failure("Could not write " + TextForMessage(p.report.projectPath) +
-                               ": it cannot be read, so its other sections would be lost: " + why);
+                               ": it cannot be read, so its other sections would be lost: " +
+                               read.status.error());
             }
         }
         Result<std::string> project = ProjectFileText(texts, existing);

@@ -14,9 +14,9 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
                      const std::string& programFolder) {
     IniFile ini;
-    std::string why;
-    if (ini.Load(path, &why) == IniFile::LoadResult::Unreadable) {
-        throw IniWriteError(path, "it cannot be read, so its other sections would be lost: " + why);
+    if (const IniRead read = ini.Load(path); !read.status) {
+        throw IniWriteError(
+            path, "it cannot be read, so its other sections would be lost: " + read.status.error());
     }
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ShortenProgramFolder(slotTexts[i], programFolder);
@@ -52,11 +52,11 @@ Result<std::string> ProjectFileText(const SlotTexts& slotTexts, std::string_view
 Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection) {
     const std::vector<std::string>& keys = SlotKeys();
     IniFile ini;
-    std::string readError;
     // Only the slot keys are read: a file of millions of other keys costs no more than its text.
-    if (ini.LoadKeys(path, kProjectSection, keys, &readError) != IniFile::LoadResult::Loaded) {
-        return Failure(readError);
-    }
+    const IniRead read = ini.LoadKeys(path, kProjectSection, keys);
+    if (!read.status) return read.status;
+    // A file that is not there fails without a text: there is nothing more to tell.
+    if (read.missing) return Failure("");
     if (hasSection) *hasSection = ini.HasSection(kProjectSection);
     ClearAllSlots(slotTexts);
     for (int i = 0; i < SlotCount; ++i) {

@@ -37,7 +37,8 @@ std::vector<std::int16_t> ReferenceMix(const KitSounds& sounds, const KitPattern
     for (std::size_t t = 0;; ++t) {
         voices.erase(std::remove_if(voices.begin(), voices.end(),
                                     [&](const Playing& v) {
-                                        return v.at >= sounds[static_cast<std::size_t>(v.slot)].size();
+                                        return v.at >=
+                                               sounds[static_cast<std::size_t>(v.slot)].size();
                                     }),
                      voices.end());
         if (nextStep < steps && stepStart(nextStep) == t) {
@@ -90,7 +91,8 @@ struct RenderCase {
 
 TEST(KitRender, PlaysAsTheSlowReferenceMix) {
     KitSounds sounds;
-    for (std::size_t i = 0; i < SlotCount; ++i) sounds[i] = Sound(2000 + 900 * i, static_cast<int>(i));
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        sounds[i] = Sound(2000 + 900 * i, static_cast<int>(i));
     sounds[static_cast<std::size_t>(FindSlot("Cong"))].clear();  // a slot without a sound
     // Loud sounds that clip when several sound together.
     sounds[static_cast<std::size_t>(FindSlot("Crs1"))] = std::vector<std::int16_t>(30000, 30000);
@@ -105,7 +107,8 @@ TEST(KitRender, PlaysAsTheSlowReferenceMix) {
          300, 1},
         {"a tempo whose steps fall between samples", "BD1 x.x.x\nHHCL .xxx.", 97, 3},
         {"ragged lines rest to the longest", "BD1 x\nSD1 ..x\nHHCL .......x", 133, 2},
-        {"clamping is counted", "Crs1 x.x\nCrs2 x..x\nRid1 xx\nChna ....x\nRid2 ....x\nTamb ....x", 300, 2},
+        {"clamping is counted", "Crs1 x.x\nCrs2 x..x\nRid1 xx\nChna ....x\nRid2 ....x\nTamb ....x",
+         300, 2},
         {"a silent slot sounds no voice and takes none of the eight",
          "Cong xxxx\nBD1 x...\nBD2 x...\nSD1 x...\nSD2 x...\nHHCL x...\nHHOP x...\nTomH x...\n"
          "TomM x...",
@@ -124,7 +127,9 @@ TEST(KitRender, PlaysAsTheSlowReferenceMix) {
         EXPECT_EQ(render->clipped, expectedClipped);
     }
     std::uint64_t clipped = 0;
-    ReferenceMix(sounds, Pattern("Crs1 x.x\nCrs2 x..x\nRid1 xx\nChna ....x\nRid2 ....x\nTamb ....x"), 300, 2, &clipped);
+    ReferenceMix(sounds,
+                 Pattern("Crs1 x.x\nCrs2 x..x\nRid1 xx\nChna ....x\nRid2 ....x\nTamb ....x"), 300,
+                 2, &clipped);
     EXPECT_GT(clipped, 0u);  // the clamping case does clamp
 }
 

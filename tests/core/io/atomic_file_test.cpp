@@ -28,15 +28,15 @@ TEST(AtomicFile, ReplacesOnlyWhenCommitted) {
     WriteText(dir / "out.bin", "old");
     {
         AtomicFile f(dir / "out.bin", {});
-        ASSERT_TRUE(f.Open(nullptr));
+        ASSERT_TRUE(f.Open());
         std::fputs("half-written", f.Stream());
         // Abandoned (a failed build): the old file stays, the temporary file goes.
     }
     EXPECT_EQ(ReadText(dir / "out.bin"), "old");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
 
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(dir / "out.bin", "new", &error)) << error;
+    const Status written = WriteFileAtomically(dir / "out.bin", "new");
+    ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(ReadText(dir / "out.bin"), "new");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bin"});
 }
@@ -58,21 +58,21 @@ TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefused) {
     const auto before = dir.Entries();
     for (const std::string& target : sameFile) {
         AtomicFile f(target, {dir / "other.bin", dir / "in.bin"});
-        std::string error;
-        EXPECT_FALSE(f.Open(&error)) << target;
+        const Status opened = f.Open();
+        EXPECT_FALSE(opened) << target;
         EXPECT_EQ(f.Stream(), nullptr);
-        EXPECT_NE(error.find(target), std::string::npos) << error;
-        EXPECT_NE(error.find(dir / "in.bin"), std::string::npos) << error;
+        EXPECT_NE(opened.error().find(target), std::string::npos) << opened.error();
+        EXPECT_NE(opened.error().find(dir / "in.bin"), std::string::npos) << opened.error();
         EXPECT_EQ(dir.Entries(), before) << "nothing may be created";
         EXPECT_EQ(ReadText(dir / "in.bin"), "input");
     }
     // A different file, a missing input and a target that does not exist yet are all fine.
     AtomicFile f(dir / "new.bin", {dir / "in.bin", dir / "missing.bin", ""});
-    ASSERT_TRUE(f.Open(nullptr));
-    ASSERT_TRUE(f.Commit(nullptr));
+    ASSERT_TRUE(f.Open());
+    ASSERT_TRUE(f.Commit());
     AtomicFile g(dir / "other.bin", {dir / "in.bin"});
-    ASSERT_TRUE(g.Open(nullptr));
-    ASSERT_TRUE(g.Commit(nullptr));
+    ASSERT_TRUE(g.Open());
+    ASSERT_TRUE(g.Commit());
 }
 
 // A name the file system takes (up to 255 bytes) is never too long for the temporary file.
@@ -81,13 +81,15 @@ TEST(AtomicFile, TargetThatIsOneOfTheInputsIsRefused) {
 TEST(AtomicFile, WithoutReplaceAFileThatAppearedStaysAndIsNamed) {
     TempDir dir;
     AtomicFile f(dir / "BD1.wav", {}, {.noReplace = true});
-    ASSERT_TRUE(f.Open(nullptr));
+    ASSERT_TRUE(f.Open());
     std::fputs("ours", f.Stream());
-    std::string error;
-    ASSERT_TRUE(f.Finish(&error)) << error;
+    const Status finished = f.Finish();
+    ASSERT_TRUE(finished) << finished.error();
     WriteText(dir / "BD1.wav", "another run's");
-    EXPECT_FALSE(f.Publish(&error));
-    EXPECT_EQ(error, dir / "BD1.wav" + " appeared while Brevik was writing it; it is in the way");
+    const Status published = f.Publish();
+    EXPECT_FALSE(published);
+    EXPECT_EQ(published.error(),
+              dir / "BD1.wav" + " appeared while Brevik was writing it; it is in the way");
     EXPECT_EQ(ReadText(dir / "BD1.wav"), "another run's");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"BD1.wav"});
 }
@@ -97,8 +99,8 @@ TEST(AtomicFile, LongestFileNameIsWritten) {
     for (std::size_t length : {200u, 241u, 250u, 255u}) {
         std::string name(length - 4, 'n');
         name += ".bin";
-        std::string error;
-        EXPECT_TRUE(WriteFileAtomically(dir / name, "x", &error)) << length << ": " << error;
+        const Status written = WriteFileAtomically(dir / name, "x");
+        EXPECT_TRUE(written) << length << ": " << written.error();
         EXPECT_EQ(ReadText(dir / name), "x");
     }
     EXPECT_EQ(dir.Entries().size(), 4u);
@@ -111,7 +113,7 @@ TEST(AtomicFile, KeepsPermissionsAndFollowsLinks) {
     WriteText(dir / "real.ini", "old");
     ASSERT_EQ(::chmod((dir / "real.ini").c_str(), 0640), 0);
     ASSERT_EQ(::symlink("real.ini", (dir / "link.ini").c_str()), 0);
-    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new"));
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "link.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -123,7 +125,7 @@ TEST(AtomicFile, KeepsPermissionsAndFollowsLinks) {
 TEST(AtomicFile, NewFileGetsUsualPermissions) {
     TempDir dir;
     mode_t old = ::umask(022);
-    ASSERT_TRUE(WriteFileAtomically(dir / "new.bin", "x", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir / "new.bin", "x"));
     ::umask(old);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "new.bin").c_str(), &st), 0);
@@ -135,10 +137,10 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirBits) {
     WriteText(dir / "private.bin", "old");
     ASSERT_EQ(::chmod((dir / "private.bin").c_str(), 0600), 0);
     mode_t old = ::umask(077);
-    ASSERT_TRUE(WriteFileAtomically(dir / "strict.bin", "x", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir / "strict.bin", "x"));
     ::umask(002);
-    ASSERT_TRUE(WriteFileAtomically(dir / "group.bin", "x", nullptr));
-    ASSERT_TRUE(WriteFileAtomically(dir / "private.bin", "new", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir / "group.bin", "x"));
+    ASSERT_TRUE(WriteFileAtomically(dir / "private.bin", "new"));
     ::umask(old);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "strict.bin").c_str(), &st), 0);
@@ -151,13 +153,13 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirBits) {
 
 TEST(AtomicFile, ALinkThatLeadsNowhereIsInTheWayToo) {
     TempDir dir;
-    std::string error;
     // Its target is never created.
     ASSERT_EQ(::symlink("../nothere.wav", (dir / "SD1.wav").c_str()), 0);
     AtomicFile g(dir / "SD1.wav", {}, {.entryItself = true, .noReplace = true});
-    ASSERT_TRUE(g.Open(nullptr));
-    ASSERT_TRUE(g.Finish(&error)) << error;
-    EXPECT_FALSE(g.Publish(&error));
+    ASSERT_TRUE(g.Open());
+    const Status finished = g.Finish();
+    ASSERT_TRUE(finished) << finished.error();
+    EXPECT_FALSE(g.Publish());
     EXPECT_FALSE(test::Exists(dir / "../nothere.wav"));
 }
 
@@ -169,10 +171,10 @@ TEST(AtomicFile, EntryItselfReplacesALinkAndUndoBringsItBack) {
     ASSERT_EQ(::symlink("kick.wav", (dir / "BD1.wav").c_str()), 0);
     const Placement placement{.entryItself = true, .keepReplaced = true};
     AtomicFile f(dir / "BD1.wav", {}, placement);
-    ASSERT_TRUE(f.Open(nullptr));
+    ASSERT_TRUE(f.Open());
     std::fputs("new", f.Stream());
-    std::string error;
-    ASSERT_TRUE(f.Commit(&error)) << error;
+    const Status committed = f.Commit();
+    ASSERT_TRUE(committed) << committed.error();
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "BD1.wav").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -185,8 +187,9 @@ TEST(AtomicFile, EntryItselfReplacesALinkAndUndoBringsItBack) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"BD1.wav", "kick.wav"}));
 
     AtomicFile g(dir / "SD1.wav", {}, placement);
-    ASSERT_TRUE(g.Open(nullptr));
-    ASSERT_TRUE(g.Commit(&error)) << error;
+    ASSERT_TRUE(g.Open());
+    const Status recommitted = g.Commit();
+    ASSERT_TRUE(recommitted) << recommitted.error();
     g.Undo();
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"BD1.wav", "kick.wav"}));
 }
@@ -205,21 +208,20 @@ TEST(AtomicFile, ABlockDeviceIsWrittenInPlaceToTheMedium) {
         if (p) ::pclose(p);
     }
     if (device.empty()) GTEST_SKIP() << "no loop device here";
-    std::string error;
-    const bool written = WriteFileAtomically(device, std::string(524288, '\x5A'), &error);
+    const Status written = WriteFileAtomically(device, std::string(524288, '\x5A'));
     const std::string medium = ReadText(dir / "medium");
     struct stat st {};
     const bool stillDevice = ::stat(device.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
     std::system(("losetup -d " + device).c_str());
-    EXPECT_TRUE(written) << error;
+    EXPECT_TRUE(written) << written.error();
     EXPECT_TRUE(stillDevice);
     ASSERT_EQ(medium.size(), 1u << 20);
     EXPECT_EQ(medium.substr(0, 524288), std::string(524288, '\x5A'));
 }
 
 TEST(AtomicFile, DeviceIsWrittenInPlace) {
-    std::string error;
-    EXPECT_TRUE(WriteFileAtomically("/dev/null", "data", &error)) << error;
+    const Status written = WriteFileAtomically("/dev/null", "data");
+    EXPECT_TRUE(written) << written.error();
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));  // still the device, not a file put in its place
@@ -236,7 +238,7 @@ TEST(AtomicFile, FollowsSymbolicLinks) {
     ::CreateSymbolicLinkW(link.c_str(), L"real.ini", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
     // Without developer mode or the privilege, Windows refuses; Wine says yes and makes none.
     if (!isLink()) GTEST_SKIP() << "no symbolic link can be made here";
-    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new", nullptr));
+    ASSERT_TRUE(WriteFileAtomically(dir / "link.ini", "new"));
     EXPECT_EQ(ReadText(dir / "real.ini"), "new");
     EXPECT_TRUE(isLink());
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.ini", "real.ini"}));
@@ -245,22 +247,24 @@ TEST(AtomicFile, FollowsSymbolicLinks) {
 TEST(AtomicFile, NulIsWrittenInPlace) {
     // NUL is a device in every folder; a temporary file beside it could never replace it.
     TempDir dir;
-    std::string error;
     EXPECT_EQ(KindOf(dir / "NUL"), FileKind::Other);
-    EXPECT_TRUE(WriteFileAtomically(dir / "NUL", "data", &error)) << error;
-    EXPECT_TRUE(WriteFileAtomically("NUL", "data", &error)) << error;
+    for (const std::string& nul : {dir / "NUL", std::string("NUL")}) {
+        const Status written = WriteFileAtomically(nul, "data");
+        EXPECT_TRUE(written) << nul << ": " << written.error();
+    }
     EXPECT_TRUE(dir.Entries().empty());
 }
 #endif
 
 TEST(AtomicFile, FailuresNameTheFileOrFolder) {
     TempDir dir;
-    std::string error;
-    EXPECT_FALSE(WriteFileAtomically(dir / "missing/out.bin", "x", &error));
-    EXPECT_NE(error.find(dir / "missing"), std::string::npos) << error;
+    const Status noFolder = WriteFileAtomically(dir / "missing/out.bin", "x");
+    EXPECT_FALSE(noFolder);
+    EXPECT_NE(noFolder.error().find(dir / "missing"), std::string::npos) << noFolder.error();
 
-    EXPECT_FALSE(WriteFileAtomically(dir.path(), "x", &error));
-    EXPECT_NE(error.find(dir.path()), std::string::npos) << error;
+    const Status aFolder = WriteFileAtomically(dir.path(), "x");
+    EXPECT_FALSE(aFolder);
+    EXPECT_NE(aFolder.error().find(dir.path()), std::string::npos) << aFolder.error();
 }
 
 }  // namespace

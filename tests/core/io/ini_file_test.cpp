@@ -34,7 +34,7 @@ TEST(IniFile, EveryTypableValueReadsBackUnchanged) {
     out.Save(dir / "v.ini");
 
     IniFile in;
-    ASSERT_EQ(in.Load(dir / "v.ini"), IniFile::LoadResult::Loaded);
+    ASSERT_TRUE(in.Load(dir / "v.ini").loaded());
     i = 0;
     for (const auto& v : values) {
         EXPECT_EQ(in.Read("S", "k" + std::to_string(i)), v) << "value " << i << " in\n"
@@ -100,19 +100,30 @@ TEST(IniFile, FileHoldingANulByteIsUnreadable) {
     WriteText(dir / "p.ini", text);
     IniFile ini;
     ini.LoadText("[S]\nkept=1\n");
-    std::string error;
-    EXPECT_EQ(ini.Load(dir / "p.ini", &error), IniFile::LoadResult::Unreadable);
-    EXPECT_NE(error.find("NUL"), std::string::npos) << error;
+    const IniRead read = ini.Load(dir / "p.ini");
+    EXPECT_FALSE(read.status);
+    EXPECT_EQ(read.status.error(), "it holds a NUL byte, so it is no text file");
     EXPECT_EQ(ini.Read("WAV_FILES", "BD1"), "");
 }
 
 TEST(IniFile, LoadTellsMissingFromUnreadable) {
     TempDir dir;
+    WriteText(dir / "p.ini", "[S]\nk=v\n");
     IniFile ini;
-    EXPECT_EQ(ini.Load(dir / "none.ini"), IniFile::LoadResult::Missing);
-    std::string error;
-    EXPECT_EQ(ini.Load(dir.path(), &error), IniFile::LoadResult::Unreadable);
-    EXPECT_FALSE(error.empty());
+    // A missing file is no failure, only an empty file that says it was missing.
+    const IniRead missing = ini.Load(dir / "none.ini");
+    EXPECT_TRUE(missing.status);
+    EXPECT_TRUE(missing.missing);
+    EXPECT_FALSE(missing.loaded());
+
+    const IniRead folder = ini.Load(dir.path());
+    EXPECT_FALSE(folder.status);
+    EXPECT_FALSE(folder.missing);
+    EXPECT_EQ(folder.status.error(), "it is a folder") << "the reason alone, without the name";
+
+    const IniRead loaded = ini.Load(dir / "p.ini");
+    EXPECT_TRUE(loaded.loaded());
+    EXPECT_EQ(ini.Read("S", "k"), "v");
 }
 
 TEST(IniFile, FailedSaveThrowsWithFileName) {
@@ -181,8 +192,8 @@ TEST(IniFile, LoadingSomeKeysReadsThemAsAWholeLoadWould) {
         WriteText(dir / "p.ini", text);
         IniFile whole;
         IniFile some;
-        ASSERT_EQ(whole.Load(dir / "p.ini"), IniFile::LoadResult::Loaded);
-        ASSERT_EQ(some.LoadKeys(dir / "p.ini", "WAV_FILES", keys), IniFile::LoadResult::Loaded);
+        ASSERT_TRUE(whole.Load(dir / "p.ini").loaded());
+        ASSERT_TRUE(some.LoadKeys(dir / "p.ini", "WAV_FILES", keys).loaded());
         EXPECT_EQ(some.HasSection("WAV_FILES"), whole.HasSection("WAV_FILES")) << text;
         for (const std::string& key : keys) {
             EXPECT_EQ(some.Read("WAV_FILES", key), whole.Read("WAV_FILES", key))
@@ -223,9 +234,9 @@ namespace {
 
 TEST(IniFile, EndlessDeviceIsUnreadableNotAMemoryExhaustion) {
     IniFile ini;
-    std::string error;
-    EXPECT_EQ(ini.Load("/dev/zero", &error), IniFile::LoadResult::Unreadable);
-    EXPECT_NE(error.find("16 MiB"), std::string::npos) << error;
+    const IniRead read = ini.Load("/dev/zero");
+    EXPECT_FALSE(read.status);
+    EXPECT_EQ(read.status.error(), "it is larger than 16 MiB");
 }
 
 }  // namespace
