@@ -1,7 +1,8 @@
 #pragma once
 
-// Fuzz harnesses hand their bytes to the readers as files, the way users do. The files live
-// in a private folder under /dev/shm (memory, so fsync costs nothing) for the process's life.
+// Fuzz harnesses hand their bytes to the readers as bytes in memory; what a converter writes,
+// and the files of the readers that only read files, live in a private folder under /dev/shm
+// (memory, so fsync costs nothing) for the process's life.
 
 #include <unistd.h>
 #include <cstdint>

@@ -1,21 +1,20 @@
 // A slot sound is whatever the user's file holds after its first 44 bytes.
+#include <cstdlib>
 #include <vector>
 
 #include "core/audio/sample_code.h"
 #include "core/eprom/image_builder.h"
-#include "fuzz_input.h"
+#include "core/io/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
-    SlotTexts texts;
-    texts[0] = fuzz::WriteInput("slot.wav", data, size);  // BD1, the first range
-    std::string image = fuzz::PathOf("image.bin");
-    if (!BuildEpromImage(image, texts, "", nullptr)) std::abort();
-    std::FILE* f = std::fopen(image.c_str(), "rb");
-    std::vector<std::uint8_t> bytes(ImageBytes + 1);
-    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (got != ImageBytes) std::abort();
+    MemorySource sound({data, size}, "slot.wav");
+    SlotSources sounds{};
+    sounds[0] = &sound;  // BD1, the first range
+    bool failed = false;
+    const std::vector<std::uint8_t> bytes =
+        BuildImageBytes(sounds, [&](int, const std::string&) { failed = true; });
+    if (failed || bytes.size() != ImageBytes) std::abort();
     std::size_t samples = size > 44 ? (size - 44) / 2 : 0;
     for (std::uint32_t k = 0; k < 4096; ++k) {
         std::uint16_t word =
@@ -26,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected = OffsetToCode(PcmToOffset(pcm));
         }
         if (word != expected) std::abort();
+    }
+    // Everything else is silence: the header range and every other slot.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if ((i < 2 * 1024 || i >= 2 * (1024 + 4096)) && bytes[i] != 0) std::abort();
     }
     return 0;
 }

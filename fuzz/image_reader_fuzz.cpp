@@ -11,6 +11,7 @@
 #include "core/audio/sample_code.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
+#include "core/io/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
@@ -24,7 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::memcpy(image.data() + at, data, std::min(size, ImageBytes - at));
 
-    if (JudgeImageFile(image.size(), image) != ImageFileKind::Image27C400) std::abort();
+    // The reader behind the commands takes the image as it takes a file.
+    MemorySource source(image, "image.bin");
+    const Result<std::vector<std::uint8_t>> read = ReadEpromImage(source);
+    if (!read || *read != image) std::abort();
     const ExtractedImage extracted = ExtractImage(image);
     const auto uses = SlotUses(image);
     if (extracted.foreignHeaderWords != ForeignHeaderWords(image)) std::abort();

@@ -1,16 +1,18 @@
-// Project files are edited by hand and come from anywhere. Whatever loads must save and load
-// back to the same 24 texts.
+// Project files are edited by hand and come from anywhere. Whatever loads must be written as a
+// project file's text and load back to the same 24 texts.
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
+#include "core/io/byte_source.h"
 #include "core/io/ini_file.h"
 #include "core/project/project_file.h"
-#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
-    std::string path = fuzz::WriteInput("project.ini", data, size);
+    MemorySource project({data, size}, "project.ini");
     SlotTexts texts;
-    if (!LoadProjectFile(path, texts)) {
+    if (!LoadProject(project, texts)) {
         // A file holding a NUL byte is refused as unreadable; everything else must load.
         if (std::find(data, data + size, std::uint8_t{0}) != data + size) return 0;
         std::abort();
@@ -21,14 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only the slot keys are read, line by line: they must be what a reading of the whole
     // file gives them.
     IniFile whole;
-    if (!whole.Load(path).loaded()) std::abort();
+    MemorySource again({data, size}, "project.ini");
+    if (!whole.Load(again).loaded()) std::abort();
     for (int i = 0; i < SlotCount; ++i) {
         if (whole.Read(kProjectSection, std::string(SlotTable[i].Key)) != texts[i]) std::abort();
     }
-    SlotTexts saved = texts;
-    SaveProjectFile(path, saved, "/opt/brevik/");
-    SlotTexts again;
-    if (!LoadProjectFile(path, again)) std::abort();
-    if (again != saved) std::abort();
+    // Saved over the same text, every other line kept, the texts read back unchanged.
+    const std::string existing(reinterpret_cast<const char*>(data), size);
+    const Result<std::string> saved = ProjectFileText(texts, existing);
+    if (!saved) return 0;  // a text a project file cannot store is refused, not written
+    MemorySource reread({reinterpret_cast<const std::uint8_t*>(saved->data()), saved->size()},
+                        "project.ini");
+    SlotTexts back;
+    if (!LoadProject(reread, back) || back != texts) std::abort();
     return 0;
 }

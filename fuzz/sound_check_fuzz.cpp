@@ -4,13 +4,13 @@
 
 #include "core/audio/sound_check.h"
 #include "core/eprom/slot_table.h"
-#include "fuzz_input.h"
+#include "core/io/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
-    std::string path = fuzz::WriteInput("sound.wav", data, size);
     for (const SoundSlot& slot : {SlotTable[0], SlotTable[21]}) {
-        SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
+        MemorySource sound({data, size}, "sound.wav");
+        SoundHeaderCheck check = CheckSoundHeader(sound, slot.CapacityBytes);
         if (!check.opened || check.notes.size() > 4) std::abort();
         // Past the end reads as 0xFF: the fields are those of the bytes padded so.
         std::array<std::uint8_t, 44> padded;
@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         if (size <= 34 && h.bitsPerSample != 0xFFFF) std::abort();
-        int gauge = GaugePercent(FileSizeOf(path), slot.CapacityBytes);
+        // A sound taken as it is has nothing to tell and plays only its samples.
+        if (IsReadySlotSound("sound.wav", check) && (!check.notes.empty() || !h.plainLayout)) {
+            std::abort();
+        }
+        int gauge = GaugePercent(size, slot.CapacityBytes);
         if (gauge < 0 || gauge > 100) std::abort();
     }
     return 0;

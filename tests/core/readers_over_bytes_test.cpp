@@ -14,6 +14,8 @@
 #include "core/eprom/slot_sound.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/byte_source.h"
+#include "core/project/app_paths.h"
+#include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -182,6 +184,47 @@ TEST(ReadersOverBytes, UlawAndBanksAgreeForFileAndMemory) {
     const Result<std::vector<std::uint8_t>> refused = JoinBanks(sources);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Bank 3 file third.bin is shorter than 524,288 bytes");
+}
+
+TEST(ReadersOverBytes, ProjectAndSettingsReadTheSameFromBytes) {
+    TempDir dir;
+    const std::string text =
+        "; kept\r\n[Other]\nBD1=not this\n[wav_files]\nbd1=kick.wav\nSD1= \"spaced\" "
+        "\nChna=c.wav\n";
+    test::WriteText(dir / "kit.ini", text);
+    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    SlotTexts fromFile, fromMemory;
+    bool fileSection = false, memorySection = false;
+    ASSERT_TRUE(LoadProjectFile(dir / "kit.ini", fromFile, &fileSection));
+    MemorySource project(bytes, "kit.ini");
+    ASSERT_TRUE(LoadProject(project, fromMemory, &memorySection));
+    EXPECT_EQ(fromFile, fromMemory);
+    EXPECT_TRUE(fileSection && memorySection);
+    EXPECT_EQ(fromMemory[0], "kick.wav");
+
+    std::vector<std::uint8_t> nul = bytes;
+    nul[3] = 0;
+    MemorySource withNul(nul, "kit.ini");
+    const Status refused = LoadProject(withNul, fromMemory);
+    EXPECT_EQ(refused.error(), "it holds a NUL byte, so it is no text file");
+
+    AppPaths paths;
+    paths.OutputDir = "/out";
+    paths.ProjectsDir = "/projects";
+    paths.InstrumentsDir = "/sounds";
+    const std::string settings = SettingsText(paths, "[Mine]\nx=1\n");
+    test::WriteText(dir / "Brevik.ini", settings);
+    AppPaths file;
+    file.SettingsFile = dir / "Brevik.ini";
+    AppPaths memory;
+    const std::vector<std::uint8_t> settingsBytes(settings.begin(), settings.end());
+    MemorySource source(settingsBytes, "Brevik.ini");
+    const SettingsRead a = ReadSettings(file);
+    const SettingsRead b = ReadSettings(source, memory);
+    EXPECT_TRUE(a.OutputDir && b.OutputDir && a.ProjectsDir && b.ProjectsDir);
+    EXPECT_EQ(memory.ProjectsDir, "/projects");
+    EXPECT_EQ(file.InstrumentsDir, memory.InstrumentsDir);
+    EXPECT_NE(settings.find("[Mine]"), std::string::npos);  // other sections stay
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ bool NeedsQuotes(const std::string& v) {
     return v.size() >= 2 && v.front() == '"' && v.back() == '"';
 }
 
+// What no INI text holds: a NUL byte would end every value early.
+IniRead CheckIniText(const std::string& text) {
+    if (text.find('\0') != std::string::npos) {
+        return {Failure("it holds a NUL byte, so it is no text file")};
+    }
+    return {};
+}
+
 // Reads the whole file as a stream, so a FIFO or a file that grows works like a plain file.
 IniRead ReadWholeFile(const std::string& path, std::string& text) {
     FileKind kind = KindOf(path);
@@ -59,10 +67,7 @@ IniRead ReadWholeFile(const std::string& path, std::string& text) {
     int err = errno;
     std::fclose(f);
     if (failed) return {Failure(ErrorText(err))};
-    if (text.find('\0') != std::string::npos) {
-        return {Failure("it holds a NUL byte, so it is no text file")};
-    }
-    return {};
+    return CheckIniText(text);
 }
 
 // CR LF line ends turned into LF.
@@ -192,8 +197,32 @@ IniRead IniFile::LoadKeys(const std::string& path, const std::string& section,
     return read;
 }
 
+IniRead IniFile::LoadKeys(ByteSource& source, const std::string& section,
+                          const std::vector<std::string>& keys) {
+    std::string text;
+    IniRead read = ReadIniText(source, text);
+    if (read.loaded()) LoadText(KeyLines(text, section, keys));
+    return read;
+}
+
+IniRead IniFile::Load(ByteSource& source) {
+    std::string text;
+    IniRead read = ReadIniText(source, text);
+    if (read.loaded()) LoadText(text);
+    return read;
+}
+
 const std::string& IniFile::Unstorable() const {
     return impl_->unstorable;
+}
+
+IniRead ReadIniText(ByteSource& source, std::string& text) {
+    text.clear();
+    std::vector<std::uint8_t> bytes;
+    if (Status read = ReadUpTo(source, bytes, kMaxIniBytes + 1); !read) return {read};
+    if (bytes.size() > kMaxIniBytes) return {Failure("it is larger than 16 MiB")};
+    text.assign(bytes.begin(), bytes.end());
+    return CheckIniText(text);
 }
 
 IniRead ReadIniText(const std::string& path, std::string& text) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/io/byte_source.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -67,6 +68,10 @@ class IniFile {
     // file of millions of other keys costs no more memory than its text.
     IniRead LoadKeys(const std::string& path, const std::string& section,
                      const std::vector<std::string>& keys);
+    // The same for a text from any source (bytes in memory are never missing).
+    IniRead Load(ByteSource& source);
+    IniRead LoadKeys(ByteSource& source, const std::string& section,
+                     const std::vector<std::string>& keys);
     void LoadText(const std::string& text);
 
     // The whole value, or "" when the section or key is missing.
@@ -91,6 +96,8 @@ class IniFile {
 // The whole text of an INI file, read as IniFile::Load reads it (within kMaxIniBytes, no NUL);
 // `text` is empty for a missing file.
 IniRead ReadIniText(const std::string& path, std::string& text);
+// The same for any source; a failure to read it says so in the source's words.
+IniRead ReadIniText(ByteSource& source, std::string& text);
 
 // `text` with the values of `keys` in `section` replaced, line by line: a key keeps its place
 // and spelling (a second line of the same key goes), a missing key is added at the end of the

@@ -36,10 +36,10 @@ AppPaths MakeWorkingFolders(const std::string& documentsDir) {
     return paths;
 }
 
-SettingsRead ReadSettings(AppPaths& paths) {
+namespace {
+
+SettingsRead TakeSettings(const IniFile& ini, AppPaths& paths) {
     SettingsRead read;
-    IniFile ini;
-    if (!ini.Load(paths.SettingsFile).loaded()) return read;
     auto take = [&](const char* key, std::string& field, bool& flag) {
         std::string value = ini.Read(kSettingsSection, key);
         if (value.empty()) return;
@@ -52,14 +52,39 @@ SettingsRead ReadSettings(AppPaths& paths) {
     return read;
 }
 
+void PutSettings(IniFile& ini, const AppPaths& paths) {
+    ini.Write(kSettingsSection, "OutputDir", paths.OutputDir);
+    ini.Write(kSettingsSection, "ProjectsDir", paths.ProjectsDir);
+    ini.Write(kSettingsSection, "InstrumentsDir", paths.InstrumentsDir);
+}
+
+}  // namespace
+
+SettingsRead ReadSettings(AppPaths& paths) {
+    IniFile ini;
+    if (!ini.Load(paths.SettingsFile).loaded()) return {};
+    return TakeSettings(ini, paths);
+}
+
+SettingsRead ReadSettings(ByteSource& settings, AppPaths& paths) {
+    IniFile ini;
+    if (!ini.Load(settings).loaded()) return {};
+    return TakeSettings(ini, paths);
+}
+
+std::string SettingsText(const AppPaths& paths, const std::string& existing) {
+    IniFile ini;
+    ini.LoadText(existing);
+    PutSettings(ini, paths);
+    return ini.ToText();
+}
+
 void WriteSettings(const AppPaths& paths) {
     // The settings file holds only these three keys of ours: one that cannot be read (damaged,
     // or holding a NUL byte) is written afresh rather than left broken for good.
     IniFile ini;
     (void)ini.Load(paths.SettingsFile);
-    ini.Write(kSettingsSection, "OutputDir", paths.OutputDir);
-    ini.Write(kSettingsSection, "ProjectsDir", paths.ProjectsDir);
-    ini.Write(kSettingsSection, "InstrumentsDir", paths.InstrumentsDir);
+    PutSettings(ini, paths);
     ini.Save(paths.SettingsFile);
 }
 

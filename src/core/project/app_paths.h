@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/io/byte_source.h"
+
 namespace brevik {
 
 inline constexpr char kSettingsSection[] = "APPL_PATHS";
@@ -31,6 +33,12 @@ struct SettingsRead {
 // Reads InstrumentsDir, ProjectsDir and OutputDir from the settings file, if it exists. The
 // folders are taken as they are, neither tested nor created.
 SettingsRead ReadSettings(AppPaths& paths);
+// The same from a settings text in any source.
+SettingsRead ReadSettings(ByteSource& settings, AppPaths& paths);
+
+// The text WriteSettings writes for paths over `existing` (the settings file's text, whose other
+// keys and sections stay).
+std::string SettingsText(const AppPaths& paths, const std::string& existing = "");
 
 // Writes OutputDir, ProjectsDir and InstrumentsDir, in that order, to the settings file.
 // Throws IniWriteError when it cannot be written.

@@ -49,19 +49,35 @@ Result<std::string> ProjectFileText(const SlotTexts& slotTexts, std::string_view
                             std::vector<std::string>(slotTexts.begin(), slotTexts.end()));
 }
 
-Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection) {
-    const std::vector<std::string>& keys = SlotKeys();
-    IniFile ini;
-    // Only the slot keys are read: a file of millions of other keys costs no more than its text.
-    const IniRead read = ini.LoadKeys(path, kProjectSection, keys);
-    if (!read.status) return read.status;
-    // A file that is not there fails without a text: there is nothing more to tell.
-    if (read.missing) return Failure("");
+namespace {
+
+// The slot texts of an INI file read with only the slot keys.
+void TakeSlotTexts(const IniFile& ini, SlotTexts& slotTexts, bool* hasSection) {
     if (hasSection) *hasSection = ini.HasSection(kProjectSection);
     ClearAllSlots(slotTexts);
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ini.Read(kProjectSection, std::string(SlotTable[i].Key));
     }
+}
+
+}  // namespace
+
+Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection) {
+    IniFile ini;
+    // Only the slot keys are read: a file of millions of other keys costs no more than its text.
+    const IniRead read = ini.LoadKeys(path, kProjectSection, SlotKeys());
+    if (!read.status) return read.status;
+    // A file that is not there fails without a text: there is nothing more to tell.
+    if (read.missing) return Failure("");
+    TakeSlotTexts(ini, slotTexts, hasSection);
+    return {};
+}
+
+Status LoadProject(ByteSource& project, SlotTexts& slotTexts, bool* hasSection) {
+    IniFile ini;
+    const IniRead read = ini.LoadKeys(project, kProjectSection, SlotKeys());
+    if (!read.status) return read.status;
+    TakeSlotTexts(ini, slotTexts, hasSection);
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "core/status.h"
 
 #include "core/eprom/slot_table.h"
+#include "core/io/byte_source.h"
 
 namespace brevik {
 
@@ -34,6 +35,9 @@ Result<std::string> ProjectFileText(const SlotTexts& slotTexts, std::string_view
 // section match in any letter case; a missing key reads as empty. hasSection, when given, tells
 // whether the file has a WAV_FILES section at all (a file without one is no project).
 Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasSection = nullptr);
+// The same for a project from any source; a failure says why it could not be read (the
+// reason alone, as for a file).
+Status LoadProject(ByteSource& project, SlotTexts& slotTexts, bool* hasSection = nullptr);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);
