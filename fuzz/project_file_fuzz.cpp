@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile whole;
     MemorySource again({data, size}, "project.ini");
     if (!whole.Load(again).loaded()) std::abort();
-    for (int i = 0; i < SlotCount; ++i) {
+    for (std::size_t i = 0; i < SlotCount; ++i) {
         if (whole.Read(kProjectSection, std::string(SlotTable[i].Key)) != texts[i]) std::abort();
     }
     // Saved over the same text, every other line kept, the texts read back unchanged.

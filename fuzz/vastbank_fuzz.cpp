@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/byte_source.h"
 

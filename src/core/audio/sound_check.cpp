@@ -34,11 +34,11 @@ const char* SoundNoteText(SoundNote note) {
 
 namespace {
 
-std::uint32_t Le16(const std::array<std::uint8_t, 44>& h, int at) {
+std::uint32_t Le16(const std::array<std::uint8_t, 44>& h, std::size_t at) {
     return static_cast<std::uint32_t>(h[at] | (h[at + 1] << 8));
 }
 
-std::uint32_t Le32(const std::array<std::uint8_t, 44>& h, int at) {
+std::uint32_t Le32(const std::array<std::uint8_t, 44>& h, std::size_t at) {
     return Le16(h, at) | (Le16(h, at + 2) << 16);
 }
 

@@ -22,12 +22,13 @@ std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
     std::vector<std::uint8_t> image(ImageBytes);
     std::fill_n(image.begin(), std::size_t{HeaderWords} * 2, std::uint8_t{0});
     for (int index : SlotsInImageOrder()) {
-        const SoundSlot& slot = SlotTable[index];
+        const auto i = static_cast<std::size_t>(index);
+        const SoundSlot& slot = SlotTable[i];
         std::span<std::uint8_t> range(image.data() + std::size_t{slot.FirstWord} * 2,
                                       std::size_t{slot.EndWord - slot.FirstWord} * 2);
-        if (!sounds[index]) {
+        if (!sounds[i]) {
             std::fill(range.begin(), range.end(), std::uint8_t{0});
-        } else if (Result<SlotSound> encoded = EncodeSlotSound(*sounds[index], range);
+        } else if (Result<SlotSound> encoded = EncodeSlotSound(*sounds[i], range);
                    !encoded && onSlotReadFailed) {
             onSlotReadFailed(index, encoded.error());
         }
@@ -49,28 +50,28 @@ std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
     std::array<std::unique_ptr<FileSource>, SlotCount> files;
     std::array<std::string, SlotCount> openFailures;
     SlotSources sounds{};
-    for (int index = 0; index < SlotCount; ++index) {
-        if (slotTexts[index].empty()) continue;
-        files[index] = std::make_unique<FileSource>();
-        const std::string path = ResolveSlotPath(slotTexts[index], programFolder);
-        if (Status opened = files[index]->Open(path); !opened) {
-            openFailures[index] = opened.error();
-            files[index].reset();
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        if (slotTexts[i].empty()) continue;
+        files[i] = std::make_unique<FileSource>();
+        const std::string path = ResolveSlotPath(slotTexts[i], programFolder);
+        if (Status opened = files[i]->Open(path); !opened) {
+            openFailures[i] = opened.error();
+            files[i].reset();
             continue;
         }
-        files[index]->Unbuffered();
-        sounds[index] = files[index].get();
+        files[i]->Unbuffered();
+        sounds[i] = files[i].get();
     }
-    std::vector<std::string> failures(SlotCount);
+    std::array<std::string, SlotCount> failures;
     std::vector<std::uint8_t> image =
-        BuildImageBytes(sounds, [&](int index, const std::string& why) { failures[index] = why; });
+        BuildImageBytes(sounds, [&](int index, const std::string& why) {
+            failures[static_cast<std::size_t>(index)] = why;
+        });
     // Reported in image order, as the slots are read.
     for (int index : SlotsInImageOrder()) {
-        const std::string& why =
-            openFailures[index].empty() ? failures[index] : openFailures[index];
-        if (!why.empty() && onSlotOpenFailed) {
-            onSlotOpenFailed(SlotTable[index], slotTexts[index], why);
-        }
+        const auto i = static_cast<std::size_t>(index);
+        const std::string& why = openFailures[i].empty() ? failures[i] : openFailures[i];
+        if (!why.empty() && onSlotOpenFailed) onSlotOpenFailed(SlotTable[i], slotTexts[i], why);
     }
     return image;
 }

@@ -29,7 +29,9 @@ Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastb
     std::vector<std::uint8_t> image;
     image.reserve(kVastbankBytes);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
-        if (Status added = AppendBank(bank, *banks[bank - 1], image); !added) return added;
+        if (Status added = AppendBank(bank, *banks[static_cast<std::size_t>(bank - 1)], image);
+            !added)
+            return added;
     }
     return image;
 }
@@ -41,7 +43,7 @@ Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
     std::vector<std::uint8_t> image;
     image.reserve(kVastbankBytes);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
-        const std::string& path = banks[bank - 1];
+        const std::string& path = banks[static_cast<std::size_t>(bank - 1)];
         if (onBankStarted) onBankStarted(bank, path);
         FileSource input;
         if (Status opened = input.Open(path); !opened) return opened;
