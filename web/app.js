@@ -2,6 +2,7 @@
 // the checks, the encoding, the building, the joining and the extracting.
 import { Core } from './core.js';
 import { SlotStore } from './store.js';
+import { Audition } from './audition.js';
 import { decodeToMono31250, playWav } from './sound.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
@@ -14,8 +15,13 @@ const page = {
   store: null,
   rows: [],      // per slot in screen order: the row element
   sounds: [],    // per slot: { name, bytes } or null
+  audition: null,
   busy: false,
 };
+
+function panelColour(panel) { return PANEL_COLOURS[(panel - 1) % 3]; }
+
+function soundBytes() { return page.sounds.map((sound) => sound?.bytes ?? null); }
 
 function say(text, problem = false) {
   const status = $('#status');
@@ -56,6 +62,10 @@ async function job(work) {
 
 function updateButtons() {
   $('#build-image').disabled = !page.core;
+  const ready = Boolean(page.audition);
+  $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
+  $('#audition-stop').disabled = !ready || !page.audition.playing;
+  $('#audition-download').disabled = !ready;
 }
 
 // ---- The rows ----
@@ -71,7 +81,7 @@ function buildRows() {
       panel.className = 'panel';
       panel.setAttribute('role', 'group');
       panel.setAttribute('aria-label', `Panel ${slot.panel}`);
-      panel.style.background = PANEL_COLOURS[(slot.panel - 1) % 3];
+      panel.style.background = panelColour(slot.panel);
       panels.set(slot.panel, panel);
       area.append(panel);
     }
@@ -174,6 +184,7 @@ async function setSlot(index, sound) {
   }
   page.sounds[index] = sound;
   showSlot(index);
+  page.audition?.slotsChanged();
 }
 
 // Several files fill the slot and the ones after it, in screen order.
@@ -215,7 +226,7 @@ async function playSlot(index) {
 
 async function buildImage() {
   const started = performance.now();
-  const { image, failed } = page.core.build(page.sounds.map((sound) => sound?.bytes ?? null));
+  const { image, failed } = page.core.build(soundBytes());
   download(image, 'brevik.bin');
   const ms = Math.round(performance.now() - started);
   const missing = failed.map((i) => page.core.slots[i].caption);
@@ -280,6 +291,7 @@ async function clearAll() {
     showSlot(i);
   }
   await page.store.clear();
+  page.audition.slotsChanged();
   say('All 24 slots are empty.');
 }
 
@@ -308,6 +320,9 @@ async function start() {
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   buildRows();
   const restored = await restoreSlots();
+  page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store, say,
+    panelColour });
+  await page.audition.start();
   updateButtons();
 
   $('#build-image').addEventListener('click', () => job(buildImage));
@@ -325,6 +340,13 @@ async function start() {
   });
   $('#join-images').addEventListener('click', () => job(joinImages));
   $('#clear-all').addEventListener('click', () => job(clearAll));
+  $('#audition-play').addEventListener('click', () => job(() => page.audition.play()));
+  $('#audition-stop').addEventListener('click', () => {
+    page.audition.stop();
+    updateButtons();
+  });
+  $('#audition-download').addEventListener('click', () =>
+    job(async () => page.audition.download(download)));
 
   const kept = page.store.persistent
     ? 'Your slots are kept in this browser.'
