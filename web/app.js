@@ -322,7 +322,7 @@ async function start() {
   const restored = await restoreSlots();
   page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store, say,
     panelColour });
-  await page.audition.start();
+  await page.audition.start(download);
   updateButtons();
 
   $('#build-image').addEventListener('click', () => job(buildImage));
@@ -344,6 +344,12 @@ async function start() {
   $('#audition-stop').addEventListener('click', () => {
     page.audition.stop();
     updateButtons();
+  });
+  const openPattern = $('#audition-open');
+  openPattern.addEventListener('change', () => {
+    const file = openPattern.files[0];
+    openPattern.value = '';
+    if (file) job(() => page.audition.open(file));
   });
   $('#audition-download').addEventListener('click', () =>
     job(async () => page.audition.download(download)));

@@ -42,7 +42,7 @@ export class Audition {
   }
 
   // Builds the controls and the grid with the pattern kept last time, or the rock beat.
-  async start() {
+  async start(save) {
     const kit = this.core.kit;
     const tempo = $('#audition-tempo');
     tempo.min = String(kit.lowestTempo);
@@ -70,6 +70,10 @@ export class Audition {
     tempo.addEventListener('input', () => this.tempoChanged());
     $('#audition-steps').addEventListener('change', (e) => this.resize(Number(e.target.value)));
     $('#audition-clear').addEventListener('click', () => this.clearSteps());
+    $('#audition-save').addEventListener('click', () => {
+      save(new TextEncoder().encode(this.patternText()), 'brevik-pattern.txt');
+      this.say('Pattern saved: brevik-pattern.txt. brevik-cli render --pattern plays it.');
+    });
     $('#audition-grid').addEventListener('keydown', (e) => this.moveFocus(e));
     return restored;
   }
@@ -81,14 +85,15 @@ export class Audition {
     this.tempo = this.core.kit.defaultTempo;
   }
 
-  // A pattern as the core read it, on a grid of 16, 32 or 64 steps (the fewest that hold it).
-  setPattern(pattern) {
+  // A pattern as the core read it, on a grid of 16, 32 or 64 steps (the fewest that hold it;
+  // a longer one is cut). Without a tempo line it takes `tempo`.
+  setPattern(pattern, tempo = this.core.kit.defaultTempo) {
     this.length = STEP_COUNTS.find((n) => n >= pattern.length) ?? STEP_COUNTS.at(-1);
     this.hits = this.core.slots.map(() => new Array(this.length).fill(false));
     for (const line of pattern.lines) {
       [...line.steps.slice(0, this.length)].forEach((c, i) => { this.hits[line.slot][i] = c === 'x'; });
     }
-    this.tempo = pattern.tempo ?? this.core.kit.defaultTempo;
+    this.tempo = pattern.tempo ?? tempo;
   }
 
   // The pattern text the grid means: its tempo, then every slot with a hit, each line as long
@@ -192,6 +197,28 @@ export class Audition {
     this.length = length;
     this.buildGrid();
     this.changed();
+  }
+
+  // A pattern file as brevik-cli render reads it; a wrong one leaves the grid as it was and
+  // names its line.
+  async open(file) {
+    const text = await file.text();
+    let pattern;
+    try {
+      pattern = this.core.readPattern(text);
+    } catch (e) {
+      throw new Error(`${file.name}: ${e.message}`);
+    }
+    this.setPattern(pattern, this.tempo);
+    $('#audition-tempo').value = String(this.tempo);
+    this.fieldTempo();
+    $('#audition-steps').value = String(this.length);
+    this.buildGrid();
+    this.changed();
+    const fitted = pattern.length === this.length ? ''
+      : pattern.length < this.length ? `, rests added to ${this.length} steps`
+        : `, cut to its first ${this.length} steps`;
+    this.say(`Pattern opened: ${file.name} (${pattern.length} steps${fitted}).`);
   }
 
   clearSteps() {

@@ -498,4 +498,37 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.doesNotMatch(await page.locator('#status').textContent(), /error/i);
     assert.deepEqual(problems, []);
   });
+
+  test('a pattern file opens on the grid; a wrong one names its line and changes nothing', async () => {
+    const before = await gridSteps();
+    const wrong = writeFixture('wrong.pattern', 'tempo 100\nBD1 x...x...\nSD9 ..x.\n');
+    await page.locator('#audition-open').setInputFiles(wrong);
+    await page.waitForFunction(() => /wrong\.pattern/.test(document.querySelector('#status').textContent));
+    await idle(page);
+    assert.match(await page.locator('#status').textContent(), /^wrong\.pattern: .*line 3: SD9 is no slot key/);
+    assert.deepEqual(await gridSteps(), before);
+
+    const good = writeFixture('good.pattern',
+      '# a shuffle, twelve steps\ntempo 150\nbd1 x.....x.....\nhhcl x.xx.xx.xx.x\n');
+    await page.locator('#audition-open').setInputFiles(good);
+    await page.waitForFunction(() => /Pattern opened/.test(document.querySelector('#status').textContent));
+    await idle(page);
+    const steps = await gridSteps();
+    assert.equal(steps.BD1, 'x.....x.........');
+    assert.equal(steps.HHCL, 'x.xx.xx.xx.x....');
+    assert.equal(steps.SD1, '.'.repeat(16));
+    assert.equal(await page.locator('#audition-tempo').inputValue(), '150');
+
+    // The saved pattern file, played by brevik-cli render at its own tempo, is the download.
+    await page.locator('#audition-bars').fill('1');
+    const saved = await downloadFrom(page, '#audition-save');
+    const rendered = await downloadFrom(page, '#audition-download');
+    const project = path.join(work, 'saved.ini');
+    fs.writeFileSync(project, `[WAV_FILES]\n${Object.entries(files).map(([k, f]) => `${k}=${f}`).join('\n')}\n`);
+    const pattern = writeFixture('saved.pattern', saved.bytes);
+    const wav = path.join(work, 'saved.wav');
+    cli(CLI, 'render', project, '--pattern', pattern, '-o', wav, '--bars', '1');
+    assert.ok(rendered.bytes.equals(fs.readFileSync(wav)));
+    assert.deepEqual(problems, []);
+  });
 });
