@@ -37,6 +37,7 @@ export class Audition {
     this.length = 16;
     this.hits = core.slots.map(() => new Array(this.length).fill(false));
     this.tempo = core.kit.defaultTempo;
+    this.rows = [];    // per slot, its row of steps
     this.cells = [];   // per slot, its checkboxes
     this.playing = null;  // { context, current, pending, timer, frame, shownStep }
   }
@@ -124,8 +125,9 @@ export class Audition {
     ruler.append(document.createElement('span'));
     for (let n = 0; n < this.length; n++) {
       const mark = document.createElement('span');
-      mark.className = n % 4 === 0 ? 'beat' : '';
-      mark.textContent = n % 4 === 0 ? String(n / 4 + 1) : '·';
+      // Beats counted 1 to 4 in each bar, as a drummer counts them; a bar's first in bold.
+      mark.className = n % 16 === 0 ? 'beat bar' : n % 4 === 0 ? 'beat' : '';
+      mark.textContent = n % 4 === 0 ? String(((n / 4) % 4) + 1) : '·';
       ruler.append(mark);
     }
     grid.append(ruler);
@@ -142,6 +144,7 @@ export class Audition {
       }
       const row = document.createElement('div');
       row.className = 'step-row';
+      this.rows[index] = row;
       row.setAttribute('role', 'group');
       const nameId = `step-name-${slot.key}`;
       row.setAttribute('aria-labelledby', nameId);
@@ -170,6 +173,17 @@ export class Audition {
       }
       this.cells[index] = cells;
       panel.append(row);
+    });
+    this.showSounds();
+  }
+
+  // The rows of empty slots are dimmed: a hit there sounds nothing.
+  showSounds() {
+    const sounds = this.sounds();
+    this.rows.forEach((row, index) => {
+      const empty = !sounds[index];
+      row.classList.toggle('empty', empty);
+      $('.step-name', row).title = empty ? 'This slot is empty: its hits sound nothing.' : '';
     });
   }
 
@@ -248,11 +262,17 @@ export class Audition {
   // The grid or the tempo changed: keep it, and hear it from the next loop start.
   changed() {
     this.store.putPattern(this.patternText()).catch((e) => console.error(e));
-    this.slotsChanged();
+    this.replay();
   }
 
-  // A slot's sound changed (or the grid): the loop playing is rendered again.
+  // A slot's sound changed.
   slotsChanged() {
+    this.showSounds();
+    this.replay();
+  }
+
+  // The loop playing is rendered again.
+  replay() {
     const playing = this.playing;
     if (!playing) return;
     clearTimeout(playing.timer);
