@@ -532,3 +532,46 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.deepEqual(problems, []);
   });
 });
+
+test('slots kept by the page before it kept a pattern come back, with the rock beat', async () => {
+  // The store as the page left it before the pattern: version 1, one object store of slots.
+  const sound = makeWav({ rate: 31250, channels: [drum(2000, 77)] });
+  const context = await browser.newContext();
+  try {
+    const seeder = await context.newPage();
+    await seeder.route(`${baseUrl}seed.html`, (r) => r.fulfill({ contentType: 'text/html',
+      body: '<!doctype html><title>seed</title>' }));
+    await seeder.goto(`${baseUrl}seed.html`);
+    await seeder.evaluate((bytes) => new Promise((resolve, reject) => {
+      const open = indexedDB.open('brevik', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('slots', { keyPath: 'key' });
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const put = db.transaction('slots', 'readwrite').objectStore('slots')
+          .put({ key: 'SD1', name: 'old.wav', bytes: new Uint8Array(bytes) });
+        put.onsuccess = () => { db.close(); resolve(); };
+        put.onerror = () => reject(put.error);
+      };
+    }), [...sound]);
+    await seeder.close();
+
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(baseUrl);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await filledKeys(page), ['SD1']);
+    assert.equal(await row(page, 'SD1').locator('.file').textContent(), 'old.wav');
+    assert.ok(await page.locator('input[data-step-slot="SD1"][data-step="4"]').isChecked());
+    // The pattern is kept from now on.
+    await page.locator('input[data-step-slot="SD1"][data-step="7"]').click();
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.ok(await page.locator('input[data-step-slot="SD1"][data-step="7"]').isChecked());
+    assert.deepEqual(await filledKeys(page), ['SD1']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
