@@ -3,7 +3,7 @@
 // grid is kept as the pattern text brevik-cli render reads.
 import { SLOT_RATE } from './sound.js';
 
-export const STEP_COUNTS = [16, 32, 64];
+const STEP_COUNTS = [16, 32, 64];
 
 // What the grid holds on first opening: a plain rock beat over one bar of sixteenths (the
 // kick on 1 and the "and" of 3, the snare on 2 and 4, closed hi-hat eighths).
@@ -34,9 +34,9 @@ export class Audition {
     this.store = store;
     this.say = say;
     this.panelColour = panelColour;
-    this.length = 16;
-    this.hits = core.slots.map(() => new Array(this.length).fill(false));
-    this.tempo = core.kit.defaultTempo;
+    this.length = 0;   // steps: 16, 32 or 64
+    this.hits = [];    // per slot, per step: true for a hit
+    this.tempo = 0;    // BPM
     this.rows = [];    // per slot, its row of steps
     this.cells = [];   // per slot, its checkboxes
     this.playing = null;  // { context, current, pending, timer, frame, shownStep }
@@ -76,7 +76,6 @@ export class Audition {
       this.say('Pattern saved: brevik-pattern.txt. brevik-cli render --pattern plays it.');
     });
     $('#audition-grid').addEventListener('keydown', (e) => this.moveFocus(e));
-    return restored;
   }
 
   setRockBeat() {
@@ -236,6 +235,8 @@ export class Audition {
   }
 
   clearSteps() {
+    if (!this.hits.some((steps) => steps.some(Boolean))) return;
+    if (!window.confirm('Clear every step of the pattern?')) return;
     this.hits = this.hits.map((steps) => steps.map(() => false));
     for (const cells of this.cells) for (const cell of cells) cell.checked = false;
     this.changed();

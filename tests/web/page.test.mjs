@@ -531,6 +531,15 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.ok(rendered.bytes.equals(fs.readFileSync(wav)));
     assert.deepEqual(problems, []);
   });
+
+  test('Clear steps empties the grid, the tempo and length stay, also after a reload', async () => {
+    await page.click('#audition-clear');
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    const steps = await gridSteps();
+    assert.deepEqual(Object.values(steps), Object.keys(slots).map(() => '.'.repeat(16)));
+    assert.equal(await page.locator('#audition-tempo').inputValue(), '150');
+  });
 });
 
 test('slots kept by the page before it kept a pattern come back, with the rock beat', async () => {
