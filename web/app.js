@@ -23,8 +23,8 @@ function panelColour(panel) { return PANEL_COLOURS[(panel - 1) % 3]; }
 
 function soundBytes() { return page.sounds.map((sound) => sound?.bytes ?? null); }
 
-function say(text, problem = false) {
-  const status = $('#status');
+// The status line above the slots; the kit audition has its own, beside its grid.
+function say(text, problem = false, status = $('#status')) {
   status.textContent = text;
   status.classList.toggle('problem', problem);
   status.setAttribute('role', problem ? 'alert' : 'status');
@@ -43,8 +43,11 @@ function download(bytes, name) {
 
 function numberText(n) { return n.toLocaleString('en-US'); }
 
-// One job at a time: the buttons wait while a sound is converted or an image built.
-async function job(work) {
+function sayKit(text, problem = false) { say(text, problem, $('#audition-status')); }
+
+// One job at a time: the buttons wait while a sound is converted or an image built. A failure
+// is told on the status line `report` writes.
+async function job(work, report = say) {
   if (page.busy) return;
   page.busy = true;
   document.body.setAttribute('aria-busy', 'true');
@@ -52,7 +55,7 @@ async function job(work) {
     await work();
   } catch (e) {
     console.error(e);
-    say(e.message || String(e), true);
+    report(e.message || String(e), true);
   } finally {
     page.busy = false;
     document.body.removeAttribute('aria-busy');
@@ -320,8 +323,8 @@ async function start() {
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   buildRows();
   const restored = await restoreSlots();
-  page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store, say,
-    panelColour });
+  page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
+    say: sayKit, panelColour });
   await page.audition.start(download);
   updateButtons();
 
@@ -340,7 +343,7 @@ async function start() {
   });
   $('#join-images').addEventListener('click', () => job(joinImages));
   $('#clear-all').addEventListener('click', () => job(clearAll));
-  $('#audition-play').addEventListener('click', () => job(() => page.audition.play()));
+  $('#audition-play').addEventListener('click', () => job(() => page.audition.play(), sayKit));
   $('#audition-stop').addEventListener('click', () => {
     page.audition.stop();
     updateButtons();
@@ -349,10 +352,10 @@ async function start() {
   openPattern.addEventListener('change', () => {
     const file = openPattern.files[0];
     openPattern.value = '';
-    if (file) job(() => page.audition.open(file));
+    if (file) job(() => page.audition.open(file), sayKit);
   });
   $('#audition-download').addEventListener('click', () =>
-    job(async () => page.audition.download(download)));
+    job(async () => page.audition.download(download), sayKit));
 
   const kept = page.store.persistent
     ? 'Your slots are kept in this browser.'

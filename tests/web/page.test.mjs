@@ -454,7 +454,7 @@ describe('the kit audition plays what brevik-cli render plays', () => {
           { tempo: c.tempo, bars: c.bars ?? 2 }, `kit-${c.steps}`);
         assert.ok(bytes.equals(expected),
           `${c.steps} steps: the page (${bytes.length} bytes) and brevik-cli render (${expected.length}) differ`);
-        assert.match(await page.locator('#status').textContent(), new RegExp(`${c.tempo} BPM`));
+        assert.match(await page.locator('#audition-status').textContent(), new RegExp(`${c.tempo} BPM`));
       }
       assert.deepEqual(problems, []);
     });
@@ -465,7 +465,7 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     page.once('download', () => { offered = true; });
     await page.click('#audition-download');
     await idle(page);
-    assert.match(await page.locator('#status').textContent(), /tempo is a whole number of BPM from 30 to 300/);
+    assert.match(await page.locator('#audition-status').textContent(), /tempo is a whole number of BPM from 30 to 300/);
     assert.equal(await page.locator('#audition-tempo').getAttribute('aria-invalid'), 'true');
     assert.equal(offered, false);
     await page.locator('#audition-tempo').fill('95');
@@ -486,7 +486,7 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     await idle(page);
     assert.ok(await page.locator('#audition-play').isDisabled());
     assert.ok(await page.locator('#audition-stop').isEnabled());
-    assert.match(await page.locator('#status').textContent(), /Playing the kit at 95 BPM/);
+    assert.match(await page.locator('#audition-status').textContent(), /Playing the kit at 95 BPM/);
     await setStep('Clvs', 3, true);
     // Long enough for the new rendering to be queued and a step to be marked as sounding.
     await page.waitForTimeout(400);
@@ -495,7 +495,7 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.equal(await page.locator('body[data-audition-playing]').count(), 0);
     assert.equal(await page.locator('.step-row input.now').count(), 0);
     assert.ok(await page.locator('#audition-play').isEnabled());
-    assert.doesNotMatch(await page.locator('#status').textContent(), /error/i);
+    assert.doesNotMatch(await page.locator('#audition-status').textContent(), /error/i);
     assert.deepEqual(problems, []);
   });
 
@@ -503,15 +503,15 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     const before = await gridSteps();
     const wrong = writeFixture('wrong.pattern', 'tempo 100\nBD1 x...x...\nSD9 ..x.\n');
     await page.locator('#audition-open').setInputFiles(wrong);
-    await page.waitForFunction(() => /wrong\.pattern/.test(document.querySelector('#status').textContent));
+    await page.waitForFunction(() => /wrong\.pattern/.test(document.querySelector('#audition-status').textContent));
     await idle(page);
-    assert.match(await page.locator('#status').textContent(), /^wrong\.pattern: .*line 3: SD9 is no slot key/);
+    assert.match(await page.locator('#audition-status').textContent(), /^wrong\.pattern: .*line 3: SD9 is no slot key/);
     assert.deepEqual(await gridSteps(), before);
 
     const good = writeFixture('good.pattern',
       '# a shuffle, twelve steps\ntempo 150\nbd1 x.....x.....\nhhcl x.xx.xx.xx.x\n');
     await page.locator('#audition-open').setInputFiles(good);
-    await page.waitForFunction(() => /Pattern opened/.test(document.querySelector('#status').textContent));
+    await page.waitForFunction(() => /Pattern opened/.test(document.querySelector('#audition-status').textContent));
     await idle(page);
     const steps = await gridSteps();
     assert.equal(steps.BD1, 'x.....x.........');
