@@ -288,12 +288,10 @@ export class Audition {
 
   // ---- Rendering and playing ----
 
-  // The tempo for a rendering, or an error that says what the field needs.
+  // The tempo for a rendering: what the field holds, or -1 while that is no tempo, which the
+  // core refuses, naming the range.
   tempoForRender() {
-    const bpm = this.fieldTempo();
-    if (bpm !== null) return bpm;
-    const kit = this.core.kit;
-    throw new Error(`The tempo is a whole number of BPM from ${kit.lowestTempo} to ${kit.highestTempo}.`);
+    return this.fieldTempo() ?? -1;
   }
 
   // The loop to play: the pattern rendered often enough that the sounds of earlier loops ring

@@ -337,18 +337,14 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_read_pattern(const char* text) {
 // sounds (as brevik_build_image takes them), each slot's sound decoded from it, the pattern
 // text played `bars` times at `tempo` BPM (0: the pattern's own tempo line, else 120). The
 // byte buffer holds the 31250 Hz WAV file; {"ok":true,"samples":...,"clipped":...,
-// "tempo":...,"failed":[slot...]}. A wrong pattern is an error naming its line.
+// "tempo":...,"failed":[slot...]}. A wrong pattern is an error naming its line; a tempo or bar
+// count out of range one naming the range.
 EMSCRIPTEN_KEEPALIVE const char* brevik_render(const std::uint8_t* const* sounds,
                                                const std::uint32_t* sizes, const char* patternText,
                                                int tempo, int bars) {
     const Result<KitPattern> pattern = ParseKitPattern(Text(patternText));
     if (!pattern) return ErrorReply("The pattern, " + pattern.error());
     const int bpm = tempo != 0 ? tempo : pattern->tempo.value_or(kDefaultTempo);
-    if (!IsTempo(bpm)) {
-        return ErrorReply("The tempo is a whole number of BPM from " +
-                          std::to_string(kLowestTempo) + " to " + std::to_string(kHighestTempo) +
-                          ".");
-    }
     BuiltImage image = BuildFromPage(sounds, sizes);
     const Result<KitRender> render = RenderKit(KitSoundsOfImage(image.bytes), *pattern, bpm, bars);
     if (!render) return ErrorReply(Sentence(render.error()));
