@@ -1,5 +1,6 @@
-// The page: 24 slot rows as the desktop program shows them, and the image jobs. The core does
-// the checks, the encoding, the building, the joining and the extracting.
+// The page: 24 slot rows as the desktop program shows them, the image jobs, and the kit
+// audition under the slots (audition.js). The core does the checks, the encoding, the
+// building, the joining, the extracting and the rendering.
 import { Core } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
