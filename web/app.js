@@ -1,7 +1,9 @@
-// The page: 24 slot rows as the desktop program shows them, and the image jobs. The core does
-// the checks, the encoding, the building, the joining and the extracting.
+// The page: 24 slot rows as the desktop program shows them, the image jobs, and the kit
+// audition under the slots (audition.js). The core does the checks, the encoding, the
+// building, the joining, the extracting and the rendering.
 import { Core } from './core.js';
 import { SlotStore } from './store.js';
+import { Audition } from './audition.js';
 import { decodeToMono31250, playWav } from './sound.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
@@ -14,11 +16,16 @@ const page = {
   store: null,
   rows: [],      // per slot in screen order: the row element
   sounds: [],    // per slot: { name, bytes } or null
+  audition: null,
   busy: false,
 };
 
-function say(text, problem = false) {
-  const status = $('#status');
+function panelColour(panel) { return PANEL_COLOURS[(panel - 1) % 3]; }
+
+function soundBytes() { return page.sounds.map((sound) => sound?.bytes ?? null); }
+
+// The status line above the slots; the kit audition has its own, beside its grid.
+function say(text, problem = false, status = $('#status')) {
   status.textContent = text;
   status.classList.toggle('problem', problem);
   status.setAttribute('role', problem ? 'alert' : 'status');
@@ -37,8 +44,11 @@ function download(bytes, name) {
 
 function numberText(n) { return n.toLocaleString('en-US'); }
 
-// One job at a time: the buttons wait while a sound is converted or an image built.
-async function job(work) {
+function sayKit(text, problem = false) { say(text, problem, $('#audition-status')); }
+
+// One job at a time: the buttons wait while a sound is converted or an image built. A failure
+// is told on the status line `report` writes.
+async function job(work, report = say) {
   if (page.busy) return;
   page.busy = true;
   document.body.setAttribute('aria-busy', 'true');
@@ -46,7 +56,7 @@ async function job(work) {
     await work();
   } catch (e) {
     console.error(e);
-    say(e.message || String(e), true);
+    report(e.message || String(e), true);
   } finally {
     page.busy = false;
     document.body.removeAttribute('aria-busy');
@@ -56,6 +66,10 @@ async function job(work) {
 
 function updateButtons() {
   $('#build-image').disabled = !page.core;
+  const ready = Boolean(page.audition);
+  $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
+  $('#audition-stop').disabled = !ready || !page.audition.playing;
+  $('#audition-download').disabled = !ready;
 }
 
 // ---- The rows ----
@@ -71,7 +85,7 @@ function buildRows() {
       panel.className = 'panel';
       panel.setAttribute('role', 'group');
       panel.setAttribute('aria-label', `Panel ${slot.panel}`);
-      panel.style.background = PANEL_COLOURS[(slot.panel - 1) % 3];
+      panel.style.background = panelColour(slot.panel);
       panels.set(slot.panel, panel);
       area.append(panel);
     }
@@ -174,6 +188,7 @@ async function setSlot(index, sound) {
   }
   page.sounds[index] = sound;
   showSlot(index);
+  page.audition?.slotsChanged();
 }
 
 // Several files fill the slot and the ones after it, in screen order.
@@ -215,7 +230,7 @@ async function playSlot(index) {
 
 async function buildImage() {
   const started = performance.now();
-  const { image, failed } = page.core.build(page.sounds.map((sound) => sound?.bytes ?? null));
+  const { image, failed } = page.core.build(soundBytes());
   download(image, 'brevik.bin');
   const ms = Math.round(performance.now() - started);
   const missing = failed.map((i) => page.core.slots[i].caption);
@@ -280,6 +295,7 @@ async function clearAll() {
     showSlot(i);
   }
   await page.store.clear();
+  page.audition.slotsChanged();
   say('All 24 slots are empty.');
 }
 
@@ -308,6 +324,9 @@ async function start() {
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   buildRows();
   const restored = await restoreSlots();
+  page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
+    say: sayKit, panelColour });
+  await page.audition.start(download);
   updateButtons();
 
   $('#build-image').addEventListener('click', () => job(buildImage));
@@ -325,6 +344,19 @@ async function start() {
   });
   $('#join-images').addEventListener('click', () => job(joinImages));
   $('#clear-all').addEventListener('click', () => job(clearAll));
+  $('#audition-play').addEventListener('click', () => job(() => page.audition.play(), sayKit));
+  $('#audition-stop').addEventListener('click', () => {
+    page.audition.stop();
+    updateButtons();
+  });
+  const openPattern = $('#audition-open');
+  openPattern.addEventListener('change', () => {
+    const file = openPattern.files[0];
+    openPattern.value = '';
+    if (file) job(() => page.audition.open(file), sayKit);
+  });
+  $('#audition-download').addEventListener('click', () =>
+    job(async () => page.audition.download(download), sayKit));
 
   const kept = page.store.persistent
     ? 'Your slots are kept in this browser.'

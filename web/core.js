@@ -14,6 +14,8 @@ export class Core {
     this.slots = table.slots;
     // The lowest peak level Normalise takes, as the desktop program and brevik-cli take it.
     this.lowestNormalizeDbfs = table.lowestNormalizeDbfs;
+    // The tempo and bar ranges of the kit's rendering.
+    this.kit = table.kit;
   }
 
   // An entry point that answers with JSON; {ok:false, error} is thrown as an Error.
@@ -99,13 +101,36 @@ export class Core {
     return this.takeBytes();
   }
 
-  // The image of the 24 slot sounds (bytes in screen order, null for an empty slot).
-  build(sounds) {
-    const reply = this.withBytes(sounds, (pointers) =>
+  // Runs work with the 24 slot sounds (bytes in screen order, null for an empty slot) in the
+  // module's memory, as a pointer to their pointers and one to their sizes.
+  withSounds(sounds, work) {
+    return this.withBytes(sounds, (pointers) =>
       this.withWords(pointers, (p) =>
-        this.withWords(sounds.map((s) => (s ? s.length : 0)), (sizes) =>
-          this.call('brevik_build_image', ['number', 'number'], [p, sizes]))));
+        this.withWords(sounds.map((s) => (s ? s.length : 0)), (sizes) => work(p, sizes))));
+  }
+
+  // The image of the 24 slot sounds.
+  build(sounds) {
+    const reply = this.withSounds(sounds, (p, sizes) =>
+      this.call('brevik_build_image', ['number', 'number'], [p, sizes]));
     return { image: this.takeBytes(), failed: reply.failed };
+  }
+
+  // A pattern text as the core reads it: { tempo (or null), length, lines: [{ slot, steps }] },
+  // steps a text of x and '.'. A wrong text throws, naming the line.
+  readPattern(text) {
+    return this.call('brevik_read_pattern', ['string'], [text]);
+  }
+
+  // The kit of the 24 slot sounds playing the pattern text `bars` times at `tempo` BPM (0: the
+  // pattern's own tempo), as brevik-cli render plays it: { wav, samples, clipped, tempo,
+  // failed }, wav the bytes of a 31250 Hz mono 16-bit WAV file.
+  render(sounds, patternText, tempo, bars) {
+    const reply = this.withSounds(sounds, (p, sizes) =>
+      this.call('brevik_render', ['number', 'number', 'string', 'number', 'number'],
+        [p, sizes, patternText, tempo, bars]));
+    return { wav: this.takeBytes(), samples: reply.samples, clipped: reply.clipped,
+      tempo: reply.tempo, failed: reply.failed };
   }
 
   // What a file is: { kind: '27C400' | '27C160' | 'wav' | 'other', text }.

@@ -19,6 +19,8 @@
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
+#include "core/eprom/kit_pattern.h"
+#include "core/eprom/kit_render.h"
 #include "core/eprom/slot_analysis.h"
 #include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
@@ -96,6 +98,37 @@ std::vector<std::string> SplitLines(const char* lines, std::size_t count) {
     return texts;
 }
 
+// A core message that continues a sentence ("the number of bars is ..."), as one of its own.
+std::string Sentence(std::string text) {
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() -= 'a' - 'A';
+    return text + ".";
+}
+
+// The 24 slot sounds the page passed (sounds[i] and sizes[i] the bytes of slot i's WAV file, a
+// null pointer an empty slot), built into the image the machine will play.
+struct BuiltImage {
+    std::vector<std::uint8_t> bytes;
+    std::string failed;  // the slots whose sound could not be read, as a JSON list
+};
+
+BuiltImage BuildFromPage(const std::uint8_t* const* sounds, const std::uint32_t* sizes) {
+    std::vector<MemorySource> sources;
+    sources.reserve(SlotCount);
+    SlotSources slots{};
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!sounds[i]) continue;
+        sources.push_back(Bytes(sounds[i], sizes[i], SlotTable[i].Key));
+        slots[i] = &sources.back();
+    }
+    BuiltImage built;
+    built.bytes = BuildImageBytes(slots, [&](int slot, const std::string&) {
+        if (!built.failed.empty()) built.failed += ',';
+        built.failed += std::to_string(slot);
+    });
+    built.failed = "[" + built.failed + "]";
+    return built;
+}
+
 }  // namespace
 
 extern "C" {
@@ -113,11 +146,17 @@ EMSCRIPTEN_KEEPALIVE void brevik_bytes_release() {
 }
 
 // The slot table in screen order, for the page's rows, and the limits the page must keep:
-// the lowest normalise level (the same as the desktop program's and brevik-cli's).
+// the lowest normalise level, and the tempo and bar ranges of the kit's rendering (the same
+// as the desktop program's and brevik-cli's).
 EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
     std::string json =
         "{\"lowestNormalizeDbfs\":" + std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
-        ",\"slots\":[";
+        ",\"kit\":{\"defaultTempo\":" + std::to_string(kDefaultTempo) +
+        ",\"lowestTempo\":" + std::to_string(kLowestTempo) +
+        ",\"highestTempo\":" + std::to_string(kHighestTempo) +
+        ",\"defaultBars\":" + std::to_string(kDefaultBars) +
+        ",\"mostBars\":" + std::to_string(kMostBars) +
+        ",\"mostRenderedSteps\":" + std::to_string(kMostRenderedSteps) + "}" + ",\"slots\":[";
     bool first = true;
     for (const SoundSlot& s : SlotTable) {
         if (!first) json += ',';
@@ -135,20 +174,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
 // {"ok":true,"failed":[slot...]} names the slots whose sound could not be read (silent).
 EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const std::uint8_t* const* sounds,
                                                     const std::uint32_t* sizes) {
-    std::vector<MemorySource> sources;
-    sources.reserve(SlotCount);
-    SlotSources slots{};
-    for (int i = 0; i < SlotCount; ++i) {
-        if (!sounds[i]) continue;
-        sources.push_back(Bytes(sounds[i], sizes[i], SlotTable[i].Key));
-        slots[i] = &sources.back();
-    }
-    std::string failed;
-    std::vector<std::uint8_t> image = BuildImageBytes(slots, [&](int slot, const std::string&) {
-        if (!failed.empty()) failed += ',';
-        failed += std::to_string(slot);
-    });
-    return BytesReply(std::move(image), ",\"failed\":[" + failed + "]");
+    BuiltImage image = BuildFromPage(sounds, sizes);
+    return BytesReply(std::move(image.bytes), ",\"failed\":" + image.failed);
 }
 
 // True for a sound that goes into the slot byte for byte, as brevik-cli build takes it (the
@@ -285,6 +312,46 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_join_images(const std::uint8_t* const* b
     Result<std::vector<std::uint8_t>> joined = JoinBanks(bankSources);
     if (!joined) return ErrorReply(joined.error());
     return BytesReply(std::move(*joined));
+}
+
+// A pattern text as the core reads it: {"ok":true,"tempo":120 or null,"length":16,
+// "lines":[{"slot":0,"steps":"x...x..."}...]} in the order the lines stand; a text the
+// renderer would refuse is an error naming the line.
+EMSCRIPTEN_KEEPALIVE const char* brevik_read_pattern(const char* text) {
+    const Result<KitPattern> pattern = ParseKitPattern(Text(text));
+    if (!pattern) return ErrorReply(pattern.error());
+    std::string lines;
+    for (const PatternLine& line : pattern->lines) {
+        std::string steps;
+        for (bool hit : line.steps) steps += hit ? 'x' : '.';
+        lines += (lines.empty() ? "" : ",") + std::string("{\"slot\":") +
+                 std::to_string(line.slot) + ",\"steps\":\"" + steps + "\"}";
+    }
+    return Reply("{\"ok\":true,\"tempo\":" +
+                 (pattern->tempo ? std::to_string(*pattern->tempo) : std::string("null")) +
+                 ",\"length\":" + std::to_string(pattern->Length()) + ",\"lines\":[" + lines +
+                 "]}");
+}
+
+// The kit playing a pattern, as brevik-cli render plays it: the image built from the 24 slot
+// sounds (as brevik_build_image takes them), each slot's sound decoded from it, the pattern
+// text played `bars` times at `tempo` BPM (0: the pattern's own tempo line, else 120). The
+// byte buffer holds the 31250 Hz WAV file; {"ok":true,"samples":...,"clipped":...,
+// "tempo":...,"failed":[slot...]}. A wrong pattern is an error naming its line; a tempo or bar
+// count out of range one naming the range.
+EMSCRIPTEN_KEEPALIVE const char* brevik_render(const std::uint8_t* const* sounds,
+                                               const std::uint32_t* sizes, const char* patternText,
+                                               int tempo, int bars) {
+    const Result<KitPattern> pattern = ParseKitPattern(Text(patternText));
+    if (!pattern) return ErrorReply("The pattern, " + pattern.error());
+    const int bpm = tempo != 0 ? tempo : pattern->tempo.value_or(kDefaultTempo);
+    BuiltImage image = BuildFromPage(sounds, sizes);
+    const Result<KitRender> render = RenderKit(KitSoundsOfImage(image.bytes), *pattern, bpm, bars);
+    if (!render) return ErrorReply(Sentence(render.error()));
+    return BytesReply(MonoWavBytes(kSlotSampleRate, render->samples),
+                      ",\"samples\":" + std::to_string(render->samples.size()) +
+                          ",\"clipped\":" + std::to_string(render->clipped) +
+                          ",\"tempo\":" + std::to_string(bpm) + ",\"failed\":" + image.failed);
 }
 
 }  // extern "C"

@@ -82,3 +82,17 @@ export function wavSamples(file) {
   for (let i = 0; i < out.length; i++) out[i] = bytes.readInt16LE(44 + 2 * i);
   return out;
 }
+
+// brevik-cli render of a project naming `sounds` ({KEY: path}) playing `patternText`; the
+// WAV file's bytes.
+export function cliRender(binary, folder, sounds, patternText, { tempo, bars }, name = 'kit') {
+  const project = path.join(folder, `${name}.ini`);
+  const lines = Object.entries(sounds).map(([key, file]) => `${key}=${file}`);
+  fs.writeFileSync(project, `[WAV_FILES]\n${lines.join('\n')}\n`);
+  const pattern = path.join(folder, `${name}.pattern`);
+  fs.writeFileSync(pattern, patternText);
+  const wav = path.join(folder, `${name}.wav`);
+  cli(binary, 'render', project, '--pattern', pattern, '-o', wav, '--tempo', String(tempo),
+    '--bars', String(bars));
+  return fs.readFileSync(wav);
+}

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { cli, cliBuild, drum, makeWav, sine, wavSamples } from './fixtures.mjs';
+import { cli, cliBuild, cliRender, drum, makeWav, sine, wavSamples } from './fixtures.mjs';
 
 const SITE = path.resolve(process.env.BREVIK_SITE ?? 'build-web/site');
 const CLI = path.resolve(process.env.BREVIK_CLI ?? 'build-web/linux-cli/src/cli/brevik-cli');
@@ -348,4 +348,239 @@ describe('images opened and joined', () => {
     await page.waitForFunction(() => /file length/.test(document.querySelector('#status').textContent));
     assert.match(await page.locator('#status').textContent(), /^short\.bin: file length should be 512k/);
   });
+});
+
+describe('the kit audition plays what brevik-cli render plays', () => {
+  const sounds = { BD1: 3500, SD1: 6000, HHCL: 2500, HHOP: 12000, Crs1: 35000 };
+  let files;
+  let context;
+  let page;
+  let problems;
+
+  // Every grid row's steps as pattern text, x a ticked box: what the grid means.
+  async function gridSteps() {
+    return page.locator('input[type=checkbox][data-step-slot]').evaluateAll((cells) => {
+      const rows = new Map();
+      for (const c of cells) {
+        const steps = rows.get(c.dataset.stepSlot) ?? [];
+        steps[Number(c.dataset.step)] = c.checked ? 'x' : '.';
+        rows.set(c.dataset.stepSlot, steps);
+      }
+      return Object.fromEntries([...rows].map(([key, steps]) => [key, steps.join('')]));
+    });
+  }
+
+  function patternOf(steps) {
+    return `${Object.entries(steps).map(([key, s]) => `${key} ${s}`).join('\n')}\n`;
+  }
+
+  function cell(key, step) {
+    return page.locator(`input[type=checkbox][data-step-slot="${key}"][data-step="${step}"]`);
+  }
+
+  // Ticks or unticks a step as a user would: clicked, or reached by Tab and toggled by Space.
+  async function setStep(key, step, on) {
+    if ((await cell(key, step).isChecked()) !== on) await cell(key, step).click();
+  }
+
+  before(async () => {
+    files = {};
+    let seed = 40;
+    for (const [key, frames] of Object.entries(sounds)) {
+      files[key] = writeFixture(`kit-${key}.wav`,
+        makeWav({ rate: 31250, channels: [drum(frames, seed++, 0.95)] }));
+    }
+    ({ context, page, problems } = await openPage());
+  });
+
+  after(async () => { await context?.close(); });
+
+  test('it opens on a plain rock beat of 16 steps at the default tempo, a row per slot', async () => {
+    const steps = await gridSteps();
+    assert.deepEqual(Object.keys(steps), Object.keys(slots));
+    const rests = '.'.repeat(16);
+    for (const [key, s] of Object.entries(steps)) {
+      const expected = { BD1: 'x.........x.....', SD1: '....x.......x...',
+        HHCL: 'x.x.x.x.x.x.x.x.' }[key] ?? rests;
+      assert.equal(s, expected, key);
+    }
+    assert.equal(await page.locator('#audition-tempo').inputValue(), '120');
+    // The rows wear their slots' panel colours.
+    const colours = await page.locator('.step-row').evaluateAll((rows) =>
+      rows.map((r) => getComputedStyle(r.closest('.step-panel')).backgroundColor));
+    const panelColours = await page.locator('.slot').evaluateAll((rows) =>
+      rows.map((r) => getComputedStyle(r.closest('.panel')).backgroundColor));
+    assert.deepEqual(colours, panelColours);
+  });
+
+  test('steps are reached with the keyboard and named for screen readers', async () => {
+    await cell('SD1', 3).focus();
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.step), '4');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.stepSlot), 'SD2');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.step), '5');
+    await page.keyboard.press('Space');
+    assert.ok(await cell('SD2', 5).isChecked());
+    await page.keyboard.press('Space');
+    assert.ok(!(await cell('SD2', 5).isChecked()));
+    assert.equal(await cell('HHCL', 2).getAttribute('aria-label'), 'Hi Hat Closed step 3');
+  });
+
+  test('the downloaded WAV is brevik-cli render of the same sounds, steps, tempo and bars',
+    async () => {
+      for (const [key, file] of Object.entries(files)) await choose(page, key, file);
+      const cases = [
+        // A crash that outlasts the bar, an open hi-hat ended by its next hit, a hit on a slot
+        // with no sound; the default two bars.
+        { steps: 16, tempo: 137, bars: null,
+          set: [['Crs1', 0, true], ['HHOP', 6, true], ['HHOP', 14, true], ['HHCL', 14, false],
+            ['Cowb', 9, true]] },
+        // Twice as long: the first bar repeated, then varied; three times over.
+        { steps: 32, tempo: 95, bars: 3,
+          set: [['SD1', 28, false], ['SD1', 29, true], ['BD1', 24, true], ['Crs1', 16, true]] },
+      ];
+      for (const c of cases) {
+        await page.locator('#audition-steps').selectOption(String(c.steps));
+        for (const [key, step, on] of c.set) await setStep(key, step, on);
+        await page.locator('#audition-tempo').fill(String(c.tempo));
+        if (c.bars) await page.locator('#audition-bars').fill(String(c.bars));
+        const steps = await gridSteps();
+        assert.ok(Object.values(steps).every((s) => s.length === c.steps));
+        const { name, bytes } = await downloadFrom(page, '#audition-download');
+        assert.match(name, /\.wav$/);
+        const expected = cliRender(CLI, work, files, patternOf(steps),
+          { tempo: c.tempo, bars: c.bars ?? 2 }, `kit-${c.steps}`);
+        assert.ok(bytes.equals(expected),
+          `${c.steps} steps: the page (${bytes.length} bytes) and brevik-cli render (${expected.length}) differ`);
+        assert.match(await page.locator('#audition-status').textContent(), new RegExp(`${c.tempo} BPM`));
+      }
+      assert.deepEqual(problems, []);
+    });
+
+  test('a tempo out of range is refused, naming the range, and nothing is offered', async () => {
+    await page.locator('#audition-tempo').fill('301');
+    let offered = false;
+    page.once('download', () => { offered = true; });
+    await page.click('#audition-download');
+    await idle(page);
+    assert.match(await page.locator('#audition-status').textContent(), /tempo is a whole number of BPM from 30 to 300/);
+    assert.equal(await page.locator('#audition-tempo').getAttribute('aria-invalid'), 'true');
+    assert.equal(offered, false);
+    await page.locator('#audition-tempo').fill('95');
+  });
+
+  test('the pattern, its length and tempo come back after a reload', async () => {
+    const before = await gridSteps();
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await gridSteps(), before);
+    assert.equal(await page.locator('#audition-tempo').inputValue(), '95');
+    assert.equal(await page.locator('#audition-steps').inputValue(), '32');
+  });
+
+  test('Play loops the kit until Stop, and a step ticked while it plays is taken', async () => {
+    await page.click('#audition-play');
+    await page.waitForSelector('body[data-audition-playing="true"]');
+    await idle(page);
+    assert.ok(await page.locator('#audition-play').isDisabled());
+    assert.ok(await page.locator('#audition-stop').isEnabled());
+    assert.match(await page.locator('#audition-status').textContent(), /Playing the kit at 95 BPM/);
+    await setStep('Clvs', 3, true);
+    // Long enough for the new rendering to be queued and a step to be marked as sounding.
+    await page.waitForTimeout(400);
+    assert.ok(await page.locator('.step-row input.now').count() > 0, 'no step marked as playing');
+    await page.click('#audition-stop');
+    assert.equal(await page.locator('body[data-audition-playing]').count(), 0);
+    assert.equal(await page.locator('.step-row input.now').count(), 0);
+    assert.ok(await page.locator('#audition-play').isEnabled());
+    assert.doesNotMatch(await page.locator('#audition-status').textContent(), /error/i);
+    assert.deepEqual(problems, []);
+  });
+
+  test('a pattern file opens on the grid; a wrong one names its line and changes nothing', async () => {
+    const before = await gridSteps();
+    const wrong = writeFixture('wrong.pattern', 'tempo 100\nBD1 x...x...\nSD9 ..x.\n');
+    await page.locator('#audition-open').setInputFiles(wrong);
+    await page.waitForFunction(() => /wrong\.pattern/.test(document.querySelector('#audition-status').textContent));
+    await idle(page);
+    assert.match(await page.locator('#audition-status').textContent(), /^wrong\.pattern: .*line 3: SD9 is no slot key/);
+    assert.deepEqual(await gridSteps(), before);
+
+    const good = writeFixture('good.pattern',
+      '# a shuffle, twelve steps\ntempo 150\nbd1 x.....x.....\nhhcl x.xx.xx.xx.x\n');
+    await page.locator('#audition-open').setInputFiles(good);
+    await page.waitForFunction(() => /Pattern opened/.test(document.querySelector('#audition-status').textContent));
+    await idle(page);
+    const steps = await gridSteps();
+    assert.equal(steps.BD1, 'x.....x.........');
+    assert.equal(steps.HHCL, 'x.xx.xx.xx.x....');
+    assert.equal(steps.SD1, '.'.repeat(16));
+    assert.equal(await page.locator('#audition-tempo').inputValue(), '150');
+
+    // The saved pattern file, played by brevik-cli render at its own tempo, is the download.
+    await page.locator('#audition-bars').fill('1');
+    const saved = await downloadFrom(page, '#audition-save');
+    const rendered = await downloadFrom(page, '#audition-download');
+    const project = path.join(work, 'saved.ini');
+    fs.writeFileSync(project, `[WAV_FILES]\n${Object.entries(files).map(([k, f]) => `${k}=${f}`).join('\n')}\n`);
+    const pattern = writeFixture('saved.pattern', saved.bytes);
+    const wav = path.join(work, 'saved.wav');
+    cli(CLI, 'render', project, '--pattern', pattern, '-o', wav, '--bars', '1');
+    assert.ok(rendered.bytes.equals(fs.readFileSync(wav)));
+    assert.deepEqual(problems, []);
+  });
+
+  test('Clear steps empties the grid, the tempo and length stay, also after a reload', async () => {
+    await page.click('#audition-clear');
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    const steps = await gridSteps();
+    assert.deepEqual(Object.values(steps), Object.keys(slots).map(() => '.'.repeat(16)));
+    assert.equal(await page.locator('#audition-tempo').inputValue(), '150');
+  });
+});
+
+test('slots kept by the page before it kept a pattern come back, with the rock beat', async () => {
+  // The store as the page left it before the pattern: version 1, one object store of slots.
+  const sound = makeWav({ rate: 31250, channels: [drum(2000, 77)] });
+  const context = await browser.newContext();
+  try {
+    const seeder = await context.newPage();
+    await seeder.route(`${baseUrl}seed.html`, (r) => r.fulfill({ contentType: 'text/html',
+      body: '<!doctype html><title>seed</title>' }));
+    await seeder.goto(`${baseUrl}seed.html`);
+    await seeder.evaluate((bytes) => new Promise((resolve, reject) => {
+      const open = indexedDB.open('brevik', 1);
+      open.onupgradeneeded = () => open.result.createObjectStore('slots', { keyPath: 'key' });
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        const put = db.transaction('slots', 'readwrite').objectStore('slots')
+          .put({ key: 'SD1', name: 'old.wav', bytes: new Uint8Array(bytes) });
+        put.onsuccess = () => { db.close(); resolve(); };
+        put.onerror = () => reject(put.error);
+      };
+    }), [...sound]);
+    await seeder.close();
+
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.goto(baseUrl);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.deepEqual(await filledKeys(page), ['SD1']);
+    assert.equal(await row(page, 'SD1').locator('.file').textContent(), 'old.wav');
+    assert.ok(await page.locator('input[data-step-slot="SD1"][data-step="4"]').isChecked());
+    // The pattern is kept from now on.
+    await page.locator('input[data-step-slot="SD1"][data-step="7"]').click();
+    await page.reload();
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.ok(await page.locator('input[data-step-slot="SD1"][data-step="7"]').isChecked());
+    assert.deepEqual(await filledKeys(page), ['SD1']);
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
 });
