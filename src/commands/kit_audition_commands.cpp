@@ -74,11 +74,10 @@ int PlayOneLoop(AppState& state) {
     const std::string silentNow = KeyList(silent);
     if (silentNow != state.kitSilent) {
         state.kitSilent = silentNow;
-        ui.view.SetStatusText(silent.empty()
-                                  ? "Kit Audition: every slot sound is found again"
-                                  : "Kit Audition: " + silentNow +
-                                        (silent.size() == 1 ? " plays" : " play") +
-                                        " silence, the sound file cannot be opened");
+        ui.view.SetStatusText(silent.empty() ? "Kit Audition: every slot sound is found again"
+                                             : "Kit Audition: " + silentNow +
+                                                   (silent.size() == 1 ? " plays" : " play") +
+                                                   " silence, the sound file cannot be opened");
     }
     ui.dialogs.PlaySound(wav);
     return KitLoopMilliseconds(state.kit);
@@ -131,17 +130,19 @@ Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid) {
 }
 
 int KitLoopMilliseconds(const KitGrid& grid) {
-    const std::uint64_t samples =
-        StepStart(static_cast<std::uint64_t>(grid.length), grid.tempo);
+    const std::uint64_t samples = StepStart(static_cast<std::uint64_t>(grid.length), grid.tempo);
     return static_cast<int>(samples * 1000 / kSlotSampleRate);
 }
 
 int KitStepAt(const KitGrid& grid, std::int64_t ms) {
     if (ms < 0) return 0;
-    // Step n starts at StepStart(n): floor(n * 31250 * 15 / tempo) samples.
+    // Step n starts at StepStart(n) = floor(n * 31250 * 15 / tempo), so it has begun by
+    // sample s while n * 31250 * 15 < (s + 1) * tempo.
     const auto sample = static_cast<std::uint64_t>(ms) * kSlotSampleRate / 1000;
-    const std::uint64_t step = sample * static_cast<std::uint64_t>(grid.tempo) / (31250 * 15);
-    return static_cast<int>(std::min<std::uint64_t>(step, static_cast<std::uint64_t>(grid.length - 1)));
+    const std::uint64_t step =
+        ((sample + 1) * static_cast<std::uint64_t>(grid.tempo) - 1) / (kSlotSampleRate * 15);
+    return static_cast<int>(
+        std::min<std::uint64_t>(step, static_cast<std::uint64_t>(grid.length - 1)));
 }
 
 void ToggleKitStep(AppState& state, int slot, int step) {
@@ -256,8 +257,7 @@ void ExportKitWav(AppState& state) {
                           (rendered->clipped == 1 ? "" : "s") + " clamped to 16 bits)");
     if (!silent.empty()) {
         Notice(ui, "The sound file of " + KeyList(silent) + " cannot be opened: " +
-                       (silent.size() == 1 ? "it plays" : "they play") + " silence in\n" +
-                       *chosen);
+                       (silent.size() == 1 ? "it plays" : "they play") + " silence in\n" + *chosen);
     }
 }
 

@@ -77,8 +77,7 @@ void StepCell::paintEvent(QPaintEvent*) {
     painter.setPen(underMouse() || hasFocus() ? Qt::black : kCellFrame);
     painter.drawRect(box);
     if (playing_) {
-        painter.fillRect(QRect(box.left() + 1, box.bottom() - 3, box.width() - 1, 3),
-                         kPlayingMark);
+        painter.fillRect(QRect(box.left() + 1, box.bottom() - 3, box.width() - 1, 3), kPlayingMark);
     }
 }
 
@@ -182,8 +181,7 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, [this] { Stop(); });
     connect(open, &QPushButton::clicked, this, [this] { Run([&] { OpenKitPattern(state_); }); });
     connect(save, &QPushButton::clicked, this, [this] { Run([&] { SaveKitPattern(state_); }); });
-    connect(exportWav, &QPushButton::clicked, this,
-            [this] { Run([&] { ExportKitWav(state_); }); });
+    connect(exportWav, &QPushButton::clicked, this, [this] { Run([&] { ExportKitWav(state_); }); });
     connect(tempo_, &QSpinBox::valueChanged, this,
             [this](int bpm) { Run([&] { SetKitTempo(state_, bpm); }); });
     connect(bars_, &QSpinBox::valueChanged, this,
@@ -203,9 +201,9 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
 
     // All 24 rows of the longest grid where the screen has the room; the grid scrolls where not.
     const int widest = kCaptionWidth + kKeyWidth + kMostKitSteps * CellWidth(kMostKitSteps);
-    QSize wanted(std::max(widest + 16 + scroll->verticalScrollBar()->sizeHint().width(),
-                          sizeHint().width()),
-                 SlotCount * kCellHeight + kCellHeight + 16 + 6 + bar->sizeHint().height());
+    QSize wanted(
+        std::max(widest + 16 + scroll->verticalScrollBar()->sizeHint().width(), sizeHint().width()),
+        SlotCount * kCellHeight + kCellHeight + 16 + 6 + bar->sizeHint().height());
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
     }
