@@ -106,6 +106,10 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     auto label = [&](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text, this);
         l->setBuddy(buddy);
+        // The stand-in font draws a little wider than it measures: room for the last letter.
+        QString shown = text;
+        shown.remove(QLatin1Char('&'));
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(shown) + 4);
         bar->addWidget(l);
     };
     play_ = button("btnKitPlay", QStringLiteral("Play"));
@@ -170,12 +174,20 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
         gridLayout_->addWidget(keyLabel, slot + 1, 1);
     }
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("KitScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(grid_);
-    outer->addWidget(scroll, 1);
+    // The grid keeps its own width, at the left; the bands end with its last step.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("KitGridHolder"));
+    auto* holderLayout = new QHBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->addWidget(grid_, 0, Qt::AlignLeft | Qt::AlignTop);
+    holderLayout->addStretch(1);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("KitScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(holder);
+    outer->addWidget(scroll_, 1);
+    bar_ = bar;
 
     connect(play_, &QPushButton::clicked, this, [this] { Play(); });
     connect(stop_, &QPushButton::clicked, this, [this] { Stop(); });
@@ -198,16 +210,40 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     connect(&playhead_, &QTimer::timeout, this, [this] { ShowPlayingStep(); });
 
     Refresh();
+    // Over the middle of the main window, but all of it on the screen.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    QRect place(QPoint(), size());
+    place.moveCenter(parent ? parent->frameGeometry().center() : room.center());
+    move(std::clamp(place.x(), room.x(), std::max(room.x(), room.right() - width())),
+         std::clamp(place.y(), room.y(), std::max(room.y(), room.bottom() - height())));
+}
 
-    // All 24 rows of the longest grid where the screen has the room; the grid scrolls where not.
-    const int widest = kCaptionWidth + kKeyWidth + kMostKitSteps * CellWidth(kMostKitSteps);
-    QSize wanted(
-        std::max(widest + 16 + scroll->verticalScrollBar()->sizeHint().width(), sizeHint().width()),
-        SlotCount * kCellHeight + kCellHeight + 16 + 6 + bar->sizeHint().height());
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+void TfrmKitAudition::FitTheGrid() {
+    gridLayout_->activate();
+    const QSize grid = grid_->sizeHint();
+    const QMargins margins = layout()->contentsMargins();
+    QSize wanted(std::max(grid.width() + scroll_->verticalScrollBar()->sizeHint().width(),
+                          bar_->sizeHint().width() + 48) +
+                     margins.left() + margins.right(),
+                 grid.height() + bar_->sizeHint().height() + layout()->spacing() + margins.top() +
+                     margins.bottom());
+    // All 24 rows where the screen has the room; the grid scrolls where it has not.
+    if (const QScreen* screen = this->screen()) {
         wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
     }
     resize(wanted);
+    // A wider grid stays on the screen.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        const QRect frame = frameGeometry();
+        const int x =
+            std::clamp(frame.x(), room.x(), std::max(room.x(), room.right() + 1 - frame.width()));
+        const int y =
+            std::clamp(frame.y(), room.y(), std::max(room.y(), room.bottom() + 1 - frame.height()));
+        if (x != frame.x() || y != frame.y()) move(x, y);
+    }
 }
 
 TfrmKitAudition::~TfrmKitAudition() {
@@ -234,7 +270,6 @@ void TfrmKitAudition::BuildCells() {
         gridLayout_->setColumnMinimumWidth(step + 2, step < length ? width : 0);
         gridLayout_->setColumnStretch(step + 2, 0);
     }
-    gridLayout_->setColumnStretch(kMostKitSteps + 2, 1);
     // The steps counted over the grid, at the first step of each beat.
     QFont small = PixelFont(kTahoma, 10);
     for (int step = 0; step < length; step += kStepsPerBeat) {
@@ -262,6 +297,7 @@ void TfrmKitAudition::BuildCells() {
     }
     shownLength_ = length;
     playingStep_ = -1;
+    FitTheGrid();
 }
 
 void TfrmKitAudition::Refresh() {

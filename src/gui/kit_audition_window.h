@@ -12,7 +12,9 @@
 #include "core/eprom/slot_table.h"
 
 class QComboBox;
+class QBoxLayout;
 class QGridLayout;
+class QScrollArea;
 class QPushButton;
 class QSpinBox;
 
@@ -58,6 +60,8 @@ class TfrmKitAudition : public QWidget {
 
   private:
     void BuildCells();
+    // The window as wide and high as the grid and its buttons, within the screen.
+    void FitTheGrid();
     void Play();
     void Stop();
     void NextLoop();
@@ -72,6 +76,8 @@ class TfrmKitAudition : public QWidget {
     QSpinBox* bars_ = nullptr;
     QPushButton* play_ = nullptr;
     QPushButton* stop_ = nullptr;
+    QBoxLayout* bar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* grid_ = nullptr;
     QGridLayout* gridLayout_ = nullptr;
     std::array<std::vector<StepCell*>, SlotCount> cells_;

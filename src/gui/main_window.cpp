@@ -294,6 +294,7 @@ void TForm1::BuildMenus() {
     addItem(tools, "mnuOpenImageForEditing", QStringLiteral("Open EPROM Image for Editing..."),
             QStringLiteral("Open an image as 24 slot sounds and a project, without loss"),
             OpenImageForEditing);
+    tools->addSeparator();
     QAction* audition = tools->addAction(QStringLiteral("Kit Audition..."));
     audition->setObjectName(QStringLiteral("mnuKitAudition"));
     const QString auditionHint =

@@ -130,9 +130,9 @@ TEST_F(KitAudition, MarksTheStepThatSoundsAtATime) {
         int step;
     };
     // At 120 BPM a sixteenth lasts 125 ms; at 97 BPM step 1 starts at sample 4832 (154.6 ms).
-    const Case cases[] = {{120, 16, 0, 0},   {120, 16, 124, 0},  {120, 16, 125, 1},
+    const Case cases[] = {{120, 16, 0, 0},     {120, 16, 124, 0},   {120, 16, 125, 1},
                           {120, 16, 1999, 15}, {120, 16, 9000, 15}, {97, 16, 154, 0},
-                          {97, 16, 155, 1},  {30, 64, -5, 0}};
+                          {97, 16, 155, 1},    {30, 64, -5, 0}};
     for (const Case& c : cases) {
         KitGrid grid;
         grid.tempo = c.tempo;
@@ -211,8 +211,9 @@ TEST_F(KitAudition, AWrongPatternFileIsNamedWithItsLineAndTheGridStays) {
         WriteText(path, c.text);
         ui.ChooseFile(path);
         Click([&] { OpenKitPattern(state); });
-        EXPECT_EQ(ui.messages,
-                  (std::vector<Message>{{path + c.error, "Kit Audition", Buttons::Ok, Icon::None}}));
+        EXPECT_EQ(
+            ui.messages,
+            (std::vector<Message>{{path + c.error, "Kit Audition", Buttons::Ok, Icon::None}}));
         EXPECT_EQ(state.kit.hits, before.hits);
         EXPECT_EQ(state.kit.tempo, before.tempo);
         EXPECT_EQ(state.kit.length, before.length);
@@ -296,14 +297,15 @@ TEST_F(KitAudition, ExportNeverReplacesASoundTheProjectOrThePattern) {
         // The message WriteKitRender gives for the same call, shown as it is and before any
         // question about replacing the file.
         const Result<KitRenderSummary> refused =
-            WriteKitRender(target, ui.slotTexts, state.programFolder, PatternOfGrid(state.kit),
-                           120, 2, nullptr, {home / "out/kit.ini", home / "out/beat.txt"});
+            WriteKitRender(target, ui.slotTexts, state.programFolder, PatternOfGrid(state.kit), 120,
+                           2, nullptr, {home / "out/kit.ini", home / "out/beat.txt"});
         ASSERT_FALSE(refused);
         ui.messages.clear();
         ui.ChooseFile(target);
         Click([&] { ExportKitWav(state); });
-        EXPECT_EQ(ui.messages, (std::vector<Message>{
-                                   {refused.error(), "Kit Audition", Buttons::Ok, Icon::None}}));
+        EXPECT_EQ(
+            ui.messages,
+            (std::vector<Message>{{refused.error(), "Kit Audition", Buttons::Ok, Icon::None}}));
     }
     EXPECT_EQ(ReadBytes(kick), kickBytes);
     EXPECT_EQ(ReadText(home / "out/kit.ini"), project);
@@ -393,8 +395,7 @@ TEST_F(KitAudition, TheProjectKeepsThePattern) {
     const std::string text = ReadText(home / "kit.ini");
     EXPECT_NE(text.find("[PATTERN]\nBD1=x.......x.x.....x.......x.x.....\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("\nChna=...............................x\nTempo=101\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("\nChna=...............................x\nTempo=101\n"), std::string::npos)
         << text;
 
     state.kit = RockBeatGrid();
