@@ -1,5 +1,6 @@
 #include "gui/kit_audition_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -246,9 +247,9 @@ void TfrmKitAudition::FitTheGrid() {
     }
 }
 
-TfrmKitAudition::~TfrmKitAudition() {
-    if (state_.kitPlaying) Stop();
-}
+// The state belongs to the main window, which is already taken apart when its child windows
+// go: nothing of it is touched here. The timers end with the window.
+TfrmKitAudition::~TfrmKitAudition() = default;
 
 template <typename F>
 void TfrmKitAudition::Run(F&& command) {
@@ -378,10 +379,10 @@ void TfrmKitAudition::ShowPlayingStep() {
     playingStep_ = step;
 }
 
-void TfrmKitAudition::hideEvent(QHideEvent* event) {
-    // A closed window plays on no more.
+void TfrmKitAudition::closeEvent(QCloseEvent* event) {
+    // A closed window plays on no more; a minimised one does.
     if (state_.kitPlaying || loop_.isActive()) Stop();
-    QWidget::hideEvent(event);
+    QWidget::closeEvent(event);
 }
 
 }  // namespace brevik

@@ -56,7 +56,7 @@ class TfrmKitAudition : public QWidget {
     bool Playing() const { return loop_.isActive(); }
 
   protected:
-    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildCells();

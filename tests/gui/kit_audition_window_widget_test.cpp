@@ -46,8 +46,7 @@ class KitAuditionWindowTest : public ::testing::Test {
     std::string Shown(std::string_view key) {
         std::string row;
         for (int step = 1; audition->findChild<StepCell*>(
-                               QStringLiteral("btnStep") + Q(key) + QStringLiteral("_") +
-                               QString::number(step));
+                 QStringLiteral("btnStep") + Q(key) + QStringLiteral("_") + QString::number(step));
              ++step) {
             row += Cell(key, step)->Hit() ? 'x' : '.';
         }
@@ -146,8 +145,7 @@ TEST_F(KitAuditionWindowTest, LoopsUntilStopAndEndsWhenClosed) {
 }
 
 TEST_F(KitAuditionWindowTest, AProjectOpenedInTheMainWindowShowsItsPattern) {
-    WriteText(documents / "kit.ini",
-              "[WAV_FILES]\n[PATTERN]\nSD2=x..x..x..x..\nTempo=75\n");
+    WriteText(documents / "kit.ini", "[WAV_FILES]\n[PATTERN]\nSD2=x..x..x..x..\nTempo=75\n");
     ui.ChooseFile(documents / "kit.ini");
     Find<QAction>(window.get(), "mnuOpenProject")->trigger();
     EXPECT_EQ(Shown("SD2"), "x..x..x..x..");
