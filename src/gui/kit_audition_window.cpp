@@ -36,6 +36,9 @@ constexpr int kCellHeight = 18;
 constexpr int kCaptionWidth = 112;
 constexpr int kKeyWidth = 40;
 constexpr int kPlayheadMs = 25;
+constexpr int kWidestCell = 44;
+constexpr int kBarRoom = 48;      // beside the buttons' own widths, so they never touch
+const QSize kScreenRoom(40, 80);  // left free around the window on a small screen
 
 // Wide cells for a bar, narrower as the bars grow, so 64 steps still fit a laptop screen.
 int CellWidth(int length) {
@@ -101,6 +104,8 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
         auto* b = new QPushButton(text, this);
         b->setObjectName(QString::fromLatin1(name));
         b->setMinimumHeight(25);
+        // Room around the words, as the main window's buttons have.
+        b->setMinimumWidth(std::max(75, b->fontMetrics().horizontalAdvance(text) + 24));
         bar->addWidget(b);
         return b;
     };
@@ -211,6 +216,7 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     connect(&playhead_, &QTimer::timeout, this, [this] { ShowPlayingStep(); });
 
     Refresh();
+    ShowPlayState();
     // Over the middle of the main window, but all of it on the screen.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
@@ -226,13 +232,13 @@ void TfrmKitAudition::FitTheGrid() {
     const QSize grid = grid_->sizeHint();
     const QMargins margins = layout()->contentsMargins();
     QSize wanted(std::max(grid.width() + scroll_->verticalScrollBar()->sizeHint().width(),
-                          bar_->sizeHint().width() + 48) +
+                          bar_->sizeHint().width() + kBarRoom) +
                      margins.left() + margins.right(),
                  grid.height() + bar_->sizeHint().height() + layout()->spacing() + margins.top() +
                      margins.bottom());
     // All 24 rows where the screen has the room; the grid scrolls where it has not.
     if (const QScreen* screen = this->screen()) {
-        wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 80));
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - kScreenRoom);
     }
     resize(wanted);
     // A wider grid stays on the screen.
@@ -266,7 +272,18 @@ void TfrmKitAudition::BuildCells() {
         delete number;
     }
     const int length = state_.kit.length;
-    const int width = CellWidth(length);
+    // A short grid widens its cells to the buttons above it rather than leave a bare strip,
+    // as far as the screen has room.
+    const QMargins margins = layout()->contentsMargins();
+    int across = bar_->sizeHint().width() + kBarRoom;
+    if (const QScreen* screen = this->screen()) {
+        across = std::min(across, screen->availableGeometry().width() - kScreenRoom.width() -
+                                      margins.left() - margins.right());
+    }
+    const int besideCells =
+        kCaptionWidth + kKeyWidth + scroll_->verticalScrollBar()->sizeHint().width();
+    const int width =
+        std::max(CellWidth(length), std::min(kWidestCell, (across - besideCells) / length));
     for (int step = 0; step < kMostKitSteps; ++step) {
         gridLayout_->setColumnMinimumWidth(step + 2, step < length ? width : 0);
         gridLayout_->setColumnStretch(step + 2, 0);
@@ -331,6 +348,8 @@ void TfrmKitAudition::Play() {
     if (ms <= 0) {
         loop_.stop();
         playhead_.stop();
+        ShowPlayingStep();
+        ShowPlayState();
         return;
     }
     clock_.start();
@@ -339,6 +358,7 @@ void TfrmKitAudition::Play() {
     loop_.start(ms);
     playhead_.start();
     ShowPlayingStep();
+    ShowPlayState();
 }
 
 void TfrmKitAudition::NextLoop() {
@@ -360,6 +380,13 @@ void TfrmKitAudition::Stop() {
     playhead_.stop();
     RunCommand(state_.ui, [&] { StopKitAudition(state_); });
     ShowPlayingStep();
+    ShowPlayState();
+}
+
+void TfrmKitAudition::ShowPlayState() {
+    // Play stays pressable: pressed again it starts the pattern from its first step.
+    play_->setText(loop_.isActive() ? QStringLiteral("Playing") : QStringLiteral("Play"));
+    stop_->setEnabled(loop_.isActive());
 }
 
 void TfrmKitAudition::ShowPlayingStep() {

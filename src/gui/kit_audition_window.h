@@ -66,6 +66,7 @@ class TfrmKitAudition : public QWidget {
     void Stop();
     void NextLoop();
     void ShowPlayingStep();
+    void ShowPlayState();
     // Runs a kit command as a click does; the window then shows what it left.
     template <typename F>
     void Run(F&& command);

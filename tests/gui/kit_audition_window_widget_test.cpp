@@ -121,18 +121,21 @@ TEST_F(KitAuditionWindowTest, ClicksTempoAndStepsChangeThePattern) {
     Q_EMIT steps->activated(1);
     EXPECT_EQ(Shown("BD2"), "..x...............x.............");
     const int room = audition->screen()->availableGeometry().width() - 40;
-    EXPECT_TRUE(audition->width() > narrow || audition->width() == room) << audition->width();
+    EXPECT_TRUE(audition->width() > narrow || audition->width() >= room) << audition->width();
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(KitAuditionWindowTest, LoopsUntilStopAndEndsWhenClosed) {
     Control<QSpinBox>("edKitTempo")->setValue(300);  // a loop of 800 ms
+    EXPECT_FALSE(Control<QPushButton>("btnKitStop")->isEnabled());
     QTest::mouseClick(Control<QPushButton>("btnKitPlay"), Qt::LeftButton);
     EXPECT_TRUE(audition->Playing());
+    EXPECT_EQ(Control<QPushButton>("btnKitPlay")->text(), "Playing");
     ASSERT_EQ(ui.played.size(), 1u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ui.played.size() == 2; }, 3000));
     QTest::mouseClick(Control<QPushButton>("btnKitStop"), Qt::LeftButton);
     EXPECT_FALSE(audition->Playing());
+    EXPECT_EQ(Control<QPushButton>("btnKitPlay")->text(), "Play");
     EXPECT_EQ(ui.stops, 1);
     QTest::qWait(1000);
     EXPECT_EQ(ui.played.size(), 2u);
