@@ -155,6 +155,13 @@ Result<std::optional<KitPattern>> LoadProjectPattern(const std::string& path) {
     return pattern;
 }
 
+Result<std::optional<KitPattern>> LoadProjectPattern(ByteSource& project) {
+    IniFile ini;
+    const IniRead read = ini.LoadKeys(project, kPatternSection, PatternKeys());
+    if (!read.status) return read.status;
+    return PatternOfIni(ini);
+}
+
 void ClearAllSlots(SlotTexts& slotTexts) {
     for (auto& text : slotTexts) text.clear();
 }

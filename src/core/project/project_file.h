@@ -61,6 +61,9 @@ Result<std::optional<KitPattern>> PatternOfProjectText(std::string_view projectT
 // The same for a project file; a file that is not there, or cannot be read, fails with a text
 // naming it.
 Result<std::optional<KitPattern>> LoadProjectPattern(const std::string& path);
+// The same for a project from any source; a source that cannot be read fails with the reason
+// alone, as LoadProject does.
+Result<std::optional<KitPattern>> LoadProjectPattern(ByteSource& project);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);
