@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/io/byte_source.h"
 #include "core/io/ini_file.h"
@@ -36,5 +37,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "project.ini");
     SlotTexts back;
     if (!LoadProject(reread, back) || back != texts) std::abort();
+
+    // The kit's pattern: whatever loads is written over the same text and reads back the same,
+    // with every slot and the tempo, and the slots beside it untouched.
+    MemorySource withPattern({data, size}, "project.ini");
+    const Result<std::optional<KitPattern>> pattern = LoadProjectPattern(withPattern);
+    if (!pattern || !pattern->has_value()) return 0;
+    const std::string rewritten = ProjectTextWithPattern(existing, **pattern);
+    const Result<std::optional<KitPattern>> again2 = PatternOfProjectText(rewritten);
+    if (!again2 || !again2->has_value()) std::abort();
+    const KitPattern& was = **pattern;
+    const KitPattern& now = **again2;
+    if (now.tempo.value_or(kDefaultTempo) != was.tempo.value_or(kDefaultTempo)) std::abort();
+    if (now.lines.size() != SlotCount || now.Length() != was.Length()) std::abort();
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        std::vector<bool> steps = was.lines[i].steps;
+        steps.resize(was.Length(), false);  // a short line rests to the pattern's length
+        if (now.lines[i].steps != steps) std::abort();
+    }
+    MemorySource slotsAfter(
+        {reinterpret_cast<const std::uint8_t*>(rewritten.data()), rewritten.size()}, "project.ini");
+    if (!LoadProject(slotsAfter, back) || back != texts) std::abort();
     return 0;
 }

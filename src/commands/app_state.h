@@ -1,8 +1,13 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "commands/ui.h"
+#include "core/eprom/kit_pattern.h"
+#include "core/eprom/kit_render.h"
+#include "core/eprom/slot_table.h"
 #include "core/io/ini_file.h"
 #include "core/project/app_paths.h"
 
@@ -19,7 +24,22 @@ struct DialogFolders {
     std::string Open27C400BinFile;
     std::string Save27C160BinFile;
     std::string OpenAnySound;
+    std::string KitPattern;  // opening and saving drum patterns
+    std::string KitRender;   // Export WAV of the Kit Audition window
 };
+
+// The drum pattern the Kit Audition window edits and plays, and a project keeps: one row of
+// steps per slot, all rows as long as the grid.
+struct KitGrid {
+    int length = 16;                                // steps per row
+    std::array<std::vector<bool>, SlotCount> hits;  // per slot in screen order; true: a hit
+    int tempo = kDefaultTempo;
+    int bars = kDefaultBars;  // how often Export WAV plays the pattern
+};
+
+// What the window holds on first opening: a plain rock beat over one bar of sixteenths (kicks
+// on 1 and the "and" of 3, the snare on 2 and 4, closed hi-hat eighths).
+KitGrid RockBeatGrid();
 
 // What the main window holds for the life of the program, apart from its widgets.
 struct AppState {
@@ -34,6 +54,12 @@ struct AppState {
     bool imageCreated = false;   // the 27C160 dialog made its file
     std::string previewFolder;   // where "Play as Encoded" writes what it plays (this run's
                                  // temporary folder; the system's when empty)
+    std::string projectFile;     // the project last opened or saved
+    std::string patternFile;     // the drum pattern last opened or saved
+
+    KitGrid kit = RockBeatGrid();
+    bool kitPlaying = false;  // the Kit Audition loop runs
+    std::string kitSilent;    // the slots the last loop played as silence (their keys)
 };
 
 // The request for one of the program's file dialogs, with its title, filter, proposed name

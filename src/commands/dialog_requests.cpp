@@ -73,6 +73,28 @@ FileDialogRequest DialogRequest(const AppState& state, FileDialog id) {
                     "All Files (*)|*",
                     f.OpenAnySound.empty() ? state.paths.InstrumentsDir : f.OpenAnySound,
                     ""};
+        // Patterns go with projects, renderings with images, until the user picks elsewhere.
+        case FileDialog::OpenKitPattern:
+            return {id,
+                    false,
+                    "Open Drum Pattern",
+                    "Pattern Files (*.txt)|*.txt|All Files (*)|*",
+                    f.KitPattern.empty() ? state.paths.ProjectsDir : f.KitPattern,
+                    ""};
+        case FileDialog::SaveKitPattern:
+            return {id,
+                    true,
+                    "Save Drum Pattern",
+                    "Pattern Files (*.txt)|*.txt",
+                    f.KitPattern.empty() ? state.paths.ProjectsDir : f.KitPattern,
+                    "MyKitPattern.txt"};
+        case FileDialog::SaveKitRender:
+            return {id,
+                    true,
+                    "Export the Kit Playing the Pattern as WAV",
+                    "WAV Files (*.wav)|*.wav",
+                    f.KitRender.empty() ? state.paths.OutputDir : f.KitRender,
+                    "MyKit.wav"};
     }
     return {};
 }

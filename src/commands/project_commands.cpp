@@ -1,5 +1,6 @@
 #include "commands/project_commands.h"
 
+#include "commands/kit_audition_commands.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
 #include "core/io/file_system.h"
@@ -41,13 +42,16 @@ void SaveProject(AppState& state) {
             if (texts[i] != typed[i]) ui.view.SetSlotText(i, texts[i]);
         }
     };
+    // The project keeps the kit's pattern beside the slots.
+    const KitPattern pattern = PatternOfGrid(state.kit);
     try {
-        SaveProjectFile(*chosen, texts, state.programFolder);
+        SaveProjectFile(*chosen, texts, state.programFolder, &pattern);
     } catch (...) {
         showShortened();
         throw;
     }
     showShortened();
+    state.projectFile = *chosen;
     state.paths.ProjectsDir = FolderPart(*chosen);
     state.folders.OpenProject = state.paths.ProjectsDir;
     ui.view.SetStatusText("Projects Dir: " + state.paths.ProjectsDir);
@@ -70,6 +74,8 @@ void OpenProjectFile(AppState& state, const std::string& path) {
         for (int i = 0; i < SlotCount; ++i) {
             ui.view.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
         }
+        state.projectFile = path;
+        LoadKitFromProject(state, path);
     } else if (!loaded.error().empty()) {
         ui.dialogs.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
                                Icon::None);

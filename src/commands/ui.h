@@ -25,6 +25,9 @@ enum class FileDialog {
     Save27C160BinFile,    // the 27C160 output
     OpenAnySound,         // a sound of any format, to prepare for a slot
     OpenImageForEditing,  // an EPROM image to open as 24 slot sounds
+    OpenKitPattern,       // a drum pattern for the Kit Audition window
+    SaveKitPattern,       // the Kit Audition window's pattern
+    SaveKitRender,        // the kit playing the pattern, as a WAV file
 };
 
 // What the user chose in the preparation dialog.
@@ -80,6 +83,8 @@ class Dialogs {
 
     // Starts playing a WAV file and returns at once; a new sound replaces one still playing.
     virtual void PlaySound(const std::string& path) = 0;
+    // Stops the sound playing, if any.
+    virtual void StopSound() = 0;
     // Opens a document with the desktop's viewer; false when that failed.
     virtual bool OpenDocument(const std::string& path) = 0;
 
@@ -105,6 +110,10 @@ class SlotView {
     virtual void PaintNow() = 0;
 
     virtual void CloseMainWindow() = 0;
+
+    // The kit's pattern (AppState::kit) was changed by a command: the Kit Audition window, when
+    // there is one, shows it anew.
+    virtual void KitPatternChanged() = 0;
 
     // The 27C160 dialog's four bank paths (1..4); they live in it for the whole run. Reading
     // them may make the dialog.

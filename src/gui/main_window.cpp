@@ -24,6 +24,7 @@
 #include "commands/project_commands.h"
 #include "commands/slot_commands.h"
 #include "commands/startup_commands.h"
+#include "gui/kit_audition_window.h"
 #include "gui/look.h"
 #include "gui/slot_overview_window.h"
 #include "gui/vastbank_dialog.h"
@@ -293,6 +294,14 @@ void TForm1::BuildMenus() {
     addItem(tools, "mnuOpenImageForEditing", QStringLiteral("Open EPROM Image for Editing..."),
             QStringLiteral("Open an image as 24 slot sounds and a project, without loss"),
             OpenImageForEditing);
+    tools->addSeparator();
+    QAction* audition = tools->addAction(QStringLiteral("Kit Audition..."));
+    audition->setObjectName(QStringLiteral("mnuKitAudition"));
+    const QString auditionHint =
+        QStringLiteral("Hear the 24 sounds play a drum pattern as the EPROM will hold them");
+    audition->setStatusTip(auditionHint);
+    audition->setToolTip(auditionHint);
+    connect(audition, &QAction::triggered, this, [this] { ShowKitAudition(); });
 
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -390,13 +399,16 @@ void TForm1::ShowRowMenu(int slot, const QPoint& globalPos, QLineEdit* edit) {
     menu->popup(globalPos);
 }
 
+void TForm1::MakePreviewFolder() {
+    if (previewDir_) return;
+    previewDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
+                                                  QStringLiteral("/brevik-preview-XXXXXX"));
+    // Without a folder of its own the command uses the system's.
+    if (previewDir_->isValid()) state_.previewFolder = previewDir_->path().toStdString();
+}
+
 void TForm1::PlayEncoded(int slot) {
-    if (!previewDir_) {
-        previewDir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                      QStringLiteral("/brevik-preview-XXXXXX"));
-        // Without a folder of its own the command uses the system's.
-        if (previewDir_->isValid()) state_.previewFolder = previewDir_->path().toStdString();
-    }
+    MakePreviewFolder();
     RunCommand(state_.ui, [&] { PlayAsEncoded(state_, slot); });
 }
 
@@ -410,6 +422,19 @@ void TForm1::ShowSlotOverview() {
     overview_->show();
     overview_->raise();
     overview_->activateWindow();
+}
+
+void TForm1::ShowKitAudition() {
+    MakePreviewFolder();
+    if (!audition_) audition_ = new TfrmKitAudition(state_, this);
+    audition_->setWindowState(audition_->windowState() & ~Qt::WindowMinimized);
+    audition_->show();
+    audition_->raise();
+    audition_->activateWindow();
+}
+
+void TForm1::KitPatternChanged() {
+    if (audition_) audition_->Refresh();
 }
 
 void TForm1::DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths) {

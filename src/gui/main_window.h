@@ -23,6 +23,7 @@ class QTemporaryDir;
 namespace brevik {
 
 class SlotScrollBox;
+class TfrmKitAudition;
 class TfrmSlotOverview;
 class TVastbankForm;
 
@@ -61,6 +62,7 @@ class TForm1 : public QMainWindow, public SlotView {
     // events other than user input through.
     void PaintNow() override;
     void CloseMainWindow() override;
+    void KitPatternChanged() override;
     std::string BankText(int bank) override;
     void SetBankText(int bank, const std::string& text) override;
 
@@ -88,6 +90,9 @@ class TForm1 : public QMainWindow, public SlotView {
     void ShowRowMenu(int slot, const QPoint& globalPos, QLineEdit* edit);
     void PlayEncoded(int slot);
     void ShowSlotOverview();
+    void ShowKitAudition();
+    // The folder of this run where previews are written for the player, made on first use.
+    void MakePreviewFolder();
     // Hands files dropped at a point of the window to the drop command once the drag has
     // ended, so that its questions never hold up the program the files came from.
     void DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths);
@@ -107,7 +112,9 @@ class TForm1 : public QMainWindow, public SlotView {
     int menuSlot_ = -1;  // the row whose context menu is open
     int lastSlot_ = 0;   // the row last worked on: it had the focus or opened its menu
     QPointer<TfrmSlotOverview> overview_;
-    std::unique_ptr<QTemporaryDir> previewDir_;  // what Play as Encoded plays, for this run
+    QPointer<TfrmKitAudition> audition_;
+    std::unique_ptr<QTemporaryDir> previewDir_;  // what Play as Encoded and the Kit Audition
+                                                 // play, for this run
 };
 
 }  // namespace brevik

@@ -185,6 +185,10 @@ void QtUi::PlaySound(const std::string& path) {
     playback_.Play(QString::fromStdString(path));
 }
 
+void QtUi::StopSound() {
+    playback_.Stop();
+}
+
 #ifdef Q_OS_LINUX
 namespace {
 

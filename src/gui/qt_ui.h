@@ -55,6 +55,7 @@ class QtUi final : public Dialogs {
     void BeginBusy() override;
     void EndBusy() override;
     void PlaySound(const std::string& path) override;
+    void StopSound() override;
     bool OpenDocument(const std::string& path) override;
     void ShowAboutBox() override;
     void ShowVastbankDialog() override;

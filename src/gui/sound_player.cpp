@@ -35,6 +35,10 @@ SoundPlayback::~SoundPlayback() {
     player_.reset();
 }
 
+void SoundPlayback::Stop() {
+    if (player_) QMetaObject::invokeMethod(player_.get(), "stop");
+}
+
 void SoundPlayback::Play(const QString& path) {
     if (!player_) player_ = load_();
     if (!player_) return;

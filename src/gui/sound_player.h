@@ -37,6 +37,8 @@ class SoundPlayback {
     // Stops what is playing and starts the file at `path`. A file that cannot be read plays
     // nothing, and so does a program without its player module.
     void Play(const QString& path);
+    // Stops what is playing; nothing happens without a player.
+    void Stop();
 
     // The player (nullptr before the first Play or without the module).
     QObject* Player() const { return player_.get(); }

@@ -208,6 +208,22 @@ TEST(ReadersOverBytes, ProjectAndSettingsReadTheSameFromBytes) {
     const Status refused = LoadProject(withNul, fromMemory);
     EXPECT_EQ(refused.error(), "it holds a NUL byte, so it is no text file");
 
+    // The kit's pattern beside the slots.
+    const std::string withPattern = text + "[Pattern]\nsd1=x.x.\nTEMPO=90\n";
+    test::WriteText(dir / "beat.ini", withPattern);
+    const std::vector<std::uint8_t> patternBytes(withPattern.begin(), withPattern.end());
+    MemorySource patternSource(patternBytes, "beat.ini");
+    const Result<std::optional<KitPattern>> filePattern = LoadProjectPattern(dir / "beat.ini");
+    const Result<std::optional<KitPattern>> memoryPattern = LoadProjectPattern(patternSource);
+    ASSERT_TRUE(filePattern && memoryPattern && filePattern->has_value() &&
+                memoryPattern->has_value());
+    EXPECT_EQ(KitPatternText(**filePattern), KitPatternText(**memoryPattern));
+    EXPECT_EQ((**memoryPattern).tempo, 90);
+    MemorySource nulPattern(nul, "kit.ini");
+    const Result<std::optional<KitPattern>> refusedPattern = LoadProjectPattern(nulPattern);
+    ASSERT_FALSE(refusedPattern);
+    EXPECT_EQ(refusedPattern.error(), "it holds a NUL byte, so it is no text file");
+
     AppPaths paths;
     paths.OutputDir = "/out";
     paths.ProjectsDir = "/projects";

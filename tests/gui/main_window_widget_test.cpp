@@ -293,6 +293,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {nullptr, "", ""},
         {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
          "Open an image as 24 slot sounds and a project, without loss"},
+        {nullptr, "", ""},
+        {"mnuKitAudition", "Kit Audition...",
+         "Hear the 24 sounds play a drum pattern as the EPROM will hold them"},
     };
     const std::vector<Item> help = {
         {"mnuAbout", "About", ""},

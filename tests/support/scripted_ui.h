@@ -64,6 +64,8 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::vector<std::string> statusTexts;
     std::vector<FileDialogRequest> fileDialogs;
     std::vector<std::string> played;
+    int stops = 0;       // StopSound calls
+    int kitChanges = 0;  // KitPatternChanged calls
     std::vector<std::string> documents;
     int sampleRateDialogs = 0;
     std::vector<std::pair<std::string, int>> prepareDialogs;      // source and slot asked about
@@ -107,6 +109,7 @@ class ScriptedUi : public Dialogs, public SlotView {
     }
     void EndBusy() override { --busyNow; }
     void PlaySound(const std::string& path) override { played.push_back(path); }
+    void StopSound() override { ++stops; }
     bool OpenDocument(const std::string& path) override;
     void ShowAboutBox() override { ++aboutShown; }
     void ShowVastbankDialog() override;
@@ -122,6 +125,7 @@ class ScriptedUi : public Dialogs, public SlotView {
         statusAtPaint.push_back(StatusText());
     }
     void CloseMainWindow() override { mainWindowClosed = true; }
+    void KitPatternChanged() override { ++kitChanges; }
     std::string BankText(int bank) override { return banks.at(bank - 1); }
     void SetBankText(int bank, const std::string& text) override { banks.at(bank - 1) = text; }
 

@@ -34,6 +34,39 @@ Status LineError(std::size_t number, const std::string& what) {
 
 }  // namespace
 
+Status ParseSteps(std::string_view text, std::vector<bool>& steps) {
+    if (text.size() > static_cast<std::size_t>(kMostPatternSteps)) {
+        return Failure("more than " + std::to_string(kMostPatternSteps) + " steps");
+    }
+    std::vector<bool> read;
+    read.reserve(text.size());
+    for (char c : text) {
+        if (c != 'x' && c != '.') {
+            return Failure("a step is x (a hit) or . (a rest), not " + std::string(1, c));
+        }
+        read.push_back(c == 'x');
+    }
+    steps = std::move(read);
+    return {};
+}
+
+Result<int> ParseTempo(std::string_view text) {
+    int bpm = 0;
+    const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), bpm);
+    if (ec != std::errc() || at != text.data() + text.size() || !IsTempo(bpm)) {
+        return Failure("the tempo is a whole number of BPM from " + std::to_string(kLowestTempo) +
+                       " to " + std::to_string(kHighestTempo));
+    }
+    return bpm;
+}
+
+std::string StepsText(const std::vector<bool>& steps) {
+    std::string text;
+    text.reserve(steps.size());
+    for (bool hit : steps) text += hit ? 'x' : '.';
+    return text;
+}
+
 std::size_t KitPattern::Length() const {
     std::size_t length = 0;
     for (const PatternLine& line : lines) length = std::max(length, line.steps.size());
@@ -57,20 +90,14 @@ Result<KitPattern> ParseKitPattern(std::string_view text) {
             return LineError(number, "a line is a slot key and its steps, or \"tempo\" and a BPM");
         }
         if (EqualsIgnoreAsciiCase(words[0], "tempo")) {
-            int bpm = 0;
-            const auto [at, ec] =
-                std::from_chars(words[1].data(), words[1].data() + words[1].size(), bpm);
-            if (ec != std::errc() || at != words[1].data() + words[1].size() || !IsTempo(bpm)) {
-                return LineError(number, "the tempo is a whole number of BPM from " +
-                                             std::to_string(kLowestTempo) + " to " +
-                                             std::to_string(kHighestTempo));
-            }
+            const Result<int> bpm = ParseTempo(words[1]);
+            if (!bpm) return LineError(number, bpm.error());
             if (tempoLine != 0) {
                 return LineError(number,
                                  "the tempo is set already on line " + std::to_string(tempoLine));
             }
             tempoLine = number;
-            pattern.tempo = bpm;
+            pattern.tempo = *bpm;
             continue;
         }
         const int slot = FindSlotIgnoringCase(words[0]);
@@ -80,17 +107,10 @@ Result<KitPattern> ParseKitPattern(std::string_view text) {
             return LineError(number, std::string(SlotTable[s].Key) + " has a line already, line " +
                                          std::to_string(lineOfSlot[s]));
         }
-        if (words[1].size() > static_cast<std::size_t>(kMostPatternSteps)) {
-            return LineError(number, "more than " + std::to_string(kMostPatternSteps) + " steps");
-        }
         PatternLine steps;
         steps.slot = slot;
-        for (char c : words[1]) {
-            if (c != 'x' && c != '.') {
-                return LineError(number,
-                                 "a step is x (a hit) or . (a rest), not " + std::string(1, c));
-            }
-            steps.steps.push_back(c == 'x');
+        if (Status read = ParseSteps(words[1], steps.steps); !read) {
+            return LineError(number, read.error());
         }
         lineOfSlot[s] = number;
         pattern.lines.push_back(std::move(steps));
@@ -119,7 +139,7 @@ std::string KitPatternText(const KitPattern& pattern) {
     for (const PatternLine& line : pattern.lines) {
         text += SlotTable[static_cast<std::size_t>(line.slot)].Key;
         text += ' ';
-        for (bool hit : line.steps) text += hit ? 'x' : '.';
+        text += StepsText(line.steps);
         text += '\n';
     }
     return text;

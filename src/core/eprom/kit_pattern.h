@@ -38,6 +38,14 @@ struct KitPattern {
     std::size_t Length() const;
 };
 
+// Reads the steps of one line ("x..x"): x a hit, . a rest, at most kMostPatternSteps. A
+// failure says what is wrong, without naming a line.
+Status ParseSteps(std::string_view text, std::vector<bool>& steps);
+// Reads a tempo in BPM: a whole number from kLowestTempo to kHighestTempo. A failure says so.
+Result<int> ParseTempo(std::string_view text);
+// The steps as a line holds them: x a hit, . a rest.
+std::string StepsText(const std::vector<bool>& steps);
+
 // Reads a pattern. Anything but slot lines, one tempo line, blank lines and comments fails,
 // naming the line ("line 3: ...") and what is wrong.
 Result<KitPattern> ParseKitPattern(std::string_view text);

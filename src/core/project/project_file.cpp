@@ -11,8 +11,56 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
     return text.substr(programFolder.size());
 }
 
+namespace {
+
+const std::vector<std::string>& PatternKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const SoundSlot& slot : SlotTable) k.emplace_back(slot.Key);
+        k.emplace_back(kPatternTempoKey);
+        return k;
+    }();
+    return keys;
+}
+
+// The values of PatternKeys for a pattern. Every slot gets the full length, so the section
+// alone tells how long the pattern is, even where its last steps are all rests.
+std::vector<std::string> PatternValues(const KitPattern& pattern) {
+    std::vector<std::string> values(SlotCount, std::string(pattern.Length(), '.'));
+    for (const PatternLine& line : pattern.lines) {
+        const std::string steps = StepsText(line.steps);
+        values[static_cast<std::size_t>(line.slot)].replace(0, steps.size(), steps);
+    }
+    values.push_back(std::to_string(pattern.tempo.value_or(kDefaultTempo)));
+    return values;
+}
+
+Result<std::optional<KitPattern>> PatternOfIni(const IniFile& ini) {
+    if (!ini.HasSection(kPatternSection)) return std::optional<KitPattern>();
+    const std::string section = std::string("[") + kPatternSection + "] ";
+    KitPattern pattern;
+    for (int i = 0; i < SlotCount; ++i) {
+        PatternLine line;
+        line.slot = i;
+        const std::string key(SlotTable[i].Key);
+        if (Status read = ParseSteps(ini.Read(kPatternSection, key), line.steps); !read) {
+            return Failure(section + key + ": " + read.error());
+        }
+        pattern.lines.push_back(std::move(line));
+    }
+    const std::string tempo = ini.Read(kPatternSection, kPatternTempoKey);
+    if (!tempo.empty()) {
+        const Result<int> bpm = ParseTempo(tempo);
+        if (!bpm) return Failure(section + kPatternTempoKey + ": " + bpm.error());
+        pattern.tempo = *bpm;
+    }
+    return std::optional<KitPattern>(std::move(pattern));
+}
+
+}  // namespace
+
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
-                     const std::string& programFolder) {
+                     const std::string& programFolder, const KitPattern* pattern) {
     IniFile ini;
     if (const IniRead read = ini.Load(path); !read.status) {
         throw IniWriteError(
@@ -21,6 +69,12 @@ void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
     for (int i = 0; i < SlotCount; ++i) {
         slotTexts[i] = ShortenProgramFolder(slotTexts[i], programFolder);
         ini.Write(kProjectSection, std::string(SlotTable[i].Key), slotTexts[i]);
+    }
+    if (pattern) {
+        const std::vector<std::string> values = PatternValues(*pattern);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            ini.Write(kPatternSection, PatternKeys()[k], values[k]);
+        }
     }
     ini.Save(path);
 }
@@ -79,6 +133,33 @@ Status LoadProject(ByteSource& project, SlotTexts& slotTexts, bool* hasSection) 
     if (!read.status) return read.status;
     TakeSlotTexts(ini, slotTexts, hasSection);
     return {};
+}
+
+std::string ProjectTextWithPattern(std::string_view projectText, const KitPattern& pattern) {
+    return ReplaceIniValues(projectText, kPatternSection, PatternKeys(), PatternValues(pattern));
+}
+
+Result<std::optional<KitPattern>> PatternOfProjectText(std::string_view projectText) {
+    IniFile ini;
+    ini.LoadText(std::string(projectText));
+    return PatternOfIni(ini);
+}
+
+Result<std::optional<KitPattern>> LoadProjectPattern(const std::string& path) {
+    IniFile ini;
+    const IniRead read = ini.LoadKeys(path, kPatternSection, PatternKeys());
+    if (!read.status) return Failure(path + ": " + read.status.error());
+    if (read.missing) return Failure("no project file " + path);
+    Result<std::optional<KitPattern>> pattern = PatternOfIni(ini);
+    if (!pattern) return Failure(path + ": " + pattern.error());
+    return pattern;
+}
+
+Result<std::optional<KitPattern>> LoadProjectPattern(ByteSource& project) {
+    IniFile ini;
+    const IniRead read = ini.LoadKeys(project, kPatternSection, PatternKeys());
+    if (!read.status) return read.status;
+    return PatternOfIni(ini);
 }
 
 void ClearAllSlots(SlotTexts& slotTexts) {

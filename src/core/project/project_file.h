@@ -1,16 +1,23 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/status.h"
 
+#include "core/eprom/kit_pattern.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/byte_source.h"
 
 namespace brevik {
 
 inline constexpr char kProjectSection[] = "WAV_FILES";
+// The drum pattern the kit is auditioned with: one key per slot in screen order holding its
+// steps (x a hit, . a rest), then the tempo. An older Brevik reads WAV_FILES alone and leaves
+// this section be.
+inline constexpr char kPatternSection[] = "PATTERN";
+inline constexpr char kPatternTempoKey[] = "Tempo";
 
 // A path that begins with the program folder loses that prefix, so sounds kept beside the
 // program are stored relative to it. Only the beginning counts, never the middle of a path.
@@ -21,8 +28,9 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 // existing file keeps its other sections, keys and comments. Throws IniWriteError
 // when the file cannot be written, or exists but cannot be read (saving would drop the
 // user's other sections).
+// With a pattern, section PATTERN is written too (see ProjectTextWithPattern).
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
-                     const std::string& programFolder);
+                     const std::string& programFolder, const KitPattern* pattern = nullptr);
 
 // The text of a project file holding the 24 slot texts as they are: a new one, or `existing`
 // (the text of the file it replaces) with its WAV_FILES keys replaced and every other line
@@ -38,6 +46,24 @@ Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasS
 // The same for a project from any source; a failure says why it could not be read (the
 // reason alone, as for a file).
 Status LoadProject(ByteSource& project, SlotTexts& slotTexts, bool* hasSection = nullptr);
+
+// `projectText` with its PATTERN section holding `pattern`: every slot's key in screen order,
+// its steps padded with rests to the pattern's length (a slot without a line rests
+// throughout), then Tempo (kDefaultTempo when the pattern has none). Every other line stays.
+std::string ProjectTextWithPattern(std::string_view projectText, const KitPattern& pattern);
+
+// The pattern of a project's text: nullopt without a PATTERN section (a project of an older
+// Brevik), else one line per slot in screen order with the steps its key holds (none for a
+// missing key) and the tempo when Tempo is there. Keys match in any letter case. A value
+// that is no steps or no tempo fails, naming the section and the key.
+Result<std::optional<KitPattern>> PatternOfProjectText(std::string_view projectText);
+
+// The same for a project file; a file that is not there, or cannot be read, fails with a text
+// naming it.
+Result<std::optional<KitPattern>> LoadProjectPattern(const std::string& path);
+// The same for a project from any source; a source that cannot be read fails with the reason
+// alone, as LoadProject does.
+Result<std::optional<KitPattern>> LoadProjectPattern(ByteSource& project);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);

@@ -170,5 +170,108 @@ TEST(ProjectFile, FailedSaveRaisesTheWriteError) {
     EXPECT_THROW(SaveProjectFile(dir.path(), texts, ""), IniWriteError);
 }
 
+KitPattern Beat(const char* text) {
+    Result<KitPattern> pattern = ParseKitPattern(text);
+    EXPECT_TRUE(pattern) << pattern.error();
+    return pattern ? *pattern : KitPattern{};
+}
+
+// Rows of equal length for every slot, so the section alone keeps the pattern's length even
+// where its last steps rest; the tempo closes it.
+TEST(ProjectPattern, SavedAsOneKeyPerSlotAndTheTempoAndReadBack) {
+    TempDir dir;
+    SlotTexts texts;
+    texts[0] = "kick.wav";
+    const KitPattern beat = Beat("tempo 96\nHHCL x.x.\nBD1 x.......\n");
+    SaveProjectFile(dir / "p.ini", texts, "", &beat);
+    const std::string saved = ReadText(dir / "p.ini");
+    EXPECT_NE(saved.find("[PATTERN]\nBD1=x.......\nBD2=........\nBD3=........\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("\nHHCL=x.x.....\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nChna=........\nTempo=96\n"), std::string::npos) << saved;
+    // An older Brevik reads its slots as before.
+    SlotTexts loaded;
+    ASSERT_TRUE(LoadProjectFile(dir / "p.ini", loaded));
+    EXPECT_EQ(loaded, texts);
+
+    const Result<std::optional<KitPattern>> read = LoadProjectPattern(dir / "p.ini");
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read->has_value());
+    const KitPattern& back = **read;
+    EXPECT_EQ(back.tempo, 96);
+    ASSERT_EQ(back.lines.size(), std::size_t{SlotCount});
+    for (int i = 0; i < SlotCount; ++i) {
+        EXPECT_EQ(back.lines[i].slot, i);
+        EXPECT_EQ(back.lines[i].steps.size(), 8u) << SlotTable[i].Key;
+    }
+    EXPECT_EQ(StepsText(back.lines[FindSlot("BD1")].steps), "x.......");
+    EXPECT_EQ(StepsText(back.lines[FindSlot("HHCL")].steps), "x.x.....");
+    EXPECT_EQ(ProjectTextWithPattern("", back), ProjectTextWithPattern("", beat));
+}
+
+TEST(ProjectPattern, ReplacedWhereItStandsAndOtherLinesKept) {
+    const std::string before =
+        "; mine\n[WAV_FILES]\nBD1=kick.wav\n[pattern]\ntempo=80\nbd1=x...\nMine=keep\n"
+        "[Notes]\nauthor=me\n";
+    const std::string after = ProjectTextWithPattern(before, Beat("SD1 ..x."));
+    EXPECT_EQ(after.rfind("; mine\n[WAV_FILES]\nBD1=kick.wav\n[pattern]\ntempo=120\nbd1=....\n"
+                          "Mine=keep\nBD2=....\n",
+                          0),
+              0u)
+        << after;
+    EXPECT_NE(after.find("\nSD1=..x.\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nChna=....\n[Notes]\nauthor=me\n"), std::string::npos) << after;
+}
+
+TEST(ProjectPattern, KeysInAnyCaseAndMissingOnesRest) {
+    const Result<std::optional<KitPattern>> read =
+        PatternOfProjectText("[Pattern]\nhhcl = x.x.\nsd1=..x\n");
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read->has_value());
+    const KitPattern& p = **read;
+    EXPECT_FALSE(p.tempo);  // the window's own tempo stays
+    EXPECT_EQ(p.Length(), 4u);
+    EXPECT_EQ(StepsText(p.lines[FindSlot("HHCL")].steps), "x.x.");
+    EXPECT_EQ(StepsText(p.lines[FindSlot("SD1")].steps), "..x");
+    EXPECT_TRUE(p.lines[FindSlot("BD1")].steps.empty());
+}
+
+TEST(ProjectPattern, AProjectWithoutTheSectionHasNoPattern) {
+    for (const char* text : {"", "[WAV_FILES]\nBD1=kick.wav\n", "[Other]\nBD1=x...\n"}) {
+        const Result<std::optional<KitPattern>> read = PatternOfProjectText(text);
+        ASSERT_TRUE(read) << text;
+        EXPECT_FALSE(read->has_value()) << text;
+    }
+}
+
+struct WrongPattern {
+    const char* section;
+    const char* error;
+};
+
+TEST(ProjectPattern, AWrongValueNamesTheFileAndTheKey) {
+    TempDir dir;
+    const std::string path = dir / "p.ini";
+    const WrongPattern cases[] = {
+        {"BD1=x-x.", "[PATTERN] BD1: a step is x (a hit) or . (a rest), not -"},
+        {"Tempo=301", "[PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300"},
+        {"tempo=fast", "[PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300"},
+        {"chna=xox", "[PATTERN] Chna: a step is x (a hit) or . (a rest), not o"},
+    };
+    for (const WrongPattern& c : cases) {
+        WriteText(path, std::string("[WAV_FILES]\n[PATTERN]\n") + c.section + "\n");
+        const Result<std::optional<KitPattern>> read = LoadProjectPattern(path);
+        ASSERT_FALSE(read) << c.section;
+        EXPECT_EQ(read.error(), path + ": " + c.error);
+    }
+    WriteText(path, "[PATTERN]\nSD2=" + std::string(257, '.') + "\n");
+    const Result<std::optional<KitPattern>> tooLong = LoadProjectPattern(path);
+    ASSERT_FALSE(tooLong);
+    EXPECT_EQ(tooLong.error(), path + ": [PATTERN] SD2: more than 256 steps");
+    EXPECT_FALSE(LoadProjectPattern(dir / "none.ini"));
+    EXPECT_FALSE(LoadProjectPattern(dir.path()));  // a folder cannot be read
+}
+
 }  // namespace
 }  // namespace brevik

@@ -1,0 +1,299 @@
+#include "commands/kit_audition_commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/audio/wav_header.h"
+#include "core/eprom/image_builder.h"
+#include "core/eprom/kit_render.h"
+#include "core/io/atomic_file.h"
+#include "core/io/file_system.h"
+#include "core/io/path_text.h"
+#include "core/project/project_file.h"
+
+namespace brevik {
+
+namespace {
+
+void Notice(Ui& ui, const std::string& text) {
+    ui.dialogs.ShowMessage(text, kKitCaption, Buttons::Ok, Icon::None);
+}
+
+bool ConfirmOverwrite(Ui& ui, const std::string& path) {
+    return !FileToReplaceAt(path) ||
+           ui.dialogs.ShowMessage("File already exists. Overwrite?", "Confirm Overwrite",
+                                  Buttons::OkCancel, Icon::Warning) == Answer::Ok;
+}
+
+SlotTexts CurrentSlots(const Ui& ui) {
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
+    return texts;
+}
+
+// The files besides the slots' sounds that a kit file must never replace.
+InputPaths OwnFiles(const AppState& state, bool withPattern) {
+    InputPaths files;
+    if (!state.projectFile.empty()) files.push_back(state.projectFile);
+    if (withPattern && !state.patternFile.empty()) files.push_back(state.patternFile);
+    return files;
+}
+
+std::string KeyList(const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
+    return list;
+}
+
+bool InGrid(const KitGrid& grid, int slot, int step) {
+    return slot >= 0 && slot < SlotCount && step >= 0 && step < grid.length;
+}
+
+// Writes one loop and hands it to the player; the milliseconds to the next loop, 0 when it
+// could not be made.
+int PlayOneLoop(AppState& state) {
+    Ui& ui = state.ui;
+    std::string folder = state.previewFolder;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
+    const std::string wav = JoinPath(folder, "brevik-kit-loop.wav");
+    std::vector<std::string> silent;
+    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
+        silent.emplace_back(slot.Key);
+    };
+    // One repetition: the next loop starts where the pattern begins again and cuts the tail.
+    const Result<KitRenderSummary> loop =
+        WriteKitRender(wav, CurrentSlots(ui), state.programFolder, PatternOfGrid(state.kit),
+                       state.kit.tempo, 1, onFailed, OwnFiles(state, true));
+    if (!loop) {
+        state.kitPlaying = false;
+        Notice(ui, loop.error());
+        return 0;
+    }
+    // Told once when it changes, not on every loop: a box would stop the music.
+    const std::string silentNow = KeyList(silent);
+    if (silentNow != state.kitSilent) {
+        state.kitSilent = silentNow;
+        ui.view.SetStatusText(silent.empty() ? "Kit Audition: every slot sound is found again"
+                                             : "Kit Audition: " + silentNow +
+                                                   (silent.size() == 1 ? " plays" : " play") +
+                                                   " silence, the sound file cannot be opened");
+    }
+    ui.dialogs.PlaySound(wav);
+    return KitLoopMilliseconds(state.kit);
+}
+
+}  // namespace
+
+KitGrid RockBeatGrid() {
+    KitGrid grid;
+    for (auto& row : grid.hits) row.assign(static_cast<std::size_t>(grid.length), false);
+    auto set = [&](const char* key, const char* steps) {
+        std::vector<bool>& row = grid.hits[static_cast<std::size_t>(FindSlot(key))];
+        for (std::size_t i = 0; steps[i] != '\0'; ++i) row[i] = steps[i] == 'x';
+    };
+    set("BD1", "x.......x.x.....");
+    set("SD1", "....x.......x...");
+    set("HHCL", "x.x.x.x.x.x.x.x.");
+    return grid;
+}
+
+KitPattern PatternOfGrid(const KitGrid& grid) {
+    KitPattern pattern;
+    pattern.tempo = grid.tempo;
+    for (int i = 0; i < SlotCount; ++i) {
+        const std::vector<bool>& row = grid.hits[static_cast<std::size_t>(i)];
+        if (std::find(row.begin(), row.end(), true) == row.end()) continue;
+        pattern.lines.push_back({i, row});
+    }
+    if (pattern.lines.empty()) pattern.lines.push_back({0, grid.hits[0]});
+    return pattern;
+}
+
+Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid) {
+    const std::size_t length = pattern.Length();
+    if (length > static_cast<std::size_t>(kMostKitSteps)) {
+        return Failure("the pattern has " + std::to_string(length) +
+                       " steps; the Kit Audition grid holds at most " +
+                       std::to_string(kMostKitSteps));
+    }
+    KitGrid shown = grid;
+    if (length > 0) shown.length = static_cast<int>(length);
+    for (auto& row : shown.hits) row.assign(static_cast<std::size_t>(shown.length), false);
+    for (const PatternLine& line : pattern.lines) {
+        std::vector<bool>& row = shown.hits[static_cast<std::size_t>(line.slot)];
+        std::copy(line.steps.begin(), line.steps.end(), row.begin());
+    }
+    if (pattern.tempo) shown.tempo = *pattern.tempo;
+    grid = std::move(shown);
+    return {};
+}
+
+int KitLoopMilliseconds(const KitGrid& grid) {
+    const std::uint64_t samples = StepStart(static_cast<std::uint64_t>(grid.length), grid.tempo);
+    return static_cast<int>(samples * 1000 / kSlotSampleRate);
+}
+
+int KitStepAt(const KitGrid& grid, std::int64_t ms) {
+    if (ms < 0) return 0;
+    // Step n starts at StepStart(n) = floor(n * 31250 * 15 / tempo), so it has begun by
+    // sample s while n * 31250 * 15 < (s + 1) * tempo.
+    const auto sample = static_cast<std::uint64_t>(ms) * kSlotSampleRate / 1000;
+    const std::uint64_t step =
+        ((sample + 1) * static_cast<std::uint64_t>(grid.tempo) - 1) / (kSlotSampleRate * 15);
+    return static_cast<int>(
+        std::min<std::uint64_t>(step, static_cast<std::uint64_t>(grid.length - 1)));
+}
+
+void ToggleKitStep(AppState& state, int slot, int step) {
+    if (!InGrid(state.kit, slot, step)) return;
+    std::vector<bool>& row = state.kit.hits[static_cast<std::size_t>(slot)];
+    row[static_cast<std::size_t>(step)] = !row[static_cast<std::size_t>(step)];
+    state.ui.view.KitPatternChanged();
+}
+
+void SetKitLength(AppState& state, int steps) {
+    if (steps < 1 || steps > kMostKitSteps || steps == state.kit.length) return;
+    const auto was = static_cast<std::size_t>(state.kit.length);
+    for (std::vector<bool>& row : state.kit.hits) {
+        row.resize(static_cast<std::size_t>(steps));
+        for (std::size_t i = was; i < row.size(); ++i) row[i] = row[i % was];
+    }
+    state.kit.length = steps;
+    state.ui.view.KitPatternChanged();
+}
+
+void SetKitTempo(AppState& state, int bpm) {
+    if (!IsTempo(bpm) || bpm == state.kit.tempo) return;
+    state.kit.tempo = bpm;
+    state.ui.view.KitPatternChanged();
+}
+
+void SetKitBars(AppState& state, int bars) {
+    if (!IsBarCount(bars) || bars == state.kit.bars) return;
+    state.kit.bars = bars;
+    state.ui.view.KitPatternChanged();
+}
+
+void OpenKitPattern(AppState& state) {
+    Ui& ui = state.ui;
+    const std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenKitPattern));
+    if (!chosen) return;
+    state.folders.KitPattern = FolderPart(*chosen);
+    const Result<KitPattern> pattern = ReadKitPatternFile(*chosen);
+    if (!pattern) {
+        Notice(ui, pattern.error());
+        return;
+    }
+    if (Status shown = ShowPatternInGrid(*pattern, state.kit); !shown) {
+        Notice(ui, *chosen + ": " + shown.error());
+        return;
+    }
+    state.patternFile = *chosen;
+    ui.view.KitPatternChanged();
+}
+
+void SaveKitPattern(AppState& state) {
+    Ui& ui = state.ui;
+    const std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveKitPattern));
+    if (!chosen) return;
+    // The pattern file itself may be saved over on purpose: it is the target, not an input.
+    InputPaths inputs = SlotFilePaths(CurrentSlots(ui), state.programFolder);
+    for (std::string& file : OwnFiles(state, false)) inputs.push_back(std::move(file));
+    if (Status apart = TargetIsNoInput(*chosen, inputs); !apart) {
+        Notice(ui, apart.error());
+        return;
+    }
+    if (!ConfirmOverwrite(ui, *chosen)) return;
+    if (Status written =
+            WriteFileAtomically(*chosen, KitPatternText(PatternOfGrid(state.kit)), inputs);
+        !written) {
+        Notice(ui, written.error());
+        return;
+    }
+    state.folders.KitPattern = FolderPart(*chosen);
+    state.patternFile = *chosen;
+    ui.view.SetStatusText("Pattern saved: " + *chosen);
+}
+
+void ExportKitWav(AppState& state) {
+    Ui& ui = state.ui;
+    const std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveKitRender));
+    if (!chosen) return;
+    const SlotTexts texts = CurrentSlots(ui);
+    const InputPaths ownFiles = OwnFiles(state, true);
+    // Refused before the overwrite question, with the words WriteKitRender would use.
+    InputPaths inputs = SlotFilePaths(texts, state.programFolder);
+    inputs.insert(inputs.end(), ownFiles.begin(), ownFiles.end());
+    if (Status apart = TargetIsNoInput(*chosen, inputs); !apart) {
+        Notice(ui, apart.error());
+        return;
+    }
+    if (!ConfirmOverwrite(ui, *chosen)) return;
+    std::vector<std::string> silent;
+    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
+        silent.emplace_back(slot.Key);
+    };
+    Result<KitRenderSummary> rendered = Failure("");
+    {
+        BusyCursor busy(ui);
+        rendered = WriteKitRender(*chosen, texts, state.programFolder, PatternOfGrid(state.kit),
+                                  state.kit.tempo, state.kit.bars, onFailed, ownFiles);
+    }
+    if (!rendered) {
+        Notice(ui, rendered.error());
+        return;
+    }
+    state.folders.KitRender = FolderPart(*chosen);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f",
+                  static_cast<double>(rendered->samples) / kSlotSampleRate);
+    ui.view.SetStatusText("Kit Audition: wrote " + *chosen + " (" + seconds + " s at " +
+                          std::to_string(state.kit.tempo) + " BPM, " +
+                          std::to_string(rendered->clipped) + " sample" +
+                          (rendered->clipped == 1 ? "" : "s") + " clamped to 16 bits)");
+    if (!silent.empty()) {
+        Notice(ui, "The sound file of " + KeyList(silent) + " cannot be opened: " +
+                       (silent.size() == 1 ? "it plays" : "they play") + " silence in\n" + *chosen);
+    }
+}
+
+int StartKitAudition(AppState& state) {
+    state.kitSilent.clear();
+    state.kitPlaying = true;
+    return PlayOneLoop(state);
+}
+
+int NextKitLoop(AppState& state) {
+    if (!state.kitPlaying) return 0;
+    return PlayOneLoop(state);
+}
+
+void StopKitAudition(AppState& state) {
+    state.kitPlaying = false;
+    state.ui.dialogs.StopSound();
+}
+
+void LoadKitFromProject(AppState& state, const std::string& path) {
+    Ui& ui = state.ui;
+    const Result<std::optional<KitPattern>> pattern = LoadProjectPattern(path);
+    Status shown;
+    if (!pattern) {
+        shown = pattern.status();
+    } else if (pattern->has_value()) {
+        shown = ShowPatternInGrid(**pattern, state.kit);
+        if (!shown) shown = Failure(path + ": " + shown.error());
+    } else {
+        return;  // a project of an older Brevik: the grid plays on as it is
+    }
+    if (!shown) {
+        Notice(ui, shown.error() + "\nThe Kit Audition pattern stays as it was.");
+        return;
+    }
+    ui.view.KitPatternChanged();
+}
+
+}  // namespace brevik

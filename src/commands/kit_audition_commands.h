@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "commands/app_state.h"
+#include "core/eprom/kit_pattern.h"
+
+namespace brevik {
+
+// Tools > Kit Audition...: the kit heard as a kit, playing a drum pattern, before an EPROM is
+// burnt. Every sound is what the image built from the slots as they stand will hold.
+
+inline constexpr char kKitCaption[] = "Kit Audition";
+// The grid lengths offered; a pattern of another length up to kMostKitSteps keeps its own.
+inline constexpr std::array<int, 3> kKitLengths = {16, 32, 64};
+inline constexpr int kMostKitSteps = 64;
+
+// The grid as a pattern with its tempo: a line per slot that has a hit, in screen order, each as
+// long as the grid. With no hit at all the first slot's rests stay, so the length does.
+KitPattern PatternOfGrid(const KitGrid& grid);
+
+// The grid showing `pattern`: shorter lines rest to its length (an empty pattern keeps
+// grid.length), its tempo when it has one. Fails for a pattern longer than kMostKitSteps; the
+// grid is then unchanged.
+Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid);
+
+// One repetition of the pattern, in milliseconds: where the next loop starts.
+int KitLoopMilliseconds(const KitGrid& grid);
+
+// The step of the grid sounding `ms` milliseconds after a loop began (the last step for a
+// time past the loop's end): where the window marks the beat.
+int KitStepAt(const KitGrid& grid, std::int64_t ms);
+
+// A click on a step cell: a rest becomes a hit and a hit a rest.
+void ToggleKitStep(AppState& state, int slot, int step);
+// A new grid length. Growing repeats the steps there are, so the beat goes on; shrinking cuts.
+void SetKitLength(AppState& state, int steps);
+// Tempo in BPM and the bar count of Export WAV; values out of range are ignored.
+void SetKitTempo(AppState& state, int bpm);
+void SetKitBars(AppState& state, int bars);
+
+// "Open Pattern...": a pattern file into the grid. A file that is no pattern is shown with its
+// name and line, and the grid stays as it was.
+void OpenKitPattern(AppState& state);
+// "Save Pattern...": the grid as pattern text, never over a slot's sound or the project.
+void SaveKitPattern(AppState& state);
+// "Export WAV...": the kit playing the pattern kit.bars times, the file brevik-cli render
+// writes for the same sounds, pattern, tempo and bar count.
+void ExportKitWav(AppState& state);
+
+// Play: renders one repetition of the pattern from the slots as they stand and plays it.
+// Gives the milliseconds until the next loop, or 0 when nothing could be played (the user
+// was told why) and the loop ends.
+int StartKitAudition(AppState& state);
+// The next loop, from the slots as they stand now: a sound changed in the main window is heard
+// from here on. 0 when the loop has stopped.
+int NextKitLoop(AppState& state);
+void StopKitAudition(AppState& state);
+
+// A project's PATTERN section into the grid after the project was loaded from `path`; the
+// grid stays for a project without one (an older Brevik's), and for one it cannot show, with a
+// notice saying why.
+void LoadKitFromProject(AppState& state, const std::string& path);
+
+}  // namespace brevik

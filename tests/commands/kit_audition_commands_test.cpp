@@ -1,0 +1,436 @@
+#include "commands/kit_audition_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "commands/project_commands.h"
+#include "core/eprom/kit_render.h"
+#include "core/io/atomic_file.h"
+#include "core/io/path_text.h"
+#include "core/project/project_file.h"
+#include "support/command_fixture.h"
+#include "support/fixtures.h"
+
+#ifdef BREVIK_HAS_CLI
+#include "cli/cli_run.h"
+#endif
+
+namespace brevik {
+namespace {
+
+using test::Message;
+using test::ReadBytes;
+using test::ReadText;
+using test::WriteText;
+
+const int kBD1 = FindSlot("BD1");
+const int kSD1 = FindSlot("SD1");
+const int kHHCL = FindSlot("HHCL");
+
+std::string Row(const KitGrid& grid, int slot) {
+    return StepsText(grid.hits[static_cast<std::size_t>(slot)]);
+}
+
+// n samples of a decaying tone, different for each seed, loud enough to clamp when stacked.
+std::vector<std::int16_t> Hit(std::size_t n, int seed) {
+    std::vector<std::int16_t> s(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto decay = static_cast<int>(n - k);
+        const int wave = static_cast<int>((k * static_cast<std::size_t>(7 + seed)) % 64) - 32;
+        s[k] = static_cast<std::int16_t>(wave * 900 * decay / static_cast<int>(n));
+    }
+    return s;
+}
+
+class KitAudition : public test::CommandTest {
+  protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        test::MakeFolder(home / "prog");
+        test::MakeFolder(home / "sounds");
+        test::MakeFolder(home / "out");
+        test::MakeFolder(home / "preview");
+        state.previewFolder = home / "preview";
+    }
+    // A slot sound of its own in the slot named.
+    std::string Fill(int slot, std::size_t samples, int seed) {
+        test::WavFixture fixture;
+        fixture.samples = Hit(samples, seed);
+        const std::string path =
+            home / ("sounds/" + std::string(SlotTable[slot].Key) + std::to_string(seed) + ".wav");
+        test::WriteWav(path, fixture);
+        ui.slotTexts[slot] = path;
+        return path;
+    }
+    // What WriteKitRender makes of the slots as they stand, as bytes.
+    std::vector<std::uint8_t> Rendered(const KitPattern& pattern, int tempo, int bars) {
+        const std::string path = home / "out/reference.wav";
+        const Result<KitRenderSummary> written =
+            WriteKitRender(path, ui.slotTexts, state.programFolder, pattern, tempo, bars, nullptr);
+        EXPECT_TRUE(written) << written.error();
+        return ReadBytes(path);
+    }
+    std::string Played(std::size_t i) const { return i < ui.played.size() ? ui.played[i] : ""; }
+};
+
+TEST_F(KitAudition, OpensOnAPlainRockBeat) {
+    const KitGrid& kit = state.kit;
+    EXPECT_EQ(kit.length, 16);
+    EXPECT_EQ(kit.tempo, 120);
+    EXPECT_EQ(kit.bars, 2);
+    EXPECT_EQ(KitPatternText(PatternOfGrid(kit)),
+              "tempo 120\n"
+              "BD1 x.......x.x.....\n"
+              "SD1 ....x.......x...\n"
+              "HHCL x.x.x.x.x.x.x.x.\n");
+    for (int slot = 0; slot < SlotCount; ++slot) EXPECT_EQ(Row(kit, slot).size(), 16u);
+}
+
+TEST_F(KitAudition, StepsTempoBarsAndLengthChangeTheGrid) {
+    Click([&] { ToggleKitStep(state, kBD1, 1); });
+    EXPECT_EQ(Row(state.kit, kBD1), "xx......x.x.....");
+    Click([&] { ToggleKitStep(state, kBD1, 0); });
+    EXPECT_EQ(Row(state.kit, kBD1), ".x......x.x.....");
+    EXPECT_EQ(ui.kitChanges, 2);
+
+    // Outside the grid, out of range, or no change at all: the grid and the window stay.
+    Click([&] { ToggleKitStep(state, kBD1, 16); });
+    Click([&] { ToggleKitStep(state, SlotCount, 0); });
+    Click([&] { ToggleKitStep(state, -1, 0); });
+    Click([&] { SetKitTempo(state, 29); });
+    Click([&] { SetKitTempo(state, 301); });
+    Click([&] { SetKitBars(state, 0); });
+    Click([&] { SetKitBars(state, kMostBars + 1); });
+    Click([&] { SetKitLength(state, 0); });
+    Click([&] { SetKitLength(state, kMostKitSteps + 1); });
+    EXPECT_EQ(ui.kitChanges, 2);
+
+    Click([&] { SetKitTempo(state, 96); });
+    Click([&] { SetKitBars(state, 5); });
+    EXPECT_EQ(state.kit.tempo, 96);
+    EXPECT_EQ(state.kit.bars, 5);
+
+    // Longer: the beat repeats into the new steps; shorter: cut.
+    Click([&] { SetKitLength(state, 32); });
+    EXPECT_EQ(Row(state.kit, kBD1), ".x......x.x......x......x.x.....");
+    EXPECT_EQ(Row(state.kit, kSD1), "....x.......x.......x.......x...");
+    EXPECT_EQ(Row(state.kit, 1), std::string(32, '.'));
+    Click([&] { SetKitLength(state, 8); });
+    EXPECT_EQ(Row(state.kit, kHHCL), "x.x.x.x.");
+    EXPECT_EQ(ui.kitChanges, 6);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(KitAudition, MarksTheStepThatSoundsAtATime) {
+    struct Case {
+        int tempo;
+        int length;
+        std::int64_t ms;
+        int step;
+    };
+    // At 120 BPM a sixteenth lasts 125 ms; at 97 BPM step 1 starts at sample 4832 (154.6 ms).
+    const Case cases[] = {{120, 16, 0, 0},     {120, 16, 124, 0},   {120, 16, 125, 1},
+                          {120, 16, 1999, 15}, {120, 16, 9000, 15}, {97, 16, 154, 0},
+                          {97, 16, 155, 1},    {30, 64, -5, 0}};
+    for (const Case& c : cases) {
+        KitGrid grid;
+        grid.tempo = c.tempo;
+        grid.length = c.length;
+        EXPECT_EQ(KitStepAt(grid, c.ms), c.step) << c.tempo << " BPM, " << c.ms << " ms";
+    }
+    KitGrid grid;
+    EXPECT_EQ(KitLoopMilliseconds(grid), 2000);
+    grid.tempo = 97;
+    grid.length = 12;
+    EXPECT_EQ(KitLoopMilliseconds(grid), 1855);  // 57989 samples
+}
+
+TEST_F(KitAudition, SavedPatternOpensAsItWas) {
+    Click([&] { SetKitTempo(state, 87); });
+    Click([&] { ToggleKitStep(state, FindSlot("Chna"), 15); });
+    ui.ChooseFile(home / "beat.txt");
+    Click([&] { SaveKitPattern(state); });
+    EXPECT_EQ(ui.fileDialogs[0].title, "Save Drum Pattern");
+    EXPECT_EQ(ui.fileDialogs[0].filter, "Pattern Files (*.txt)|*.txt");
+    EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyKitPattern.txt");
+    EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.ProjectsDir);
+    EXPECT_EQ(ReadText(home / "beat.txt"),
+              "tempo 87\n"
+              "BD1 x.......x.x.....\n"
+              "SD1 ....x.......x...\n"
+              "HHCL x.x.x.x.x.x.x.x.\n"
+              "Chna ...............x\n");
+    EXPECT_EQ(ui.StatusText(), "Pattern saved: " + home / "beat.txt");
+
+    const KitGrid saved = state.kit;
+    Click([&] { SetKitTempo(state, 140); });
+    Click([&] { SetKitLength(state, 32); });
+    Click([&] { ToggleKitStep(state, kBD1, 3); });
+    const int changes = ui.kitChanges;
+    ui.ChooseFile(home / "beat.txt");
+    Click([&] { OpenKitPattern(state); });
+    EXPECT_EQ(ui.fileDialogs[1].title, "Open Drum Pattern");
+    EXPECT_EQ(ui.fileDialogs[1].initialDir, home.path());  // where the pattern was saved
+    EXPECT_EQ(state.kit.length, 16);
+    EXPECT_EQ(state.kit.tempo, 87);
+    EXPECT_EQ(state.kit.hits, saved.hits);
+    EXPECT_EQ(ui.kitChanges, changes + 1);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A pattern of a length of its own keeps it; one without a tempo keeps the window's.
+    WriteText(home / "waltz.txt", "bd1 x.....x.....\nhhcl x.x.x.\nSD2 ...x\n");
+    ui.ChooseFile(home / "waltz.txt");
+    Click([&] { OpenKitPattern(state); });
+    EXPECT_EQ(state.kit.length, 12);
+    EXPECT_EQ(state.kit.tempo, 87);
+    EXPECT_EQ(Row(state.kit, kHHCL), "x.x.x.......");
+    EXPECT_EQ(Row(state.kit, FindSlot("SD2")), "...x........");
+    EXPECT_EQ(Row(state.kit, kSD1), "............");
+    EXPECT_EQ(state.patternFile, home / "waltz.txt");
+}
+
+TEST_F(KitAudition, AWrongPatternFileIsNamedWithItsLineAndTheGridStays) {
+    struct Case {
+        const char* text;
+        const char* error;  // after the file's name
+    };
+    const Case cases[] = {
+        {"tempo 100\nBD1 x...\nSD1 x.o.\n", ": line 3: a step is x (a hit) or . (a rest), not o"},
+        {"# mine\nKICK x...\n", ": line 2: KICK is no slot key"},
+        {"tempo 400\n", ": line 1: the tempo is a whole number of BPM from 30 to 300"},
+        {"BD1 x...\nbd1 ..x.\n", ": line 2: BD1 has a line already, line 1"},
+        {"BD1 x\nSD1 x...............................................................x\n",
+         ": the pattern has 65 steps; the Kit Audition grid holds at most 64"},
+    };
+    const std::string path = home / "bad pattern.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const KitGrid before = state.kit;
+        ui.messages.clear();
+        WriteText(path, c.text);
+        ui.ChooseFile(path);
+        Click([&] { OpenKitPattern(state); });
+        EXPECT_EQ(
+            ui.messages,
+            (std::vector<Message>{{path + c.error, "Kit Audition", Buttons::Ok, Icon::None}}));
+        EXPECT_EQ(state.kit.hits, before.hits);
+        EXPECT_EQ(state.kit.tempo, before.tempo);
+        EXPECT_EQ(state.kit.length, before.length);
+    }
+    EXPECT_EQ(ui.kitChanges, 0);
+    EXPECT_TRUE(state.patternFile.empty());
+
+    // Cancelled: nothing asked, nothing changed.
+    ui.CancelFileDialog();
+    ui.messages.clear();
+    Click([&] { OpenKitPattern(state); });
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(KitAudition, ExportWritesWhatTheRendererWritesForTheSameInputs) {
+    Fill(kBD1, 4000, 1);
+    Fill(kSD1, 3000, 2);
+    Fill(kHHCL, 900, 3);
+    ui.slotTexts[FindSlot("Crs1")] = home / "sounds/gone.wav";  // plays silence
+    Click([&] { SetKitTempo(state, 97); });
+    Click([&] { SetKitBars(state, 3); });
+    Click([&] { ToggleKitStep(state, FindSlot("Crs1"), 0); });
+    ui.ChooseFile(home / "out/kit.wav");
+    Click([&] { ExportKitWav(state); });
+    EXPECT_EQ(ui.fileDialogs[0].title, "Export the Kit Playing the Pattern as WAV");
+    EXPECT_EQ(ui.fileDialogs[0].filter, "WAV Files (*.wav)|*.wav");
+    EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyKit.wav");
+    EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.OutputDir);
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"The sound file of Crs1 cannot be opened: it plays silence "
+                                     "in\n" +
+                                         home / "out/kit.wav",
+                                     "Kit Audition", Buttons::Ok, Icon::None}}));
+    EXPECT_EQ(ui.busyCount, 1);
+    EXPECT_EQ(ui.busyNow, 0);
+
+    const std::vector<std::uint8_t> exported = ReadBytes(home / "out/kit.wav");
+    EXPECT_EQ(exported, Rendered(PatternOfGrid(state.kit), 97, 3));
+    // Three bars of 16 sixteenths at 97 BPM end where step 48 would start, at sample 231958:
+    // every sound has died away by then.
+    EXPECT_EQ(exported.size(), 44u + 2 * 231958u);
+    EXPECT_EQ(ui.StatusText().rfind("Kit Audition: wrote " + home / "out/kit.wav" + " (", 0), 0u)
+        << ui.StatusText();
+
+    // Another folder next time: the one exported to.
+    ui.ChooseFile(home / "out/kit.wav").Answer(Answer::Cancel);
+    Click([&] { ExportKitWav(state); });
+    EXPECT_EQ(ui.fileDialogs[1].initialDir, home / "out");
+    EXPECT_EQ(ui.messages.back(), (Message{"File already exists. Overwrite?", "Confirm Overwrite",
+                                           Buttons::OkCancel, Icon::Warning}));
+    EXPECT_EQ(ReadBytes(home / "out/kit.wav"), exported);
+
+#ifdef BREVIK_HAS_CLI
+    // brevik-cli render on the project and pattern the window saves writes the same bytes.
+    ui.ChooseFile(home / "out/kit.ini");
+    Click([&] { SaveProject(state); });
+    ui.ChooseFile(home / "out/beat.txt");
+    Click([&] { SaveKitPattern(state); });
+    std::ostringstream out, err;
+    const int status = RunCli({"render", home / "out/kit.ini", "--pattern", home / "out/beat.txt",
+                               "-o", home / "out/cli.wav", "--tempo", "97", "--bars", "3"},
+                              out, err, state.programFolder);
+    EXPECT_EQ(status, 1) << err.str();  // Crs1's file is missing, as above
+    EXPECT_EQ(ReadBytes(home / "out/cli.wav"), exported);
+#endif
+}
+
+TEST_F(KitAudition, ExportNeverReplacesASoundTheProjectOrThePattern) {
+    const std::string kick = Fill(kBD1, 500, 1);
+    const std::vector<std::uint8_t> kickBytes = ReadBytes(kick);
+    ui.ChooseFile(home / "out/kit.ini");
+    Click([&] { SaveProject(state); });
+    ui.ChooseFile(home / "out/beat.txt");
+    Click([&] { SaveKitPattern(state); });
+    const std::string project = ReadText(home / "out/kit.ini");
+    const std::string pattern = ReadText(home / "out/beat.txt");
+    ui.messages.clear();
+
+    for (const std::string& target : {kick, home / "out/kit.ini", home / "out/beat.txt"}) {
+        SCOPED_TRACE(target);
+        // The message WriteKitRender gives for the same call, shown as it is and before any
+        // question about replacing the file.
+        const Result<KitRenderSummary> refused =
+            WriteKitRender(target, ui.slotTexts, state.programFolder, PatternOfGrid(state.kit), 120,
+                           2, nullptr, {home / "out/kit.ini", home / "out/beat.txt"});
+        ASSERT_FALSE(refused);
+        ui.messages.clear();
+        ui.ChooseFile(target);
+        Click([&] { ExportKitWav(state); });
+        EXPECT_EQ(
+            ui.messages,
+            (std::vector<Message>{{refused.error(), "Kit Audition", Buttons::Ok, Icon::None}}));
+    }
+    EXPECT_EQ(ReadBytes(kick), kickBytes);
+    EXPECT_EQ(ReadText(home / "out/kit.ini"), project);
+    EXPECT_EQ(ReadText(home / "out/beat.txt"), pattern);
+
+    // Nor does a pattern go over a slot's sound or the project.
+    for (const std::string& target : {kick, home / "out/kit.ini"}) {
+        ui.messages.clear();
+        ui.ChooseFile(target);
+        Click([&] { SaveKitPattern(state); });
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_NE(ui.messages[0].text.find(target), std::string::npos) << ui.messages[0].text;
+    }
+    EXPECT_EQ(ReadBytes(kick), kickBytes);
+    EXPECT_EQ(ReadText(home / "out/kit.ini"), project);
+}
+
+TEST_F(KitAudition, EachLoopPlaysTheSlotsAsTheyStandThen) {
+    Fill(kBD1, 3000, 1);
+    Fill(kSD1, 2000, 2);
+    KitPattern loop = PatternOfGrid(state.kit);
+    int ms = 0;
+    Click([&] { ms = StartKitAudition(state); });
+    EXPECT_EQ(ms, 2000);  // 16 sixteenths at 120 BPM
+    ASSERT_EQ(ui.played.size(), 1u);
+    EXPECT_EQ(FolderPart(Played(0)), home / "preview");
+    EXPECT_EQ(ReadBytes(Played(0)), Rendered(loop, 120, 1));
+
+    // The main window's slot changes, and so do the tempo and a step: the next loop has them.
+    Fill(kBD1, 5000, 7);
+    Click([&] { SetKitTempo(state, 150); });
+    Click([&] { ToggleKitStep(state, kSD1, 15); });
+    loop = PatternOfGrid(state.kit);
+    Click([&] { ms = NextKitLoop(state); });
+    EXPECT_EQ(ms, 1600);
+    ASSERT_EQ(ui.played.size(), 2u);
+    EXPECT_EQ(ReadBytes(Played(1)), Rendered(loop, 150, 1));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.statusTexts.empty());
+
+    Click([&] { StopKitAudition(state); });
+    EXPECT_EQ(ui.stops, 1);
+    Click([&] { ms = NextKitLoop(state); });
+    EXPECT_EQ(ms, 0);
+    EXPECT_EQ(ui.played.size(), 2u);
+}
+
+TEST_F(KitAudition, LoopsTellOnceWhichSlotsPlaySilence) {
+    const std::string kick = Fill(kBD1, 3000, 1);
+    ui.slotTexts[kBD1] = home / "sounds/gone.wav";
+    ui.slotTexts[kSD1] = home / "sounds/gone too.wav";
+    Click([&] { StartKitAudition(state); });
+    Click([&] { NextKitLoop(state); });
+    ui.slotTexts[kSD1].clear();
+    Click([&] { NextKitLoop(state); });
+    ui.slotTexts[kBD1] = kick;
+    Click([&] { NextKitLoop(state); });
+    Click([&] { NextKitLoop(state); });
+    EXPECT_EQ(ui.statusTexts,
+              (std::vector<std::string>{
+                  "Kit Audition: BD1, SD1 play silence, the sound file cannot be opened",
+                  "Kit Audition: BD1 plays silence, the sound file cannot be opened",
+                  "Kit Audition: every slot sound is found again"}));
+    EXPECT_EQ(ui.played.size(), 5u);
+    EXPECT_TRUE(ui.messages.empty());  // no box stops the music
+}
+
+TEST_F(KitAudition, APreviewThatCannotBeWrittenEndsTheLoopWithItsReason) {
+    state.previewFolder = home / "no such folder";
+    int ms = -1;
+    Click([&] { ms = StartKitAudition(state); });
+    EXPECT_EQ(ms, 0);
+    EXPECT_FALSE(state.kitPlaying);
+    EXPECT_TRUE(ui.played.empty());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find(home / "no such folder"), std::string::npos)
+        << ui.messages[0].text;
+}
+
+TEST_F(KitAudition, TheProjectKeepsThePattern) {
+    Click([&] { SetKitLength(state, 32); });
+    Click([&] { ToggleKitStep(state, FindSlot("Chna"), 31); });
+    Click([&] { SetKitTempo(state, 101); });
+    const KitGrid saved = state.kit;
+    ui.ChooseFile(home / "kit.ini");
+    Click([&] { SaveProject(state); });
+    const std::string text = ReadText(home / "kit.ini");
+    EXPECT_NE(text.find("[PATTERN]\nBD1=x.......x.x.....x.......x.x.....\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nChna=...............................x\nTempo=101\n"), std::string::npos)
+        << text;
+
+    state.kit = RockBeatGrid();
+    const int changes = ui.kitChanges;
+    ui.ChooseFile(home / "kit.ini");
+    Click([&] { OpenProject(state); });
+    EXPECT_EQ(state.kit.length, 32);
+    EXPECT_EQ(state.kit.tempo, 101);
+    EXPECT_EQ(state.kit.hits, saved.hits);
+    EXPECT_EQ(ui.kitChanges, changes + 1);
+
+    // An older project has no pattern: the grid plays on as it is, and nothing is said.
+    WriteText(home / "old.ini", "[WAV_FILES]\nBD1=" + home / "kick.wav" + "\n");
+    ui.ChooseFile(home / "old.ini");
+    Click([&] { OpenProject(state); });
+    EXPECT_EQ(ui.slotTexts[kBD1], home / "kick.wav");
+    EXPECT_EQ(state.kit.hits, saved.hits);
+    EXPECT_EQ(ui.kitChanges, changes + 1);
+    EXPECT_TRUE(ui.messages.empty());
+
+    // A pattern the grid cannot take: the slots load, the grid stays, and the user is told.
+    WriteText(home / "bad.ini",
+              "[WAV_FILES]\nBD1=" + home / "snare.wav" + "\n[PATTERN]\nBD1=x..x\nTempo=9\n");
+    ui.ChooseFile(home / "bad.ini");
+    Click([&] { OpenProject(state); });
+    EXPECT_EQ(ui.slotTexts[kBD1], home / "snare.wav");
+    EXPECT_EQ(state.kit.hits, saved.hits);
+    EXPECT_EQ(state.kit.tempo, 101);
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{
+                  {home / "bad.ini" +
+                       ": [PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300\n"
+                       "The Kit Audition pattern stays as it was.",
+                   "Kit Audition", Buttons::Ok, Icon::None}}));
+}
+
+}  // namespace
+}  // namespace brevik
