@@ -5,13 +5,6 @@ import { SLOT_RATE } from './sound.js';
 
 const STEP_COUNTS = [16, 32, 64];
 
-// What the grid holds on first opening: a plain rock beat over one bar of sixteenths (the
-// kick on 1 and the "and" of 3, the snare on 2 and 4, closed hi-hat eighths).
-const ROCK_BEAT = {
-  BD1: 'x.........x.....',
-  SD1: '....x.......x...',
-  HHCL: 'x.x.x.x.x.x.x.x.',
-};
 
 const WAV_HEADER_BYTES = 44;  // MonoWavBytes writes the plain header
 // A change while the kit plays is heard from the next loop start; a burst of clicks renders once.
@@ -78,11 +71,9 @@ export class Audition {
     $('#audition-grid').addEventListener('keydown', (e) => this.moveFocus(e));
   }
 
+  // The rock beat the desktop program opens on too, from the core.
   setRockBeat() {
-    this.length = 16;
-    this.hits = this.core.slots.map((slot) =>
-      [...(ROCK_BEAT[slot.key] ?? '.'.repeat(16))].map((c) => c === 'x'));
-    this.tempo = this.core.kit.defaultTempo;
+    this.setPattern(this.core.readPattern(this.core.kit.rockBeat));
   }
 
   // A pattern as the core read it, on a grid of 16, 32 or 64 steps (the fewest that hold it;

@@ -88,13 +88,11 @@ int PlayOneLoop(AppState& state) {
 KitGrid RockBeatGrid() {
     KitGrid grid;
     for (auto& row : grid.hits) row.assign(static_cast<std::size_t>(grid.length), false);
-    auto set = [&](const char* key, const char* steps) {
-        std::vector<bool>& row = grid.hits[static_cast<std::size_t>(FindSlot(key))];
-        for (std::size_t i = 0; steps[i] != '\0'; ++i) row[i] = steps[i] == 'x';
-    };
-    set("BD1", "x.......x.x.....");
-    set("SD1", "....x.......x...");
-    set("HHCL", "x.x.x.x.x.x.x.x.");
+    const Result<KitPattern> rock = ParseKitPattern(kRockBeat);
+    for (const PatternLine& line : rock->lines) {
+        std::vector<bool>& row = grid.hits[static_cast<std::size_t>(line.slot)];
+        std::copy(line.steps.begin(), line.steps.end(), row.begin());
+    }
     return grid;
 }
 

@@ -156,7 +156,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
         ",\"highestTempo\":" + std::to_string(kHighestTempo) +
         ",\"defaultBars\":" + std::to_string(kDefaultBars) +
         ",\"mostBars\":" + std::to_string(kMostBars) +
-        ",\"mostRenderedSteps\":" + std::to_string(kMostRenderedSteps) + "}" + ",\"slots\":[";
+        ",\"mostRenderedSteps\":" + std::to_string(kMostRenderedSteps) +
+        ",\"rockBeat\":" + Quoted(kRockBeat) + "}" + ",\"slots\":[";
     bool first = true;
     for (const SoundSlot& s : SlotTable) {
         if (!first) json += ',';

@@ -400,7 +400,7 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.deepEqual(Object.keys(steps), Object.keys(slots));
     const rests = '.'.repeat(16);
     for (const [key, s] of Object.entries(steps)) {
-      const expected = { BD1: 'x.........x.....', SD1: '....x.......x...',
+      const expected = { BD1: 'x.......x.x.....', SD1: '....x.......x...',
         HHCL: 'x.x.x.x.x.x.x.x.' }[key] ?? rests;
       assert.equal(s, expected, key);
     }

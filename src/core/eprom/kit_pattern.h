@@ -23,6 +23,14 @@ namespace brevik {
 inline constexpr int kDefaultTempo = 120;
 inline constexpr int kLowestTempo = 30;
 inline constexpr int kHighestTempo = 300;
+// What a kit audition holds on first opening, in the desktop program and on the page: a plain
+// rock beat over one bar of sixteenths (the kick on 1, 3 and the "and" of 3, the snare on 2
+// and 4, closed hi-hat eighths).
+inline constexpr char kRockBeat[] =
+    "BD1  x.......x.x.....\n"
+    "SD1  ....x.......x...\n"
+    "HHCL x.x.x.x.x.x.x.x.\n";
+
 // No line holds more steps: 16 bars of sixteenths.
 inline constexpr int kMostPatternSteps = 256;
 
