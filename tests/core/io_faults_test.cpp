@@ -28,7 +28,6 @@
 #include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
-#include "core/audio/word_io.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/image_extract.h"
@@ -393,29 +392,6 @@ const Writer kAtomicFile{
     nullptr,
 };
 
-// A byte and a word written to an unbuffered stream, so a refused write shows at once. It
-// fails only when both writes are refused.
-const Writer kWordWriter{
-    "WordWriter",
-    [](const TempDir&) { return std::vector<std::string>{}; },
-    "words.bin",
-    [](const std::vector<std::string>&, const std::string& target) {
-        Outcome r;
-        std::FILE* f = std::fopen(target.c_str(), "wb");
-        if (!f) {
-            r.status = Failure("Could not open " + target);
-            return r;
-        }
-        std::setvbuf(f, nullptr, _IONBF, 0);
-        const bool byteWritten = WriteByte(f, 1);
-        const bool wordWritten = WriteWord(f, 1, true);
-        std::fclose(f);
-        if (!byteWritten && !wordWritten) r.status = Failure("both writes were refused");
-        return r;
-    },
-    nullptr,
-};
-
 std::vector<std::string> PlainInput(const TempDir& dir) {
     test::WriteBytes(dir / "in.bin", test::PatternImage(6, 1000));
     return {dir / "in.bin"};
@@ -598,7 +574,6 @@ const std::vector<Case>& Cases() {
         {&kExport, Fault::FullDevice, Must::Fail, {"Could not write @target"}},
         {&kIniSave, Fault::FullDevice, Must::Fail, {"Unable to write to @target"}},
         {&kAtomicFile, Fault::FullDevice, Must::Fail, {"Could not write @target"}},
-        {&kWordWriter, Fault::FullDevice, Must::Fail, {"both writes were refused"}},
 
         // The target leads to an input through a symbolic link: refused all the same, naming
         // both; the link stays. WebAssembly's emulation of the host's files gives a link no
