@@ -170,6 +170,10 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
     return ShapePreparedSamples(std::move(mono), options);
 }
 
+// Reading stops at kMaxPreparedSamples and shaping never lengthens a sound, so a prepared
+// sound always fits a WAV header's size fields.
+static_assert(kMaxPreparedSamples * 2 <= kMaxWavDataBytes);
+
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
                     const PrepareOptions& options, std::uint64_t* nonFiniteSamples) {
     // Refused before the source is read; the writer checks the same again.
@@ -177,9 +181,6 @@ Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
     Result<std::vector<std::int16_t>> samples =
         PrepareSamples(inputPath, options, nonFiniteSamples);
     if (!samples) return samples.status();
-    if (samples->size() * 2 > kMaxWavDataBytes) {
-        return Failure("Could not prepare " + inputPath + ": the sound is far too long");
-    }
     return WriteMonoWav(outputPath, {inputPath}, kSlotSampleRate, *samples);
 }
 
