@@ -62,10 +62,6 @@ struct AppState {
     std::string kitSilent;    // the slots the last loop played as silence (their keys)
 };
 
-// The request for one of the program's file dialogs, with its title, filter, proposed name
-// and the initial folder it holds now.
-FileDialogRequest DialogRequest(const AppState& state, FileDialog id);
-
 // Runs one command. An error that ends it (a settings or project file that cannot be
 // written) is shown through the error report, and the program carries on.
 template <typename Command>

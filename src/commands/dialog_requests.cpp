@@ -1,4 +1,4 @@
-#include "commands/app_state.h"
+#include "commands/dialog_requests.h"
 
 namespace brevik {
 

@@ -1,5 +1,6 @@
 #include "commands/edit_image_commands.h"
 
+#include "commands/dialog_requests.h"
 #include "commands/own_input_guard.h"
 #include "commands/project_commands.h"
 #include "core/eprom/image_extract.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "commands/dialog_requests.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/kit_render.h"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "commands/dialog_requests.h"
 #include "commands/project_commands.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"

@@ -1,5 +1,6 @@
 #include "commands/project_commands.h"
 
+#include "commands/dialog_requests.h"
 #include "commands/kit_audition_commands.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"

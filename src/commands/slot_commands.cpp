@@ -1,5 +1,6 @@
 #include "commands/slot_commands.h"
 
+#include "commands/dialog_requests.h"
 #include "commands/own_input_guard.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
