@@ -1,7 +1,7 @@
+#include "core/audio/prepare_shape.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "core/audio/sound_prepare.h"
 
 namespace brevik {
 
