@@ -1,10 +1,15 @@
 #include "commands/slot_commands.h"
 
+#include <filesystem>
+
 #include "commands/dialog_requests.h"
 #include "commands/own_input_guard.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
+#include "core/audio/wav_header.h"
+#include "core/eprom/slot_analysis.h"
+#include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
@@ -109,6 +114,23 @@ bool FillSlotFromFile(AppState& state, int slot, const std::string& path) {
 void PlaySlot(AppState& state, int slot) {
     std::string text = state.ui.view.SlotText(slot);
     if (ToLowerAscii(FileNameExtension(text)) == ".wav") state.ui.dialogs.PlaySound(text);
+}
+
+void PlayAsEncoded(AppState& state, int slot) {
+    SlotReport report =
+        AnalyzeSlot(SlotTable[slot], state.ui.view.SlotText(slot), state.programFolder);
+    if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
+    std::string folder = state.previewFolder;
+    if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
+    std::string wav =
+        JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
+    // The preview is made from the slot's sound, which it must never replace.
+    const InputPaths source{ResolveSlotPath(state.ui.view.SlotText(slot), state.programFolder)};
+    if (Status written = WriteMonoWav(wav, source, kSlotSampleRate, report.heard); !written) {
+        state.ui.dialogs.ShowMessage(written.error(), "Error", Buttons::Ok, Icon::None);
+        return;
+    }
+    state.ui.dialogs.PlaySound(wav);
 }
 
 void RemoveSlot(AppState& state, int slot) {

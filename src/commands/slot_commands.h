@@ -16,6 +16,9 @@ bool FillSlotFromFile(AppState& state, int slot, const std::string& path);
 
 // Play the slot's WAV file in the background; anything else is silently ignored.
 void PlaySlot(AppState& state, int slot);
+// The slot row's "Play as Encoded": plays what the image will hold for the slot (cut to its
+// range, encoded and decoded back) at 31250 Hz through the same player as Play.
+void PlayAsEncoded(AppState& state, int slot);
 // Empty the slot.
 void RemoveSlot(AppState& state, int slot);
 

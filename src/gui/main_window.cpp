@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "commands/drop_commands.h"
 #include "commands/edit_image_commands.h"
 #include "commands/image_commands.h"
 #include "commands/prepare_commands.h"

@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-#include "commands/prepare_commands.h"
+#include "commands/slot_overview_commands.h"
 #include "gui/look.h"
 
 namespace brevik {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 #endif
 
+#include "core/audio/sample_code.h"
 #include "core/audio/ulaw.h"
+#include "core/eprom/image_builder.h"
 #include "core/io/ini_file.h"
 #include "support/command_fixture.h"
 #include "support/fixtures.h"
@@ -207,6 +209,30 @@ TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
     Click([&] { BrowseSlot(state, bd1); });
     ExpectNoTemporaryFileIn(home / "no-such-folder/Brevik.ini", home / "no-such-folder");
     EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
+}
+
+TEST_F(SlotCommands, PlayAsEncodedPlaysWhatTheImageHolds) {
+    state.previewFolder = home.path();
+    Click([&] { PlayAsEncoded(state, bd1); });
+    EXPECT_TRUE(ui.played.empty());  // an empty slot plays nothing
+
+    test::WriteRampWav(home / "ramp.wav", 5000);  // longer than BD1's 4,096 samples
+    ui.slotTexts[bd1] = home / "ramp.wav";
+    Click([&] { PlayAsEncoded(state, bd1); });
+    ASSERT_EQ(ui.played.size(), 1u);
+    auto wav = ReadBytes(ui.played[0]);
+    EXPECT_EQ(test::Le32(wav, 24), 31250u);
+    ASSERT_EQ(wav.size(), 44u + 8192u);
+
+    SlotTexts texts;
+    texts[bd1] = home / "ramp.wav";
+    ASSERT_TRUE(BuildEpromImage(home / "image.bin", texts, "", nullptr));
+    auto image = ReadBytes(home / "image.bin");
+    for (std::size_t k = 0; k < 4096; ++k) {
+        ASSERT_EQ(static_cast<std::int16_t>(test::Le16(wav, 44 + 2 * k)),
+                  OffsetToPcm(CodeToOffset(test::Le16(image, 2 * (1024 + k)))))
+            << k;
+    }
 }
 
 TEST(SampleRateEntry, OnlyFiveDigitsFrom10000To99999) {

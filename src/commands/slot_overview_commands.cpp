@@ -1,0 +1,17 @@
+#include "commands/slot_overview_commands.h"
+
+#include "core/eprom/slot_table.h"
+
+namespace brevik {
+
+std::vector<SlotReport> OverviewReports(AppState& state) {
+    std::vector<SlotReport> reports;
+    reports.reserve(SlotCount);
+    for (int i = 0; i < SlotCount; ++i) {
+        reports.push_back(
+            AnalyzeSlot(SlotTable[i], state.ui.view.SlotText(i), state.programFolder));
+    }
+    return reports;
+}
+
+}  // namespace brevik
