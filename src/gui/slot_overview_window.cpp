@@ -30,9 +30,6 @@ const QColor kWaveGround(255, 255, 255);
 const QColor kWaveAxis(210, 210, 210);
 const QColor kWaveFrame(128, 128, 128);
 
-// A report's peak at or below this is silence (the quietest sample that is not zero is about
-// -90 dBFS).
-
 constexpr int kRowMarginX = 8;
 constexpr int kRowMarginY = 2;
 constexpr int kColumnGap = 10;
@@ -53,33 +50,6 @@ QLabel* AddColumnLabel(QWidget* parent, QBoxLayout* layout, const QString& name,
     if (width > 0) label->setFixedWidth(width);
     layout->addWidget(label, width > 0 ? 0 : 1);
     return label;
-}
-
-// The widths of the text columns: each as wide as its widest possible text.
-struct Columns {
-    int caption = 0;
-    int used = 0;
-    int peak = 0;
-    int marks = 0;
-};
-
-Columns MeasureColumns(const QFont& plain, const QFont& bold) {
-    const QFontMetrics p(plain), b(bold);
-    Columns c;
-    for (const SoundSlot& s : SlotTable) {
-        c.caption = std::max(c.caption, b.horizontalAdvance(Q(s.Caption)));
-    }
-    c.caption = std::max(c.caption, b.horizontalAdvance(QStringLiteral("Slot")));
-    c.used = std::max(p.horizontalAdvance(QStringLiteral("100 %")),
-                      b.horizontalAdvance(QStringLiteral("Used")));
-    c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")),
-                      b.horizontalAdvance(QStringLiteral("Peak")));
-    // Room for the usual one or two marks; the column and the window widen for more.
-    c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
-    c.caption += 4;
-    c.used += 4;
-    c.peak += 4;
-    return c;
 }
 
 }  // namespace
@@ -153,8 +123,58 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->setSpacing(6);
+    QWidget* heading = BuildHeading(bold, widths);
+    outer->addWidget(heading);
 
-    // Column headings over the rows.
+    QWidget* table = BuildRows(plain, bold, widths);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ovScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(table);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("btnRefresh"));
+    refresh->setFixedSize(75, 25);
+    connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    buttons->addWidget(refresh);
+    outer->addLayout(buttons);
+
+    // All 24 rows at once where the screen has the room; the rows scroll where it has not.
+    // Beside the rows: the margins, the headings, the button and the spacing between them.
+    const QSize rows = table->sizeHint();
+    const QSize wanted(
+        rows.width() + 16 + scroll->verticalScrollBar()->sizeHint().width(),
+        rows.height() + 16 + heading->sizeHint().height() + refresh->height() + 2 * 6);
+    fullWidth_ = wanted.width();
+    PlaceOnScreen(wanted, parent);
+}
+
+TfrmSlotOverview::Columns TfrmSlotOverview::MeasureColumns(const QFont& plain, const QFont& bold) {
+    const QFontMetrics p(plain), b(bold);
+    Columns c;
+    for (const SoundSlot& s : SlotTable) {
+        c.caption = std::max(c.caption, b.horizontalAdvance(Q(s.Caption)));
+    }
+    c.caption = std::max(c.caption, b.horizontalAdvance(QStringLiteral("Slot")));
+    c.used = std::max(p.horizontalAdvance(QStringLiteral("100 %")),
+                      b.horizontalAdvance(QStringLiteral("Used")));
+    c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")),
+                      b.horizontalAdvance(QStringLiteral("Peak")));
+    // Room for the usual one or two marks; the column and the window widen for more.
+    c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
+    c.caption += 4;
+    c.used += 4;
+    c.peak += 4;
+    return c;
+}
+
+// Column headings over the rows.
+QWidget* TfrmSlotOverview::BuildHeading(const QFont& bold, const Columns& widths) {
     auto* heading = new QWidget(this);
     heading->setObjectName(QStringLiteral("ovHeading"));
     auto* headingLayout = new QHBoxLayout(heading);
@@ -170,8 +190,10 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     headingLabel("ovHeadUsed", "Used", widths.used, Qt::AlignRight);
     headingLabel("ovHeadPeak", "Peak", widths.peak, Qt::AlignRight);
     headingLabel("ovHeadMarks", "Marks", 0, Qt::AlignLeft);
-    outer->addWidget(heading);
+    return heading;
+}
 
+QWidget* TfrmSlotOverview::BuildRows(const QFont& plain, const QFont& bold, const Columns& widths) {
     auto* table = new QWidget;
     table->setObjectName(QStringLiteral("ovRows"));
     auto* tableLayout = new QVBoxLayout(table);
@@ -203,43 +225,22 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
         r.marks->setMinimumWidth(widths.marks);
         tableLayout->addWidget(row);
     }
+    return table;
+}
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ovScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(table);
-    outer->addWidget(scroll, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
-    refresh->setObjectName(QStringLiteral("btnRefresh"));
-    refresh->setFixedSize(75, 25);
-    connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
-    buttons->addWidget(refresh);
-    outer->addLayout(buttons);
-
-    // All 24 rows at once where the screen has the room; the rows scroll where it has not.
-    // Beside the rows: the margins, the headings, the button and the spacing between them.
-    const QSize rows = table->sizeHint();
-    QSize wanted(rows.width() + 16 + scroll->verticalScrollBar()->sizeHint().width(),
-                 rows.height() + 16 + heading->sizeHint().height() + refresh->height() + 2 * 6);
-    fullWidth_ = wanted.width();
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+void TfrmSlotOverview::PlaceOnScreen(QSize size, const QWidget* mainWindow) {
+    const QScreen* screen = mainWindow ? mainWindow->screen() : QGuiApplication::primaryScreen();
     if (!screen) {
-        resize(wanted);
+        resize(size);
         return;
     }
     const QRect room = screen->availableGeometry();
-    wanted = wanted.boundedTo(room.size() - QSize(40, 80));
-    resize(wanted);
-    // Over the middle of the main window, but all of it on the screen.
-    QRect place(QPoint(), wanted);
-    place.moveCenter(parent ? parent->frameGeometry().center() : room.center());
-    move(Inside(place.x(), room.x(), room.width(), wanted.width()),
-         Inside(place.y(), room.y(), room.height(), wanted.height()));
+    size = size.boundedTo(room.size() - QSize(40, 80));
+    resize(size);
+    QRect place(QPoint(), size);
+    place.moveCenter(mainWindow ? mainWindow->frameGeometry().center() : room.center());
+    move(Inside(place.x(), room.x(), room.width(), size.width()),
+         Inside(place.y(), room.y(), room.height(), size.height()));
 }
 
 // Marks wider than their column widen the window as far as the screen allows; the rows scroll

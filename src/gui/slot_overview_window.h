@@ -11,6 +11,7 @@
 #include "core/eprom/slot_analysis.h"
 #include "core/eprom/slot_table.h"
 
+class QFont;
 class QLabel;
 
 namespace brevik {
@@ -58,6 +59,21 @@ class TfrmSlotOverview : public QWidget {
         QLabel* peak = nullptr;
         QLabel* marks = nullptr;
     };
+
+    // The widths of the text columns: each as wide as its widest possible text.
+    struct Columns {
+        int caption = 0;
+        int used = 0;
+        int peak = 0;
+        int marks = 0;
+    };
+    static Columns MeasureColumns(const QFont& plain, const QFont& bold);
+
+    QWidget* BuildHeading(const QFont& bold, const Columns& widths);
+    // The 24 rows, one below the other, with their widgets in rows_.
+    QWidget* BuildRows(const QFont& plain, const QFont& bold, const Columns& widths);
+    // At `size`, over the middle of the main window, all of it on the screen.
+    void PlaceOnScreen(QSize size, const QWidget* mainWindow);
 
     void ShowReport(int slot, const SlotReport& report);
     void WidenForTheRows();
