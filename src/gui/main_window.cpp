@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
+
 #include "commands/drop_commands.h"
 #include "commands/edit_image_commands.h"
 #include "commands/image_commands.h"
@@ -78,6 +80,44 @@ bool AcceptFileDrag(QDropEvent* event) {
     event->setDropAction(Qt::CopyAction);
     event->accept();
     return true;
+}
+
+// An entry of a menu: its objectName, caption, hint (status tip and tool tip; none when
+// empty) and what it does. An entry without a name is a separator.
+struct MenuItem {
+    const char* name = nullptr;
+    const char* caption = "";
+    const char* hint = "";
+    std::function<void()> action;
+};
+
+// A menu of the menu bar; `toolTips` shows the entries' hints as tool tips too.
+struct Menu {
+    const char* name;
+    const char* caption;
+    bool toolTips;
+    std::vector<MenuItem> items;
+};
+
+// Adds a menu to the bar; its actions run in `context`.
+void AddMenu(QMenuBar* bar, QObject* context, const Menu& spec) {
+    QMenu* menu = bar->addMenu(QString::fromUtf8(spec.caption));
+    menu->setObjectName(QString::fromLatin1(spec.name));
+    if (spec.toolTips) menu->setToolTipsVisible(true);
+    for (const MenuItem& item : spec.items) {
+        if (!item.name) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        if (*item.hint) {
+            const QString hint = QString::fromUtf8(item.hint);
+            action->setStatusTip(hint);
+            action->setToolTip(hint);
+        }
+        QObject::connect(action, &QAction::triggered, context, item.action);
+    }
 }
 
 }  // namespace
@@ -246,80 +286,70 @@ void TForm1::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    auto addItem = [this](QMenu* menu, const char* name, const QString& caption,
-                          const QString& hint, auto handler) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!hint.isEmpty()) {
-            action->setStatusTip(hint);
-            action->setToolTip(hint);
-        }
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunCommand(state_.ui, [&] { handler(state_); }); });
+    // A command of the command layer, run through the one wrapper that reports its errors.
+    auto command = [this](std::function<void(AppState&)> handler) {
+        return [this, handler] { RunCommand(state_.ui, [&] { handler(state_); }); };
     };
-
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    file->setToolTipsVisible(true);
-    addItem(file, "mnuOpenProject", QStringLiteral("Open Project File"), {}, OpenProject);
-    addItem(file, "mnuSaveProject", QStringLiteral("Save Project File"), {}, SaveProject);
-    addItem(file, "mnuNewProject", QStringLiteral("New Project (Remove All WAVs)"), {}, NewProject);
-    file->addSeparator();
-    addItem(file, "mnuCreateBINFile", QStringLiteral("Create BIN File for 27C400 EPROM"),
-            QStringLiteral("Compile 24 sounds into 27C400 BIN file"), CreateBinFile);
-    addItem(file, "mnuCreateWAVFile",
-            QStringLiteral("Convert 27C400 EPROM BIN File to multi-WAV file"),
-            QStringLiteral("Create 24-sound WAV file (great for checking levels)"), CreateWavFile);
-    file->addSeparator();
-    addItem(file, "mnuCreateVastbankBinFile",
-            QStringLiteral("Create \"Vastbank\" BIN File (27C160)"), {}, CreateVastbankBinFile);
-    file->addSeparator();
-    addItem(file, "mnuExit", QStringLiteral("Exit"), {},
-            [](AppState& state) { state.ui.view.CloseMainWindow(); });
-
-    QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
-    tools->setObjectName(QStringLiteral("mnuTools"));
-    tools->setToolTipsVisible(true);
-    addItem(tools, "mnuPrepareSound", QStringLiteral("Prepare Sound for Slot..."),
-            QStringLiteral("Make a slot sound from a sound file of any format"),
-            [this](AppState& state) {
-                if (std::optional<int> slot = ChooseSlot()) PrepareSoundForSlot(state, *slot);
-            });
-    QAction* overview = tools->addAction(QStringLiteral("Slot Overview"));
-    overview->setObjectName(QStringLiteral("mnuSlotOverview"));
-    const QString overviewHint = QStringLiteral("See the 24 slots as the EPROM will hold them");
-    overview->setStatusTip(overviewHint);
-    overview->setToolTip(overviewHint);
-    connect(overview, &QAction::triggered, this, [this] { ShowSlotOverview(); });
-    tools->addSeparator();
-    addItem(tools, "mnuOpenImageForEditing", QStringLiteral("Open EPROM Image for Editing..."),
-            QStringLiteral("Open an image as 24 slot sounds and a project, without loss"),
-            OpenImageForEditing);
-    tools->addSeparator();
-    QAction* audition = tools->addAction(QStringLiteral("Kit Audition..."));
-    audition->setObjectName(QStringLiteral("mnuKitAudition"));
-    const QString auditionHint =
-        QStringLiteral("Hear the 24 sounds play a drum pattern as the EPROM will hold them");
-    audition->setStatusTip(auditionHint);
-    audition->setToolTip(auditionHint);
-    connect(audition, &QAction::triggered, this, [this] { ShowKitAudition(); });
-
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    addItem(help, "mnuAbout", QStringLiteral("About"), {},
-            [](AppState& state) { state.ui.dialogs.ShowAboutBox(); });
-    auto document = [](const char* name) {
-        return [name](AppState& state) { OpenHelpDocument(state, name); };
+    auto document = [&command](const char* name) {
+        return command([name](AppState& state) { OpenHelpDocument(state, name); });
     };
-    addItem(help, "mnuUserManualPDF", QStringLiteral("User Manual PDF"), {},
-            document("Brevik.pdf"));
-    help->addSeparator();
-    addItem(help, "mnuInstallR50LindenBoardPDF", QStringLiteral("Install R50 Linden Board PDF"), {},
-            document("R50_Linden_Install.pdf"));
-    addItem(help, "mnuInstallLindenBoardPDF", QStringLiteral("Install R100 Linden Board PDF"), {},
-            document("R100_Linden_Install.pdf"));
-    addItem(help, "mnuInstallAspenBoardPDF", QStringLiteral("Install R100 Aspen Board PDF"), {},
-            document("R100_Aspen_Install.pdf"));
+    const MenuItem separator;
+    const Menu menus[] = {
+        {"mnuFile",
+         "File",
+         true,
+         {
+             {"mnuOpenProject", "Open Project File", "", command(OpenProject)},
+             {"mnuSaveProject", "Save Project File", "", command(SaveProject)},
+             {"mnuNewProject", "New Project (Remove All WAVs)", "", command(NewProject)},
+             separator,
+             {"mnuCreateBINFile", "Create BIN File for 27C400 EPROM",
+              "Compile 24 sounds into 27C400 BIN file", command(CreateBinFile)},
+             {"mnuCreateWAVFile", "Convert 27C400 EPROM BIN File to multi-WAV file",
+              "Create 24-sound WAV file (great for checking levels)", command(CreateWavFile)},
+             separator,
+             {"mnuCreateVastbankBinFile", "Create \"Vastbank\" BIN File (27C160)", "",
+              command(CreateVastbankBinFile)},
+             separator,
+             {"mnuExit", "Exit", "",
+              command([](AppState& state) { state.ui.view.CloseMainWindow(); })},
+         }},
+        {"mnuTools",
+         "Tools",
+         true,
+         {
+             {"mnuPrepareSound", "Prepare Sound for Slot...",
+              "Make a slot sound from a sound file of any format", command([this](AppState& state) {
+                  if (std::optional<int> slot = ChooseSlot()) PrepareSoundForSlot(state, *slot);
+              })},
+             {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them",
+              [this] { ShowSlotOverview(); }},
+             separator,
+             {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
+              "Open an image as 24 slot sounds and a project, without loss",
+              command(OpenImageForEditing)},
+             separator,
+             {"mnuKitAudition", "Kit Audition...",
+              "Hear the 24 sounds play a drum pattern as the EPROM will hold them",
+              [this] { ShowKitAudition(); }},
+         }},
+        {"mnuHelp",
+         "Help",
+         false,
+         {
+             {"mnuAbout", "About", "",
+              command([](AppState& state) { state.ui.dialogs.ShowAboutBox(); })},
+             {"mnuUserManualPDF", "User Manual PDF", "", document("Brevik.pdf")},
+             separator,
+             {"mnuInstallR50LindenBoardPDF", "Install R50 Linden Board PDF", "",
+              document("R50_Linden_Install.pdf")},
+             {"mnuInstallLindenBoardPDF", "Install R100 Linden Board PDF", "",
+              document("R100_Linden_Install.pdf")},
+             {"mnuInstallAspenBoardPDF", "Install R100 Aspen Board PDF", "",
+              document("R100_Aspen_Install.pdf")},
+         }},
+    };
+    for (const Menu& menu : menus) AddMenu(bar, this, menu);
 }
 
 void TForm1::BuildRowMenu() {
