@@ -34,21 +34,9 @@ const char* const kMemoText =
     "version of the Talvero R100 ROM Expander/Switcher board. You can duplicate one or more banks "
     "to fill all four.";
 
-}  // namespace
-
-TVastbankForm::TVastbankForm(AppState& state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-    setObjectName(QStringLiteral("VastbankForm"));
-    setWindowTitle(QStringLiteral("Create \"Vastbank\" BIN File"));
-    setFixedSize(kClientWidth, kClientHeight);
-    setFont(PixelFont(kTahoma, 11));
-    Fill(this, kSilver);
-
-    const DialogButtons buttons =
-        AddDialogButtons(this, {254, 280, 75, 25}, {437, 280, 80, 25}, QStringLiteral("Close"),
-                         QStringLiteral("Create"), QStyle::SP_DialogSaveButton);
-
-    auto* memo = new QPlainTextEdit(this);
+// The note over the bank rows: three lines on money green, read-only.
+QPlainTextEdit* AddMemo(QWidget* dialog) {
+    auto* memo = new QPlainTextEdit(dialog);
     memo->setObjectName(QStringLiteral("Memo1"));
     memo->setGeometry(65, 24, 640, 57);
     memo->setReadOnly(true);
@@ -63,47 +51,66 @@ TVastbankForm::TVastbankForm(AppState& state, QWidget* parent)
     memoPalette.setColor(QPalette::Base, kMoneyGreen);
     memoPalette.setColor(QPalette::Text, Qt::black);
     memo->setPalette(memoPalette);
+    return memo;
+}
 
-    QWidget* previous = memo;
+}  // namespace
+
+TVastbankForm::TVastbankForm(AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("VastbankForm"));
+    setWindowTitle(QStringLiteral("Create \"Vastbank\" BIN File"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(PixelFont(kTahoma, 11));
+    Fill(this, kSilver);
+
+    const DialogButtons buttons =
+        AddDialogButtons(this, {254, 280, 75, 25}, {437, 280, 80, 25}, QStringLiteral("Close"),
+                         QStringLiteral("Create"), QStyle::SP_DialogSaveButton);
+    QWidget* memo = AddMemo(this);
+
     setTabOrder(buttons.cancel, buttons.ok);
     setTabOrder(buttons.ok, memo);
-    QFont bold = font();
-    bold.setBold(true);
-    for (int bank = 1; bank <= kBanks; ++bank) {
-        const BankRow& row = kBankRows[bank - 1];
-        auto* label = new QLabel(QStringLiteral("Bank %1 : ").arg(bank), this);
-        label->setObjectName(QStringLiteral("lblBank%1").arg(bank));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(bold);
-        label->setGeometry(QRect(row.label, QSize(47, 13)));
-        Fill(label, kGrey);
-        SetTextColour(label, Qt::black);
-
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QStringLiteral("edBank%1").arg(bank));
-        edit->setGeometry(QRect(row.edit, QSize(500, 21)));
-        edits_[bank - 1] = edit;
-
-        auto* browse = new QPushButton(QStringLiteral("Browse"), this);
-        browse->setObjectName(QStringLiteral("btnBrowseBank%1").arg(bank));
-        browse->setGeometry(QRect(row.browse, QSize(48, 25)));
-
-        auto* remove = new ClickLabel(QStringLiteral(" X "), this);
-        remove->setObjectName(QStringLiteral("lblRemoveBank%1").arg(bank));
-        remove->setGeometry(QRect(row.remove, QSize(17, 16)));
-        ApplyRemoveLabelLook(remove);
-
-        setTabOrder(previous, edit);
-        setTabOrder(edit, browse);
-        previous = browse;
-
-        connect(browse, &QPushButton::clicked, this,
-                [&state, bank] { RunCommand(state.ui, [&] { BrowseBank(state, bank); }); });
-        connect(remove, &ClickLabel::clicked, this,
-                [&state, bank] { RunCommand(state.ui, [&] { RemoveBank(state, bank); }); });
-    }
+    QWidget* previous = memo;
+    for (int bank = 1; bank <= kBanks; ++bank) previous = AddBankRow(state, bank, previous);
     connect(buttons.ok, &QPushButton::clicked, this,
             [&state] { RunCommand(state.ui, [&] { CreateVastbank(state); }); });
+}
+
+QWidget* TVastbankForm::AddBankRow(AppState& state, int bank, QWidget* previous) {
+    const BankRow& row = kBankRows[bank - 1];
+    QFont bold = font();
+    bold.setBold(true);
+    auto* label = new QLabel(QStringLiteral("Bank %1 : ").arg(bank), this);
+    label->setObjectName(QStringLiteral("lblBank%1").arg(bank));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(bold);
+    label->setGeometry(QRect(row.label, QSize(47, 13)));
+    Fill(label, kGrey);
+    SetTextColour(label, Qt::black);
+
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QStringLiteral("edBank%1").arg(bank));
+    edit->setGeometry(QRect(row.edit, QSize(500, 21)));
+    edits_[bank - 1] = edit;
+
+    auto* browse = new QPushButton(QStringLiteral("Browse"), this);
+    browse->setObjectName(QStringLiteral("btnBrowseBank%1").arg(bank));
+    browse->setGeometry(QRect(row.browse, QSize(48, 25)));
+
+    auto* remove = new ClickLabel(QStringLiteral(" X "), this);
+    remove->setObjectName(QStringLiteral("lblRemoveBank%1").arg(bank));
+    remove->setGeometry(QRect(row.remove, QSize(17, 16)));
+    ApplyRemoveLabelLook(remove);
+
+    setTabOrder(previous, edit);
+    setTabOrder(edit, browse);
+
+    connect(browse, &QPushButton::clicked, this,
+            [&state, bank] { RunCommand(state.ui, [&] { BrowseBank(state, bank); }); });
+    connect(remove, &ClickLabel::clicked, this,
+            [&state, bank] { RunCommand(state.ui, [&] { RemoveBank(state, bank); }); });
+    return browse;
 }
 
 std::string TVastbankForm::BankText(int bank) const {

@@ -29,6 +29,10 @@ class TVastbankForm : public QDialog {
     void SetBankText(int bank, const std::string& text);
 
   private:
+    // Bank 1..4's label, edit box, Browse button and " X ", tabbing on from `previous`; the
+    // Browse button, which the next row tabs on from.
+    QWidget* AddBankRow(AppState& state, int bank, QWidget* previous);
+
     std::array<QLineEdit*, kBanks> edits_{};
 };
 
