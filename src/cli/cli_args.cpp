@@ -103,57 +103,39 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
     return "";
 }
 
-}  // namespace
-
-CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
-    if (argv.empty()) return Fail("no command given");
-    const std::string& name = argv[0];
-    if (name == "--help" || name == "-h" || name == "help") {
-        CliArgs args;
-        args.command = CliArgs::Command::Help;
-        return args;
-    }
-    if (name == "--version") {
-        // Help with more words after it is still help, as with most tools; a version request
-        // with more words is a mistyped command line.
-        if (argv.size() > 1) return Fail("--version takes nothing after it");
-        CliArgs args;
-        args.command = CliArgs::Command::Version;
-        return args;
-    }
-    const CliCommand* command = FindCliCommand(name);
-    if (!command) return Fail("unknown command '" + name + "'");
-    auto uses = [&](CliOption option) -> const CliOptionUse* {
-        for (const CliOptionUse& use : command->options) {
-            if (use.option == option) return &use;
-        }
-        return nullptr;
-    };
-    // The option a word names, among those the command takes.
-    auto optionNamed = [&](const std::string& word) -> const CliOptionUse* {
-        if (word == "--output") return uses(CliOption::Output);
-        for (const CliOptionUse& use : command->options) {
-            if (word == CliOptionFlag(use.option)) return &use;
-        }
-        return nullptr;
-    };
-
+CliArgs Only(CliArgs::Command command) {
     CliArgs args;
-    args.command = command->command;
+    args.command = command;
+    return args;
+}
+
+// The option a word names, among those the command takes.
+const CliOptionUse* OptionNamed(const CliCommand& command, const std::string& word) {
+    for (const CliOptionUse& use : command.options) {
+        if (word == CliOptionFlag(use.option) ||
+            (word == "--output" && use.option == CliOption::Output)) {
+            return &use;
+        }
+    }
+    return nullptr;
+}
+
+// The words after the command's name: its file names and options, each option at most once.
+// Help asked for anywhere among them is help.
+CliArgs ParseCommandWords(const CliCommand& command, const std::vector<std::string>& argv,
+                          std::set<CliOption>& given) {
+    const std::string& name = argv[0];
+    CliArgs args;
+    args.command = command.command;
     bool positionalOnly = false;
-    std::set<CliOption> given;  // each option at most once
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& a = argv[i];
         if (!positionalOnly && a == "--") {
             positionalOnly = true;
             continue;
         }
-        if (!positionalOnly && (a == "-h" || a == "--help")) {
-            CliArgs help;
-            help.command = CliArgs::Command::Help;
-            return help;
-        }
-        const CliOptionUse* use = positionalOnly ? nullptr : optionNamed(a);
+        if (!positionalOnly && (a == "-h" || a == "--help")) return Only(CliArgs::Command::Help);
+        const CliOptionUse* use = positionalOnly ? nullptr : OptionNamed(command, a);
         if (!use) {
             if (!positionalOnly && a.size() > 1 && a[0] == '-') {
                 return Fail("unknown option '" + a + "' for " + name);
@@ -171,17 +153,46 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         }
         if (std::string error = TakeValue(use->option, v, args); !error.empty()) return Fail(error);
     }
-    if (args.inputs.size() != command->operands.size()) {
-        const std::size_t n = command->operands.size();
-        return Fail(name + " takes " + std::to_string(n) + " file name" + (n == 1 ? "" : "s") +
-                    ", not " + std::to_string(args.inputs.size()));
+    return args;
+}
+
+// What the command needs and did not get: its number of file names, its required options.
+std::string MissingFromCommand(const CliCommand& command, const std::string& name,
+                               const CliArgs& args, const std::set<CliOption>& given) {
+    if (args.inputs.size() != command.operands.size()) {
+        const std::size_t n = command.operands.size();
+        return name + " takes " + std::to_string(n) + " file name" + (n == 1 ? "" : "s") +
+               ", not " + std::to_string(args.inputs.size());
     }
-    for (const CliOptionUse& use : command->options) {
+    for (const CliOptionUse& use : command.options) {
         if (!use.required || given.count(use.option)) continue;
-        if (use.option == CliOption::Output) return Fail(name + " needs -o OUTPUT");
-        if (use.option == CliOption::Slot) return Fail(name + " needs --slot KEY");
-        if (use.option == CliOption::Pattern) return Fail(name + " needs --pattern FILE");
-        return Fail(name + " needs " + std::string(CliOptionFlag(use.option)) + " FORMAT");
+        if (use.option == CliOption::Output) return name + " needs -o OUTPUT";
+        if (use.option == CliOption::Slot) return name + " needs --slot KEY";
+        if (use.option == CliOption::Pattern) return name + " needs --pattern FILE";
+        return name + " needs " + std::string(CliOptionFlag(use.option)) + " FORMAT";
+    }
+    return "";
+}
+
+}  // namespace
+
+CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
+    if (argv.empty()) return Fail("no command given");
+    const std::string& name = argv[0];
+    if (name == "--help" || name == "-h" || name == "help") return Only(CliArgs::Command::Help);
+    if (name == "--version") {
+        // Help with more words after it is still help, as with most tools; a version request
+        // with more words is a mistyped command line.
+        if (argv.size() > 1) return Fail("--version takes nothing after it");
+        return Only(CliArgs::Command::Version);
+    }
+    const CliCommand* command = FindCliCommand(name);
+    if (!command) return Fail("unknown command '" + name + "'");
+    std::set<CliOption> given;
+    CliArgs args = ParseCommandWords(*command, argv, given);
+    if (!args.usageError.empty() || args.command == CliArgs::Command::Help) return args;
+    if (std::string missing = MissingFromCommand(*command, name, args, given); !missing.empty()) {
+        return Fail(missing);
     }
     return args;
 }
