@@ -72,6 +72,68 @@ class Resampler {
     std::vector<float> buffer_;
 };
 
+std::string TooLongText(const std::string& path) {
+    return "Could not prepare " + path + ": at 31250 Hz it would be longer than " +
+           std::to_string(kMaxPreparedSamples / kSlotSampleRate) +
+           " seconds, far too long for any slot";
+}
+
+// Why the resampler took no more: the sound grew too long, or libsoxr failed.
+Status ResampleFailure(const Resampler& resampler, const std::string& path) {
+    if (resampler.tooLong()) return Failure(TooLongText(path));
+    return Failure("Could not resample " + path + ": " + resampler.error());
+}
+
+// The first `n` frames of `frames` as mono samples, the channels averaged: `frames` itself for
+// one channel, else `mono`. Samples that are no numbers become silence and are counted first.
+// Float files louder than full scale are kept as they are and clip only in the final
+// conversion.
+const float* MixToMono(std::vector<float>& frames, std::size_t n, std::size_t channels,
+                       std::vector<float>& mono, std::uint64_t& nonFinite) {
+    for (std::size_t i = 0; i < n * channels; ++i) {
+        if (!std::isfinite(frames[i])) {
+            frames[i] = 0;
+            ++nonFinite;
+        }
+    }
+    if (channels == 1) return frames.data();
+    const float scale = 1.0f / static_cast<float>(channels);
+    for (std::size_t f = 0; f < n; ++f) {
+        float sum = 0;
+        for (std::size_t c = 0; c < channels; ++c) sum += frames[f * channels + c];
+        mono[f] = sum * scale;
+    }
+    return mono.data();
+}
+
+// Every frame of an open sound, mixed to mono, through the resampler. A read error is a
+// failure, never the end of the sound.
+Status ReadFrames(const SoundLibraries& lib, SNDFILE* file, const SF_INFO& info,
+                  const std::string& path, Resampler& resampler, std::uint64_t& nonFinite) {
+    const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
+    const auto channels = static_cast<std::size_t>(info.channels);
+    constexpr sf_count_t kBlock = 8192;
+    std::vector<float> frames(kBlock * channels);
+    std::vector<float> mono(kBlock);
+    sf_count_t got;
+    // Fed in pieces whose output stays small, whatever the rate, so the limit is checked often.
+    const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(65536 / ratio));
+    while ((got = lib.sfReadfFloat(file, frames.data(), kBlock)) > 0) {
+        const auto n = static_cast<std::size_t>(got);
+        const float* block = MixToMono(frames, n, channels, mono, nonFinite);
+        for (std::size_t at = 0; at < n; at += piece) {
+            if (!resampler.Feed(block + at, std::min(piece, n - at), kMaxPreparedSamples)) {
+                return ResampleFailure(resampler, path);
+            }
+        }
+    }
+    // The reading stops at the end or at an error; an error is no shorter sound.
+    if (got < 0 || lib.sfError(file) != SF_ERR_NO_ERROR) {
+        return Failure("Could not read " + path + ": " + lib.sfStrerror(file));
+    }
+    return {};
+}
+
 }  // namespace
 
 Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
@@ -92,62 +154,18 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
     if (info.channels < 1 || info.samplerate < 1) {
         return Failure("Could not read " + path + " as a sound: it holds no samples");
     }
-    const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
-    const std::string tooLong = "Could not prepare " + path +
-                                ": at 31250 Hz it would be longer than " +
-                                std::to_string(kMaxPreparedSamples / kSlotSampleRate) +
-                                " seconds, far too long for any slot";
     // The length the header claims is checked, never reserved: a header may lie.
+    const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
     if (info.frames > 0 &&
         static_cast<double>(info.frames) * ratio > static_cast<double>(kMaxPreparedSamples)) {
-        return Failure(tooLong);
+        return Failure(TooLongText(path));
     }
     Resampler resampler(lib, info.samplerate, out);
     if (resampler.error()) {
         return Failure("Could not resample " + path + ": " + resampler.error());
     }
-    // Channels are mixed to mono by averaging; float files louder than full scale are kept
-    // as they are and clip only in the final conversion.
-    const auto channels = static_cast<std::size_t>(info.channels);
-    constexpr sf_count_t kBlock = 8192;
-    std::vector<float> frames(kBlock * channels);
-    std::vector<float> mono(kBlock);
-    sf_count_t got;
-    // Fed in pieces whose output stays small, whatever the rate, so the limit is checked often.
-    const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(65536 / ratio));
-    while ((got = lib.sfReadfFloat(file, frames.data(), kBlock)) > 0) {
-        const auto n = static_cast<std::size_t>(got);
-        for (std::size_t i = 0; i < n * channels; ++i) {
-            if (!std::isfinite(frames[i])) {
-                frames[i] = 0;
-                ++nonFinite;
-            }
-        }
-        const float* block = frames.data();
-        if (channels > 1) {
-            const float scale = 1.0f / static_cast<float>(channels);
-            for (std::size_t f = 0; f < n; ++f) {
-                float sum = 0;
-                for (std::size_t c = 0; c < channels; ++c) sum += frames[f * channels + c];
-                mono[f] = sum * scale;
-            }
-            block = mono.data();
-        }
-        for (std::size_t at = 0; at < n; at += piece) {
-            if (!resampler.Feed(block + at, std::min(piece, n - at), kMaxPreparedSamples)) {
-                if (resampler.tooLong()) return Failure(tooLong);
-                return Failure("Could not resample " + path + ": " + resampler.error());
-            }
-        }
-    }
-    // The reading stops at the end or at an error; an error is no shorter sound.
-    if (got < 0 || lib.sfError(file) != SF_ERR_NO_ERROR) {
-        return Failure("Could not read " + path + ": " + lib.sfStrerror(file));
-    }
-    if (!resampler.Feed(nullptr, 0, kMaxPreparedSamples)) {
-        if (resampler.tooLong()) return Failure(tooLong);
-        return Failure("Could not resample " + path + ": " + resampler.error());
-    }
+    if (Status read = ReadFrames(lib, file, info, path, resampler, nonFinite); !read) return read;
+    if (!resampler.Feed(nullptr, 0, kMaxPreparedSamples)) return ResampleFailure(resampler, path);
     return {};
 }
 
