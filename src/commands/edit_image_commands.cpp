@@ -40,6 +40,42 @@ std::string ApproximationText(const std::string& imagePath,
            lines;
 }
 
+void Failed(Ui& ui, const std::string& why) {
+    ui.dialogs.ShowMessage("Operation failed. " + why, kCaption, Buttons::Ok, Icon::None);
+}
+
+// The bank to open of a 27C160 image (0 for all four); none when the user cancels.
+std::optional<int> AskBank(Ui& ui, const std::string& image) {
+    std::optional<int> pick = ui.dialogs.AskChoice(
+        kCaption, FileNamePart(image) + " is a 27C160 image of four banks. Open which?",
+        {"Bank 1", "Bank 2", "Bank 3", "Bank 4", "All four banks (bank 1 fills the slots)"});
+    if (!pick || *pick < 0 || *pick > 4) return std::nullopt;
+    return *pick == 4 ? 0 : *pick + 1;
+}
+
+// Whether the extraction may go on: none of its files is the image itself, and files already
+// in the folder are replaced only after the user said OK, which `force` then records.
+bool MayWriteTargets(Ui& ui, const std::string& image, const std::string& folder,
+                     const std::vector<std::string>& targets, bool& force) {
+    for (const std::string& target : targets) {
+        if (RefuseOwnInput(ui, target, {image}, kCaption)) return false;
+    }
+    for (const std::string& target : targets) {
+        // A link counts, even one that leads nowhere: it is replaced, never followed.
+        const EntryKind entry = EntryAt(target);
+        if (entry != EntryKind::File && entry != EntryKind::Link) continue;
+        if (ui.dialogs.ShowMessage(target + " and the other files of this image in " + folder +
+                                       " will be replaced. Overwrite?",
+                                   "Confirm Overwrite", Buttons::OkCancel,
+                                   Icon::Warning) != Answer::Ok) {
+            return false;
+        }
+        force = true;
+        break;
+    }
+    return true;
+}
+
 }  // namespace
 
 void OpenImageForEditing(AppState& state) {
@@ -49,20 +85,15 @@ void OpenImageForEditing(AppState& state) {
     if (!chosen) return;
     const std::string& image = *chosen;
 
+    // Read once: the questions below are about these bytes, and they are what is written.
     Result<std::vector<std::uint8_t>> bytes = ReadEpromImage(image);
-    if (!bytes) {
-        ui.dialogs.ShowMessage("Operation failed. " + bytes.error(), kCaption, Buttons::Ok,
-                               Icon::None);
-        return;
-    }
+    if (!bytes) return Failed(ui, bytes.error());
 
     ExtractOptions options;
     if (bytes->size() == k27C160Bytes) {
-        std::optional<int> pick = ui.dialogs.AskChoice(
-            kCaption, FileNamePart(image) + " is a 27C160 image of four banks. Open which?",
-            {"Bank 1", "Bank 2", "Bank 3", "Bank 4", "All four banks (bank 1 fills the slots)"});
-        if (!pick || *pick < 0 || *pick > 4) return;
-        options.bank = *pick == 4 ? 0 : *pick + 1;
+        std::optional<int> bank = AskBank(ui, image);
+        if (!bank) return;
+        options.bank = *bank;
     }
 
     std::optional<std::string> folder =
@@ -70,39 +101,16 @@ void OpenImageForEditing(AppState& state) {
                            JoinPath(state.paths.ProjectsDir, ImageStem(image)));
     if (!folder || folder->empty()) return;
 
-    Result<std::vector<std::string>> targets = ExtractionTargets(image, *folder, options);
-    if (!targets) {
-        ui.dialogs.ShowMessage("Operation failed. " + targets.error(), kCaption, Buttons::Ok,
-                               Icon::None);
-        return;
-    }
-    for (const std::string& target : *targets) {
-        if (RefuseOwnInput(ui, target, {image}, kCaption)) return;
-    }
-    for (const std::string& target : *targets) {
-        // A link counts, even one that leads nowhere: it is replaced, never followed.
-        const EntryKind entry = EntryAt(target);
-        if (entry != EntryKind::File && entry != EntryKind::Link) continue;
-        if (ui.dialogs.ShowMessage(target + " and the other files of this image in " + *folder +
-                                       " will be replaced. Overwrite?",
-                                   "Confirm Overwrite", Buttons::OkCancel,
-                                   Icon::Warning) != Answer::Ok) {
-            return;
-        }
-        options.force = true;
-        break;
-    }
+    Result<std::vector<std::string>> targets = ExtractionTargets(image, *bytes, *folder, options);
+    if (!targets) return Failed(ui, targets.error());
+    if (!MayWriteTargets(ui, image, *folder, *targets, options.force)) return;
 
     Result<std::vector<ExtractedBank>> banks = Failure("");
     {
         BusyCursor busy(ui);
-        banks = ExtractImageFile(image, *folder, options);
+        banks = ExtractImageFile(image, *bytes, *folder, options);
     }
-    if (!banks) {
-        ui.dialogs.ShowMessage("Operation failed. " + banks.error(), kCaption, Buttons::Ok,
-                               Icon::None);
-        return;
-    }
+    if (!banks) return Failed(ui, banks.error());
     const std::string& project = banks->front().projectPath;
     OpenProjectFile(state, project);
     ui.view.SetStatusText("Opened " + FileNamePart(image) + " for editing: " + project);

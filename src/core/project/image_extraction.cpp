@@ -44,11 +44,12 @@ namespace {
 
 // Everything an extraction will write, worked out before anything is written.
 Result<std::vector<PlannedBank>> PlanExtraction(const std::string& imagePath,
+                                                std::span<const std::uint8_t> bytes,
                                                 const std::string& folder,
                                                 const ExtractOptions& options) {
-    Result<std::vector<std::uint8_t>> read = ReadEpromImage(imagePath);
-    if (!read) return read.status();
-    const std::vector<std::uint8_t>& bytes = *read;
+    if (bytes.size() != ImageBytes && bytes.size() != k27C160Bytes) {
+        return Failure(imagePath + " is neither a 27C400 nor a 27C160 image");
+    }
     const bool vastbank = bytes.size() == k27C160Bytes;
     if (options.bank != 0 && !vastbank) {
         return Failure(imagePath + " is a 27C400 image: it has no banks to choose from");
@@ -99,11 +100,20 @@ std::vector<std::string> TargetsOf(const std::vector<PlannedBank>& plan) {
 }  // namespace
 
 Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
+                                                   std::span<const std::uint8_t> image,
                                                    const std::string& folder,
                                                    const ExtractOptions& options) {
-    Result<std::vector<PlannedBank>> plan = PlanExtraction(imagePath, folder, options);
+    Result<std::vector<PlannedBank>> plan = PlanExtraction(imagePath, image, folder, options);
     if (!plan) return plan.status();
     return TargetsOf(*plan);
+}
+
+Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
+                                                   const std::string& folder,
+                                                   const ExtractOptions& options) {
+    Result<std::vector<std::uint8_t>> image = ReadEpromImage(imagePath);
+    if (!image) return image.status();
+    return ExtractionTargets(imagePath, *image, folder, options);
 }
 
 namespace {
@@ -118,7 +128,16 @@ std::string WavFileBytes(std::span<const std::int16_t> samples) {
 Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
                                                     const std::string& folder,
                                                     const ExtractOptions& options) {
-    Result<std::vector<PlannedBank>> planned = PlanExtraction(imagePath, folder, options);
+    Result<std::vector<std::uint8_t>> image = ReadEpromImage(imagePath);
+    if (!image) return image.status();
+    return ExtractImageFile(imagePath, *image, folder, options);
+}
+
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
+                                                    std::span<const std::uint8_t> image,
+                                                    const std::string& folder,
+                                                    const ExtractOptions& options) {
+    Result<std::vector<PlannedBank>> planned = PlanExtraction(imagePath, image, folder, options);
     if (!planned) return planned.status();
     std::vector<PlannedBank>& plan = *planned;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
 // leads nowhere), with it the entry is replaced, a link as a link; nothing outside the folder
 // is written, and never the image itself.
 Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
+                                                    const std::string& folder,
+                                                    const ExtractOptions& options);
+
+// The same two for an image already read whole from imagePath (as ReadEpromImage reads it): a
+// command that asks the user between planning and writing reads the image once, and writes
+// the sounds of the image it asked about.
+Result<std::vector<std::string>> ExtractionTargets(const std::string& imagePath,
+                                                   std::span<const std::uint8_t> image,
+                                                   const std::string& folder,
+                                                   const ExtractOptions& options);
+Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath,
+                                                    std::span<const std::uint8_t> image,
                                                     const std::string& folder,
                                                     const ExtractOptions& options);
 

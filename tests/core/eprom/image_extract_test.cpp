@@ -148,6 +148,31 @@ TEST(ImageExtract, EveryWordTheEncoderWritesSurvivesExtractAndRebuild) {
     EXPECT_EQ(BuildFromProject(dir, (*r)[0].projectPath, "rebuilt.bin"), image);
 }
 
+// An image already read is extracted as it was read, whatever its file holds by the time the
+// user has answered the questions; the path still names the project and the image's own file.
+TEST(ImageExtract, AnImageAlreadyReadIsExtractedAsItWasRead) {
+    TempDir dir;
+    TempDir built;
+    const auto image = RandomBuiltImage(built, 11, Fill::SomeEmpty, "kit");
+    test::WriteBytes(dir / "kit.bin", test::PatternImage(5));  // what the file holds by now
+
+    const Result<std::vector<std::string>> targets =
+        ExtractionTargets(dir / "kit.bin", image, dir / "out", {});
+    ASSERT_TRUE(targets) << targets.error();
+    const Result<std::vector<ExtractedBank>> r =
+        ExtractImageFile(dir / "kit.bin", image, dir / "out", {});
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ(targets->back(), dir / "out/kit.ini");
+    EXPECT_EQ(r->front().projectPath, dir / "out/kit.ini");
+    EXPECT_EQ(test::Entries(dir / "out").size(), targets->size());
+    EXPECT_EQ(BuildFromProject(dir, r->front().projectPath, "rebuilt.bin"), image);
+
+    // Bytes of no image's size are refused, and nothing is written.
+    EXPECT_FALSE(ExtractImageFile(dir / "kit.bin", std::vector<std::uint8_t>(1000), dir / "x", {}));
+    EXPECT_FALSE(test::Exists(dir / "x"));
+}
+
 TEST(ImageExtract, ForeignWordsAreApproximatedCountedAndTheOnlyDifference) {
     TempDir dir;
     TempDir built;
