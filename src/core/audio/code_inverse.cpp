@@ -5,7 +5,7 @@
 #include <compare>
 #include <cstdlib>
 #include <iterator>
-#include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/audio/sample_code.h"
@@ -49,28 +49,31 @@ int NearestDecoded(const std::vector<DecodedWord>& byDecoded, int target) {
     return std::abs(above->decoded) < std::abs(below->decoded) ? above->word : below->word;
 }
 
-std::array<CodeSample, kWords> BuildTable() {
-    // Every PCM input, encoded: the words the encoder writes, and for each the input closest
-    // to its decoded level (the first such input on a tie, walking up from -32768).
-    std::array<int, kWords> best{};
-    std::array<int, kWords> bestDistance{};
-    bestDistance.fill(std::numeric_limits<int>::max());
+// Every PCM input, encoded: for each word the encoder writes, the input closest to its decoded
+// level (the first such input on a tie, walking up from -32768). Words the encoder never
+// writes have no input. On the heap: the table is built on whatever thread first needs it.
+std::vector<std::optional<int>> ClosestInputs() {
+    std::vector<std::optional<int>> best(kWords);
+    std::vector<int> bestDistance(kWords);
     for (int pcm = -32768; pcm <= 32767; ++pcm) {
-        const int word = Encode(pcm);
-        const int distance = std::abs(pcm - DecodedPcm(word));
-        if (distance < bestDistance[static_cast<std::size_t>(word)]) {
-            bestDistance[static_cast<std::size_t>(word)] = distance;
-            best[static_cast<std::size_t>(word)] = pcm;
+        const auto word = static_cast<std::size_t>(Encode(pcm));
+        const int distance = std::abs(pcm - DecodedPcm(static_cast<int>(word)));
+        if (!best[word] || distance < bestDistance[word]) {
+            bestDistance[word] = distance;
+            best[word] = pcm;
         }
     }
-    // One encoder word per decoded sample, sorted by that sample. Several words decode to the
-    // same sample (0 and 640 both play as silence); the one kept is the word whose own exact
-    // sample is smallest in magnitude, then the lower word, so silence stays silence.
+    return best;
+}
+
+// One encoder word per decoded sample, sorted by that sample. Several words decode to the
+// same sample (0 and 640 both play as silence); the one kept is the word whose own exact
+// sample is smallest in magnitude, then the lower word, so silence stays silence.
+std::vector<DecodedWord> EncoderWordsByDecoded(const std::vector<std::optional<int>>& best) {
     std::vector<DecodedWord> byDecoded;
     for (int word = 0; word < kWords; ++word) {
-        const auto w = static_cast<std::size_t>(word);
-        if (bestDistance[w] == std::numeric_limits<int>::max()) continue;
-        byDecoded.push_back({DecodedPcm(word), std::abs(best[w]), word});
+        const std::optional<int>& input = best[static_cast<std::size_t>(word)];
+        if (input) byDecoded.push_back({DecodedPcm(word), std::abs(*input), word});
     }
     std::sort(byDecoded.begin(), byDecoded.end());
     byDecoded.erase(std::unique(byDecoded.begin(), byDecoded.end(),
@@ -78,19 +81,25 @@ std::array<CodeSample, kWords> BuildTable() {
                                     return a.decoded == b.decoded;
                                 }),
                     byDecoded.end());
+    return byDecoded;
+}
 
+std::array<CodeSample, kWords> BuildTable() {
+    const std::vector<std::optional<int>> best = ClosestInputs();
+    const std::vector<DecodedWord> byDecoded = EncoderWordsByDecoded(best);
     std::array<CodeSample, kWords> table{};
     for (int word = 0; word < kWords; ++word) {
-        const auto w = static_cast<std::size_t>(word);
-        if (bestDistance[w] != std::numeric_limits<int>::max()) {
-            table[w] = {static_cast<std::int16_t>(best[w]), true};
+        const std::optional<int>& input = best[static_cast<std::size_t>(word)];
+        if (input) {
+            table[static_cast<std::size_t>(word)] = {static_cast<std::int16_t>(*input), true};
             continue;
         }
         // A word the encoder never writes plays as whatever the decoder makes of it, which for
         // words above 4095 can be anywhere in the PCM range: the encoder's word that plays
         // nearest to that.
         const int chosen = NearestDecoded(byDecoded, DecodedPcm(word));
-        table[w] = {static_cast<std::int16_t>(best[static_cast<std::size_t>(chosen)]), false};
+        table[static_cast<std::size_t>(word)] = {
+            static_cast<std::int16_t>(*best[static_cast<std::size_t>(chosen)]), false};
     }
     return table;
 }
