@@ -2,101 +2,113 @@
 
 namespace brevik {
 
-FileDialogRequest DialogRequest(const AppState& state, FileDialog id) {
-    const DialogFolders& f = state.folders;
+namespace {
+
+// The fixed part of a file dialog: whether it saves, its title, filters and proposed name.
+struct DialogText {
+    bool save = false;
+    const char* title = "";
+    std::vector<FileFilter> filters;
+    const char* proposedName = "";
+};
+
+DialogText TextOf(FileDialog id) {
+    const FileFilter savedBin{"EPROM BIN Files (*.BIN)", {"*.BIN"}};
+    const FileFilter openedBin{"EPROM BIN Files (*.BIN)", {"*.bin"}};
+    const FileFilter project{"Project Files (*.INI)", {"*.INI"}};
+    const FileFilter pattern{"Pattern Files (*.txt)", {"*.txt"}};
     switch (id) {
         case FileDialog::OpenInstr:
-            return {id,
-                    false,
+            return {false,
                     "Select WAV File",
-                    "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
-                    "Binary u-Law Files (*.obj)|*.obj",
-                    f.OpenInstr,
+                    {{"WAV Files (*.wav)", {"*.wav"}},
+                     {"Binary u-Law Files (*.bin)", {"*.bin"}},
+                     {"Binary u-Law Files (*.obj)", {"*.obj"}}},
                     ""};
         case FileDialog::SaveProject:
-            return {id,
-                    true,
-                    "Save WAV Titles to Project File",
-                    "Project Files (*.INI)|*.INI",
-                    f.SaveProject,
-                    "NewR100Project.ini"};
+            return {true, "Save WAV Titles to Project File", {project}, "NewR100Project.ini"};
         case FileDialog::OpenProject:
-            return {id,
-                    false,
-                    "Load WAV Titles from Project File",
-                    "Project Files (*.INI)|*.INI",
-                    f.OpenProject,
-                    ""};
+            return {false, "Load WAV Titles from Project File", {project}, ""};
         case FileDialog::SaveBINFile:
-            return {id,
-                    true,
-                    "Choose name for 27C400 BIN file",
-                    "EPROM BIN Files (*.BIN)|*.BIN",
-                    f.SaveBINFile,
-                    "MyR100EPROM.BIN"};
+            return {true, "Choose name for 27C400 BIN file", {savedBin}, "MyR100EPROM.BIN"};
         case FileDialog::OpenBIN:
-            return {id,
-                    false,
-                    "Choose 27C400 BIN File to convert to WAV",
-                    "EPROM BIN Files (*.BIN)|*.bin",
-                    f.OpenBIN,
-                    ""};
+            return {false, "Choose 27C400 BIN File to convert to WAV", {openedBin}, ""};
         case FileDialog::OpenImageForEditing:
-            // The image chooser of Convert to WAV: its filter and its folder.
-            return {id,
-                    false,
-                    "Choose EPROM Image to Open for Editing",
-                    "EPROM BIN Files (*.BIN)|*.bin",
-                    f.OpenBIN,
-                    ""};
+            // The image chooser of Convert to WAV: its filter (and its folder, below).
+            return {false, "Choose EPROM Image to Open for Editing", {openedBin}, ""};
         case FileDialog::Open27C400BinFile:
-            return {id,
-                    false,
+            return {false,
                     "Choose 27C400 BIN File to add to 27C160 bank",
-                    "27C400 EPROM BIN Files (*.BIN)|*.bin",
-                    f.Open27C400BinFile,
+                    {{"27C400 EPROM BIN Files (*.BIN)", {"*.bin"}}},
                     ""};
         case FileDialog::Save27C160BinFile:
-            return {id,
-                    true,
+            return {true,
                     "Choose name for 27C160 \"Vastbank\" BIN file",
-                    "EPROM BIN Files (*.BIN)|*.BIN",
-                    f.Save27C160BinFile,
+                    {savedBin},
                     "MyR100Vastbank.BIN"};
         case FileDialog::OpenAnySound:
-            return {id,
-                    false,
+            return {false,
                     "Choose a Sound to Prepare for the Slot",
-                    "Sound Files (*.wav *.wave *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus "
-                    "*.caf *.au *.snd *.w64 *.rf64 *.voc *.mp3)|*.wav;*.wave;*.aif;*.aiff;*.aifc;"
-                    "*.flac;*.ogg;*.oga;*.opus;*.caf;*.au;*.snd;*.w64;*.rf64;*.voc;*.mp3|"
-                    "All Files (*)|*",
-                    f.OpenAnySound.empty() ? state.paths.InstrumentsDir : f.OpenAnySound,
+                    {{"Sound Files (*.wav *.wave *.aif *.aiff *.aifc *.flac *.ogg *.oga *.opus "
+                      "*.caf *.au *.snd *.w64 *.rf64 *.voc *.mp3)",
+                      {"*.wav", "*.wave", "*.aif", "*.aiff", "*.aifc", "*.flac", "*.ogg", "*.oga",
+                       "*.opus", "*.caf", "*.au", "*.snd", "*.w64", "*.rf64", "*.voc", "*.mp3"}},
+                     {"All Files (*)", {"*"}}},
                     ""};
-        // Patterns go with projects, renderings with images, until the user picks elsewhere.
         case FileDialog::OpenKitPattern:
-            return {id,
-                    false,
-                    "Open Drum Pattern",
-                    "Pattern Files (*.txt)|*.txt|All Files (*)|*",
-                    f.KitPattern.empty() ? state.paths.ProjectsDir : f.KitPattern,
-                    ""};
+            return {false, "Open Drum Pattern", {pattern, {"All Files (*)", {"*"}}}, ""};
         case FileDialog::SaveKitPattern:
-            return {id,
-                    true,
-                    "Save Drum Pattern",
-                    "Pattern Files (*.txt)|*.txt",
-                    f.KitPattern.empty() ? state.paths.ProjectsDir : f.KitPattern,
-                    "MyKitPattern.txt"};
+            return {true, "Save Drum Pattern", {pattern}, "MyKitPattern.txt"};
         case FileDialog::SaveKitRender:
-            return {id,
-                    true,
+            return {true,
                     "Export the Kit Playing the Pattern as WAV",
-                    "WAV Files (*.wav)|*.wav",
-                    f.KitRender.empty() ? state.paths.OutputDir : f.KitRender,
+                    {{"WAV Files (*.wav)", {"*.wav"}}},
                     "MyKit.wav"};
     }
     return {};
+}
+
+// The folder a file dialog opens in: the one it holds now.
+std::string InitialFolderOf(const AppState& state, FileDialog id) {
+    const DialogFolders& f = state.folders;
+    switch (id) {
+        case FileDialog::OpenInstr:
+            return f.OpenInstr;
+        case FileDialog::SaveProject:
+            return f.SaveProject;
+        case FileDialog::OpenProject:
+            return f.OpenProject;
+        case FileDialog::SaveBINFile:
+            return f.SaveBINFile;
+        case FileDialog::OpenBIN:
+        case FileDialog::OpenImageForEditing:
+            return f.OpenBIN;
+        case FileDialog::Open27C400BinFile:
+            return f.Open27C400BinFile;
+        case FileDialog::Save27C160BinFile:
+            return f.Save27C160BinFile;
+        case FileDialog::OpenAnySound:
+            return f.OpenAnySound.empty() ? state.paths.InstrumentsDir : f.OpenAnySound;
+        // Patterns go with projects, renderings with images, until the user picks elsewhere.
+        case FileDialog::OpenKitPattern:
+        case FileDialog::SaveKitPattern:
+            return f.KitPattern.empty() ? state.paths.ProjectsDir : f.KitPattern;
+        case FileDialog::SaveKitRender:
+            return f.KitRender.empty() ? state.paths.OutputDir : f.KitRender;
+    }
+    return "";
+}
+
+}  // namespace
+
+FileDialogRequest DialogRequest(const AppState& state, FileDialog id) {
+    DialogText text = TextOf(id);
+    return {id,
+            text.save,
+            text.title,
+            std::move(text.filters),
+            InitialFolderOf(state, id),
+            text.proposedName};
 }
 
 }  // namespace brevik

@@ -37,11 +37,19 @@ struct PrepareChoice {
     bool fitToSlot = true;        // cut to the slot's capacity with a short fade-out
 };
 
+// One choice of a file dialog's filter list: the text the user sees ("WAV Files (*.wav)") and
+// the name patterns it lets through ("*.wav").
+struct FileFilter {
+    std::string description;
+    std::vector<std::string> patterns;
+    bool operator==(const FileFilter&) const = default;
+};
+
 struct FileDialogRequest {
     FileDialog id;
     bool save = false;  // a save dialog (proposes a name) rather than an open dialog
     std::string title;
-    std::string filter;  // "Description (*.x)|*.x|..." pairs
+    std::vector<FileFilter> filters;  // in the order offered; the first is chosen
     std::string initialDir;
     std::string proposedName;  // save dialogs only
 };

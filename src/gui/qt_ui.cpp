@@ -25,16 +25,17 @@
 
 namespace brevik {
 
-QString QtFileFilter(const std::string& filter) {
-    const QStringList parts = QString::fromStdString(filter).split(u'|');
+QString QtFileFilter(const std::vector<FileFilter>& filters) {
     QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString description = parts[i].trimmed();
-        // Several patterns are separated by ";" in the pairs, by blanks in Qt's form.
-        const QString patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
-        // Qt reads the patterns from the description's last parentheses; the user sees the
-        // description as it is unless its patterns are not the ones that filter.
-        const QString shown = u'(' + patterns + u')';
+    for (const FileFilter& filter : filters) {
+        const QString description = QString::fromStdString(filter.description);
+        QStringList patterns;
+        for (const std::string& pattern : filter.patterns) {
+            patterns << QString::fromStdString(pattern);
+        }
+        // Qt reads the patterns from the description's last parentheses, blank-separated; the
+        // user sees the description as it is unless its patterns are not the ones that filter.
+        const QString shown = u'(' + patterns.join(u' ') + u')';
         if (description.endsWith(shown, Qt::CaseInsensitive)) {
             entries << description;
         } else {
@@ -124,7 +125,7 @@ std::optional<std::string> QtUi::RunFileDialog(const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setDefaultSuffix(QString());
-    dialog.setNameFilter(QtFileFilter(request.filter));
+    dialog.setNameFilter(QtFileFilter(request.filters));
     if (request.save && !request.proposedName.empty()) {
         dialog.selectFile(QString::fromStdString(request.proposedName));
     }

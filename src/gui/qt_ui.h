@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/ui.h"
 #include "gui/sound_player.h"
@@ -19,9 +20,9 @@ class TForm1;
 class TfrmPrepareSound;
 class TfrmSampleRate;
 
-// A filter of "Description (*.x)|*.x|..." pairs as Qt's file dialog takes it:
-// "Description (*.x);;...". The patterns are already part of each description.
-QString QtFileFilter(const std::string& filter);
+// A dialog's filters as Qt's file dialog takes them: "Description (*.x);;...", each
+// description followed by its patterns unless it ends with them already.
+QString QtFileFilter(const std::vector<FileFilter>& filters);
 
 // The desktop program's dialogs: message boxes, file dialogs, the sample rate and preparation
 // dialogs, the About box, the showing of the 27C160 dialog, the cursor, the player and

@@ -44,7 +44,8 @@ TEST_F(EditImageCommands, AnImageFillsTheSlotsFromItsOwnFolderAndRebuildsUnchang
 
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_EQ(ui.fileDialogs[0].title, "Choose EPROM Image to Open for Editing");
-    EXPECT_EQ(ui.fileDialogs[0].filter, "EPROM BIN Files (*.BIN)|*.bin");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"EPROM BIN Files (*.BIN)", {"*.bin"}}}));
     EXPECT_EQ(ui.fileDialogs[0].initialDir, state.folders.OpenBIN);
     ASSERT_EQ(ui.textsAsked.size(), 1u);
     EXPECT_EQ(ui.textsAsked[0].second, ProjectsDir() + test::Native("/kit"));  // proposed

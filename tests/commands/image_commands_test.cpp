@@ -37,7 +37,8 @@ TEST_F(ImageCommands, CreateBinCancelledAndDeclined) {
     Click([&] { CreateBinFile(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Choose name for 27C400 BIN file");
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyR100EPROM.BIN");
-    EXPECT_EQ(ui.fileDialogs[0].filter, "EPROM BIN Files (*.BIN)|*.BIN");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"EPROM BIN Files (*.BIN)", {"*.BIN"}}}));
     EXPECT_EQ(ui.messages, std::vector<Message>{
                                Notice("Operation cancelled by user.", "Brevik Create Bin File")});
 
@@ -112,7 +113,8 @@ TEST_F(ImageCommands, ConvertImageToWav) {
     ui.CancelFileDialog();
     Click([&] { CreateWavFile(state); });
     EXPECT_EQ(ui.fileDialogs.back().title, "Choose 27C400 BIN File to convert to WAV");
-    EXPECT_EQ(ui.fileDialogs.back().filter, "EPROM BIN Files (*.BIN)|*.bin");
+    EXPECT_EQ(ui.fileDialogs.back().filters,
+              (std::vector<FileFilter>{{"EPROM BIN Files (*.BIN)", {"*.bin"}}}));
     ui.ChooseFile(home / "out/kit.BIN").Answer(Answer::Cancel);
     Click([&] { CreateWavFile(state); });
     EXPECT_EQ(ui.messages, (std::vector<Message>{cancelled, question, cancelled}));

@@ -152,7 +152,8 @@ TEST_F(KitAudition, SavedPatternOpensAsItWas) {
     ui.ChooseFile(home / "beat.txt");
     Click([&] { SaveKitPattern(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Save Drum Pattern");
-    EXPECT_EQ(ui.fileDialogs[0].filter, "Pattern Files (*.txt)|*.txt");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"Pattern Files (*.txt)", {"*.txt"}}}));
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyKitPattern.txt");
     EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.ProjectsDir);
     EXPECT_EQ(ReadText(home / "beat.txt"),
@@ -239,7 +240,8 @@ TEST_F(KitAudition, ExportWritesWhatTheRendererWritesForTheSameInputs) {
     ui.ChooseFile(home / "out/kit.wav");
     Click([&] { ExportKitWav(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Export the Kit Playing the Pattern as WAV");
-    EXPECT_EQ(ui.fileDialogs[0].filter, "WAV Files (*.wav)|*.wav");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"WAV Files (*.wav)", {"*.wav"}}}));
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyKit.wav");
     EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.OutputDir);
     EXPECT_EQ(ui.messages,

@@ -28,7 +28,8 @@ TEST_F(ProjectCommands, SaveShortensWritesAndRemembers) {
     Click([&] { SaveProject(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Save WAV Titles to Project File");
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "NewR100Project.ini");
-    EXPECT_EQ(ui.fileDialogs[0].filter, "Project Files (*.INI)|*.INI");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"Project Files (*.INI)", {"*.INI"}}}));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.slotTexts[0], "kick.wav");  // the box shows the stored form
     std::string text = ReadText(home / "proj/kit.ini");

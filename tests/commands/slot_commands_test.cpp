@@ -49,9 +49,11 @@ TEST_F(SlotCommands, CancelledDialogChangesNothing) {
     Click([&] { BrowseSlot(state, bd1); });
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_EQ(ui.fileDialogs[0].title, "Select WAV File");
-    EXPECT_EQ(ui.fileDialogs[0].filter,
-              "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|Binary u-Law Files "
-              "(*.obj)|*.obj");
+    EXPECT_EQ(ui.fileDialogs[0].filters, (std::vector<FileFilter>{
+                                             {"WAV Files (*.wav)", {"*.wav"}},
+                                             {"Binary u-Law Files (*.bin)", {"*.bin"}},
+                                             {"Binary u-Law Files (*.obj)", {"*.obj"}},
+                                         }));
     EXPECT_EQ(ui.fileDialogs[0].initialDir, appFolder() + test::Native("/Instruments"));
     EXPECT_EQ(ui.slotTexts[bd1], "/old.wav");
     EXPECT_EQ(ui.gauges[bd1], 42);

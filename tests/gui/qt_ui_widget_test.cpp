@@ -48,25 +48,28 @@ struct SeenBox {
     }
 };
 
-TEST(QtFileFilterTest, PairsBecomeQtFilters) {
+TEST(QtFileFilterTest, FiltersBecomeQtFilters) {
     struct Case {
-        const char* pairs;
+        std::vector<FileFilter> filters;
         const char* qt;
     } cases[] = {
-        {"WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
-         "Binary u-Law Files (*.obj)|*.obj",
+        {{{"WAV Files (*.wav)", {"*.wav"}},
+          {"Binary u-Law Files (*.bin)", {"*.bin"}},
+          {"Binary u-Law Files (*.obj)", {"*.obj"}}},
          "WAV Files (*.wav);;Binary u-Law Files (*.bin);;Binary u-Law Files (*.obj)"},
         // The description's patterns differ only in case: shown as they are.
-        {"EPROM BIN Files (*.BIN)|*.bin", "EPROM BIN Files (*.BIN)"},
-        {"Project Files (*.INI)|*.INI", "Project Files (*.INI)"},
+        {{{"EPROM BIN Files (*.BIN)", {"*.bin"}}}, "EPROM BIN Files (*.BIN)"},
+        {{{"Project Files (*.INI)", {"*.INI"}}}, "Project Files (*.INI)"},
         // Patterns the description does not show are added, blank-separated.
-        {"Sounds|*.wav;*.aif", "Sounds (*.wav *.aif)"},
-        {"Images (*.img)|*.bin", "Images (*.img) (*.bin)"},
-        {"", ""},
+        {{{"Sounds", {"*.wav", "*.aif"}}}, "Sounds (*.wav *.aif)"},
+        {{{"Images (*.img)", {"*.bin"}}}, "Images (*.img) (*.bin)"},
+        {{{"Sound Files (*.wav *.aif)", {"*.wav", "*.aif"}}, {"All Files (*)", {"*"}}},
+         "Sound Files (*.wav *.aif);;All Files (*)"},
+        {{}, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pairs);
-        EXPECT_EQ(QtFileFilter(c.pairs).toStdString(), c.qt);
+        SCOPED_TRACE(c.qt);
+        EXPECT_EQ(QtFileFilter(c.filters).toStdString(), c.qt);
     }
 }
 
@@ -217,9 +220,12 @@ TEST(QtUiTest, SaveDialogProposesItsNameAndNeverAsksBeforeOverwriting) {
         seen = Look(dialog);
         static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
     });
-    const auto chosen =
-        ui.RunFileDialog({FileDialog::SaveBINFile, true, "Choose name for 27C400 BIN file",
-                          "EPROM BIN Files (*.BIN)|*.BIN", folder.path(), "MyR100EPROM.BIN"});
+    const auto chosen = ui.RunFileDialog({FileDialog::SaveBINFile,
+                                          true,
+                                          "Choose name for 27C400 BIN file",
+                                          {{"EPROM BIN Files (*.BIN)", {"*.BIN"}}},
+                                          folder.path(),
+                                          "MyR100EPROM.BIN"});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, folder / "MyR100EPROM.BIN");
     EXPECT_EQ(seen.title.toStdString(), "Choose name for 27C400 BIN file");
@@ -241,11 +247,14 @@ TEST(QtUiTest, OpenDialogTakesATypedNameOfAFileThatDoesNotExist) {
         dialog->selectFile(QStringLiteral("typed.wav"));
         static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
     });
-    const auto chosen =
-        ui.RunFileDialog({FileDialog::OpenInstr, false, "Select WAV File",
-                          "WAV Files (*.wav)|*.wav|Binary u-Law Files (*.bin)|*.bin|"
-                          "Binary u-Law Files (*.obj)|*.obj",
-                          folder.path(), ""});
+    const auto chosen = ui.RunFileDialog({FileDialog::OpenInstr,
+                                          false,
+                                          "Select WAV File",
+                                          {{"WAV Files (*.wav)", {"*.wav"}},
+                                           {"Binary u-Law Files (*.bin)", {"*.bin"}},
+                                           {"Binary u-Law Files (*.obj)", {"*.obj"}}},
+                                          folder.path(),
+                                          ""});
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, folder / "typed.wav");
     EXPECT_EQ(seen.title.toStdString(), "Select WAV File");
@@ -262,7 +271,8 @@ TEST(QtUiTest, CancelledFileDialogGivesNothing) {
     QtUi ui;
     WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     EXPECT_FALSE(
-        ui.RunFileDialog({FileDialog::OpenBIN, false, "t", "BIN (*.bin)|*.bin", folder.path(), ""})
+        ui.RunFileDialog(
+              {FileDialog::OpenBIN, false, "t", {{"BIN (*.bin)", {"*.bin"}}}, folder.path(), ""})
             .has_value());
 }
 

@@ -1,5 +1,17 @@
 #include "support/scripted_ui.h"
 
+namespace brevik {
+
+void PrintTo(const FileFilter& filter, std::ostream* os) {
+    *os << "{\"" << filter.description << "\", {";
+    for (std::size_t i = 0; i < filter.patterns.size(); ++i) {
+        *os << (i ? ", " : "") << '"' << filter.patterns[i] << '"';
+    }
+    *os << "}}";
+}
+
+}  // namespace brevik
+
 namespace brevik::test {
 
 namespace {

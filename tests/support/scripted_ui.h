@@ -14,6 +14,13 @@
 #include "commands/ui.h"
 #include "core/eprom/slot_table.h"
 
+namespace brevik {
+
+// A file dialog's filter as a failing test shows it.
+void PrintTo(const FileFilter& filter, std::ostream* os);
+
+}  // namespace brevik
+
 namespace brevik::test {
 
 // One message box as the user saw it.
