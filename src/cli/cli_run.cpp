@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -101,7 +102,7 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
 
 int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
     BankPaths banks;
-    for (int i = 0; i < kVastbankBanks; ++i) banks[i] = args.inputs[i];
+    std::copy_n(args.inputs.begin(), kVastbankBanks, banks.begin());
     if (Status built = BuildVastbankImage(args.output, banks, nullptr); !built) {
         return Failed(err, built.error());
     }
@@ -122,7 +123,7 @@ int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = FindSlotIgnoringCase(args.slot);
     if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
     const std::string& sound = args.inputs[0];
-    const SoundSlot& slot = SlotTable[index];
+    const SoundSlot& slot = SlotTable[static_cast<std::size_t>(index)];
     SoundHeaderCheck check = CheckSoundHeader(sound, slot.CapacityBytes);
     if (!check.opened) return Failed(err, check.error);
     for (SoundNote note : check.notes) out << sound << ": " << SoundNoteText(note) << "\n";
@@ -153,7 +154,7 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
 #ifdef BREVIK_HAS_PREPARE
     PrepareOptions options;
     options.normalizeDbfs = args.normalizeDbfs;
-    if (index >= 0) options.fitBytes = SlotTable[index].CapacityBytes;
+    if (index >= 0) options.fitBytes = SlotTable[static_cast<std::size_t>(index)].CapacityBytes;
     std::uint64_t nonFinite = 0;
     if (Status done = PrepareSound(args.inputs[0], args.output, options, &nonFinite); !done) {
         return Failed(err, done.error());
@@ -180,7 +181,7 @@ int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
         << std::setw(6) << "USED" << std::setw(10) << "PEAK"
         << "  MARKS\n";
     int problems = 0;
-    for (int i = 0; i < SlotCount; ++i) {
+    for (std::size_t i = 0; i < SlotTable.size(); ++i) {
         const SoundSlot& slot = SlotTable[i];
         SlotReport r = AnalyzeSlot(slot, texts[i], programFolder);
         std::ostringstream peak;

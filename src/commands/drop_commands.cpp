@@ -48,7 +48,7 @@ void DropFiles(AppState& state, int slot, const std::vector<std::string>& paths)
             Notice(ui, "A folder cannot go into a slot:\n" + path, "Error");
             continue;  // the slot stays free for the next file
         }
-        const SoundSlot& target = SlotTable[slot];
+        const SoundSlot& target = SlotTable[static_cast<std::size_t>(slot)];
         bool offer =
             KindOf(path) == FileKind::Regular && !IsUlaw(path) && !IsReadySlotFile(path, target);
         Answer answer = Answer::UseAsIs;

@@ -54,8 +54,9 @@ void CreateBinFile(AppState& state) {
     SlotTexts texts;
     InputPaths sounds;
     for (int i = 0; i < SlotCount; ++i) {
-        texts[i] = ui.view.SlotText(i);
-        if (!texts[i].empty()) sounds.push_back(ResolveSlotPath(texts[i], state.programFolder));
+        std::string& text = texts[static_cast<std::size_t>(i)];
+        text = ui.view.SlotText(i);
+        if (!text.empty()) sounds.push_back(ResolveSlotPath(text, state.programFolder));
     }
     if (RefuseOwnInput(ui, *chosen, sounds, caption) || !ConfirmOverwrite(ui, *chosen)) return;
 
@@ -150,8 +151,9 @@ void CreateVastbank(AppState& state) {
     state.imageCreated = false;
     BankPaths banks;
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
-        banks[bank - 1] = ui.view.BankText(bank);
-        if (banks[bank - 1].empty()) {
+        std::string& path = banks[static_cast<std::size_t>(bank - 1)];
+        path = ui.view.BankText(bank);
+        if (path.empty()) {
             Notice(ui, std::string("ERROR: ") + kAllFourBanksText, "Brevik");
             return;
         }

@@ -29,7 +29,7 @@ bool ConfirmOverwrite(Ui& ui, const std::string& path) {
 
 SlotTexts CurrentSlots(const Ui& ui) {
     SlotTexts texts;
-    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
+    for (int i = 0; i < SlotCount; ++i) texts[static_cast<std::size_t>(i)] = ui.view.SlotText(i);
     return texts;
 }
 

@@ -14,8 +14,6 @@ namespace brevik {
 
 namespace {
 
-constexpr char kPrepareCaption[] = "Prepare Sound";
-
 void Notice(Ui& ui, const std::string& text, const std::string& caption) {
     ui.dialogs.ShowMessage(text, caption, Buttons::Ok, Icon::None);
 }
@@ -29,7 +27,8 @@ std::string OverwriteQuestion(AppState& state, int slot, const std::string& targ
         const std::string text = state.ui.view.SlotText(other);
         if (other == slot || text.empty()) continue;
         if (!SameFile(ResolveSlotPath(text, state.programFolder), target)) continue;
-        users += (users.empty() ? "" : ", ") + std::string(SlotTable[other].Caption);
+        users += (users.empty() ? "" : ", ") +
+                 std::string(SlotTable[static_cast<std::size_t>(other)].Caption);
     }
     std::string question = "WAV file \"" + FileNamePart(target) + "\" already exists";
     if (!users.empty()) question += " and is the sound of " + users;
@@ -44,10 +43,10 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
 #ifdef BREVIK_HAS_PREPARE
     std::optional<PrepareChoice> choice = ui.dialogs.RunPrepareDialog(sourcePath, slot);
     if (!choice) return false;
+    const SoundSlot& s = SlotTable[static_cast<std::size_t>(slot)];
     std::string folder =
         state.paths.InstrumentsDir.empty() ? FolderPart(sourcePath) : state.paths.InstrumentsDir;
-    std::string target =
-        JoinPath(folder, PreparedName(sourcePath, choice->fitToSlot ? SlotTable[slot].Key : ""));
+    std::string target = JoinPath(folder, PreparedName(sourcePath, choice->fitToSlot ? s.Key : ""));
     if (target == sourcePath || SameFile(target, sourcePath)) {
         Notice(ui, "The prepared sound would replace its own source:\n" + sourcePath, "Error");
         return false;
@@ -59,7 +58,7 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
     }
     PrepareOptions options;
     if (choice->normalize) options.normalizeDbfs = choice->normalizeDbfs;
-    if (choice->fitToSlot) options.fitBytes = SlotTable[slot].CapacityBytes;
+    if (choice->fitToSlot) options.fitBytes = s.CapacityBytes;
     Status prepared;
     {
         BusyCursor busy(ui);
@@ -73,7 +72,7 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
 #else
     (void)slot;
     (void)sourcePath;
-    Notice(ui, "Preparing sounds is not part of this build.", kPrepareCaption);
+    Notice(ui, "Preparing sounds is not part of this build.", "Prepare Sound");
     return false;
 #endif
 }

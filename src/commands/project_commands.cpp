@@ -14,7 +14,7 @@ namespace {
 
 SlotTexts ReadSlots(Ui& ui) {
     SlotTexts texts;
-    for (int i = 0; i < SlotCount; ++i) texts[i] = ui.view.SlotText(i);
+    for (int i = 0; i < SlotCount; ++i) texts[static_cast<std::size_t>(i)] = ui.view.SlotText(i);
     return texts;
 }
 
@@ -40,7 +40,8 @@ void SaveProject(AppState& state) {
     // The boxes show the shortened paths from now on, even when the file cannot be written.
     auto showShortened = [&] {
         for (int i = 0; i < SlotCount; ++i) {
-            if (texts[i] != typed[i]) ui.view.SetSlotText(i, texts[i]);
+            const auto s = static_cast<std::size_t>(i);
+            if (texts[s] != typed[s]) ui.view.SetSlotText(i, texts[s]);
         }
     };
     // The project keeps the kit's pattern beside the slots.
@@ -71,9 +72,12 @@ void OpenProjectFile(AppState& state, const std::string& path) {
     Status loaded = LoadProjectFile(path, texts);
     if (loaded) {
         ClearSlots(ui);
-        for (int i = 0; i < SlotCount; ++i) ui.view.SetSlotText(i, texts[i]);
         for (int i = 0; i < SlotCount; ++i) {
-            ui.view.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[i]), SlotTable[i].CapacityBytes));
+            ui.view.SetSlotText(i, texts[static_cast<std::size_t>(i)]);
+        }
+        for (int i = 0; i < SlotCount; ++i) {
+            const auto s = static_cast<std::size_t>(i);
+            ui.view.SetSlotGauge(i, GaugePercent(FileSizeOf(texts[s]), SlotTable[s].CapacityBytes));
         }
         state.projectFile = path;
         LoadKitFromProject(state, path);

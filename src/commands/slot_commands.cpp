@@ -102,7 +102,7 @@ void BrowseSlot(AppState& state, int slot) {
 
 bool FillSlotFromFile(AppState& state, int slot, const std::string& path) {
     state.lastInstrFile = path;
-    const std::uint32_t capacity = SlotTable[slot].CapacityBytes;
+    const std::uint32_t capacity = SlotTable[static_cast<std::size_t>(slot)].CapacityBytes;
     std::optional<std::string> checked = CheckSoundFile(state, path, capacity);
     if (!checked) return false;
     state.ui.view.SetSlotText(slot, *checked);
@@ -117,13 +117,12 @@ void PlaySlot(AppState& state, int slot) {
 }
 
 void PlayAsEncoded(AppState& state, int slot) {
-    SlotReport report =
-        AnalyzeSlot(SlotTable[slot], state.ui.view.SlotText(slot), state.programFolder);
+    const SoundSlot& s = SlotTable[static_cast<std::size_t>(slot)];
+    SlotReport report = AnalyzeSlot(s, state.ui.view.SlotText(slot), state.programFolder);
     if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
-    std::string wav =
-        JoinPath(folder, "brevik-encoded-" + std::string(SlotTable[slot].Key) + ".wav");
+    std::string wav = JoinPath(folder, "brevik-encoded-" + std::string(s.Key) + ".wav");
     // The preview is made from the slot's sound, which it must never replace.
     const InputPaths source{ResolveSlotPath(state.ui.view.SlotText(slot), state.programFolder)};
     if (Status written = WriteMonoWav(wav, source, kSlotSampleRate, report.heard); !written) {

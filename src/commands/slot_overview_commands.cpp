@@ -8,8 +8,8 @@ std::vector<SlotReport> OverviewReports(AppState& state) {
     std::vector<SlotReport> reports;
     reports.reserve(SlotCount);
     for (int i = 0; i < SlotCount; ++i) {
-        reports.push_back(
-            AnalyzeSlot(SlotTable[i], state.ui.view.SlotText(i), state.programFolder));
+        reports.push_back(AnalyzeSlot(SlotTable[static_cast<std::size_t>(i)],
+                                      state.ui.view.SlotText(i), state.programFolder));
     }
     return reports;
 }

@@ -38,7 +38,8 @@ void AppendHexRecord(std::string& text, std::uint16_t address, std::uint8_t type
 // complement checksum of everything after the type.
 void AppendSRecord(std::string& text, char type, std::uint32_t address, int addressBytes,
                    std::span<const std::uint8_t> data) {
-    const auto count = static_cast<std::uint32_t>(addressBytes + data.size() + 1);
+    const auto count =
+        static_cast<std::uint32_t>(static_cast<std::size_t>(addressBytes) + data.size() + 1);
     std::uint32_t sum = count;
     text.push_back('S');
     text.push_back(type);

@@ -36,7 +36,9 @@ const std::array<SoundSlot, SlotCount> SlotTable = {{
 const std::array<int, SlotCount>& SlotsInImageOrder() {
     static const std::array<int, SlotCount> order = [] {
         std::array<int, SlotCount> o{};
-        for (int i = 0; i < SlotCount; ++i) o[SlotTable[i].ImageOrder - 1] = i;
+        for (std::size_t i = 0; i < SlotTable.size(); ++i) {
+            o[static_cast<std::size_t>(SlotTable[i].ImageOrder - 1)] = static_cast<int>(i);
+        }
         return o;
     }();
     return order;

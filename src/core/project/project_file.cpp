@@ -42,7 +42,7 @@ Result<std::optional<KitPattern>> PatternOfIni(const IniFile& ini) {
     for (int i = 0; i < SlotCount; ++i) {
         PatternLine line;
         line.slot = i;
-        const std::string key(SlotTable[i].Key);
+        const std::string key(SlotTable[static_cast<std::size_t>(i)].Key);
         if (Status read = ParseSteps(ini.Read(kPatternSection, key), line.steps); !read) {
             return Failure(section + key + ": " + read.error());
         }
@@ -66,7 +66,7 @@ void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
         throw IniWriteError(
             path, "it cannot be read, so its other sections would be lost: " + read.status.error());
     }
-    for (int i = 0; i < SlotCount; ++i) {
+    for (std::size_t i = 0; i < SlotTable.size(); ++i) {
         slotTexts[i] = ShortenProgramFolder(slotTexts[i], programFolder);
         ini.Write(kProjectSection, std::string(SlotTable[i].Key), slotTexts[i]);
     }
@@ -94,7 +94,7 @@ const std::vector<std::string>& SlotKeys() {
 
 Result<std::string> ProjectFileText(const SlotTexts& slotTexts, std::string_view existing) {
     IniFile ini;
-    for (int i = 0; i < SlotCount; ++i) {
+    for (std::size_t i = 0; i < SlotTable.size(); ++i) {
         ini.Write(kProjectSection, std::string(SlotTable[i].Key), slotTexts[i]);
     }
     if (!ini.Unstorable().empty()) return Failure(ini.Unstorable());
@@ -109,7 +109,7 @@ namespace {
 void TakeSlotTexts(const IniFile& ini, SlotTexts& slotTexts, bool* hasSection) {
     if (hasSection) *hasSection = ini.HasSection(kProjectSection);
     ClearAllSlots(slotTexts);
-    for (int i = 0; i < SlotCount; ++i) {
+    for (std::size_t i = 0; i < SlotTable.size(); ++i) {
         slotTexts[i] = ini.Read(kProjectSection, std::string(SlotTable[i].Key));
     }
 }
