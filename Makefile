@@ -62,11 +62,12 @@ install: build
 	cmake --install $(APP_DIR)
 
 # Every reader of outside input under libFuzzer, ASan and UBSan: FUZZ_SECONDS per target,
-# two targets at a time. fuzz-smoke is the short run CI makes.
+# two targets at a time. fuzz-smoke is the short run CI makes. A compiler warning in our code
+# fails the build here too; clang's are stricter than GCC's (-Wsign-conversion).
 fuzz-build:
 	@scripts/install-deps fuzz
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DBREVIK_FUZZ=ON -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
+	  -DBREVIK_FUZZ=ON -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF -DBREVIK_WERROR=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 fuzz: fuzz-build
