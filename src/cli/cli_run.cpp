@@ -61,6 +61,11 @@ bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err
     return hasSection;
 }
 
+// "2 slot files missing": how build and render sum up the slots they could not read.
+std::string MissingSlotFiles(int missing) {
+    return std::to_string(missing) + " slot file" + (missing == 1 ? "" : "s") + " missing";
+}
+
 int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
           const std::string& programFolder) {
     SlotTexts texts;
@@ -77,8 +82,7 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
     }
     out << "wrote " << args.output << "\n";
     if (missing > 0) {
-        return Failed(err, std::to_string(missing) + " slot file" + (missing == 1 ? "" : "s") +
-                               " missing: " + args.output + " will be faulty");
+        return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " will be faulty");
     }
     return 0;
 }
@@ -331,8 +335,7 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
         << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
         << " clamped to 16 bits)\n";
     if (missing > 0) {
-        return Failed(err, std::to_string(missing) + " slot file" + (missing == 1 ? "" : "s") +
-                               " missing: " + args.output + " plays silence for " +
+        return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " plays silence for " +
                                (missing == 1 ? "it" : "them"));
     }
     return 0;
