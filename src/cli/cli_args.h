@@ -24,7 +24,8 @@ struct CliArgs {
         Extract,
         Info,
         Export,
-        Render
+        Render,
+        Balance
     };
     Command command = Command::None;
     std::vector<std::string> inputs;      // positional arguments after the command name
@@ -32,6 +33,8 @@ struct CliArgs {
     std::uint32_t rate = 0;               // --rate, 0 when not given
     std::string slot;                     // --slot
     std::optional<double> normalizeDbfs;  // --normalize
+    double pitchSemitones = 0;            // --pitch
+    std::optional<double> targetLufs;     // --target
     int bank = 0;                         // --bank, 1..4; 0 when not given
     bool force = false;                   // --force
     std::string format;                   // --format

@@ -52,9 +52,14 @@ const std::vector<CliCommand>& CliCommands() {
         {"prepare",
          Command::Prepare,
          {"IN"},
-         {{Output, true, "OUT.wav"}, {Normalize, false, "DBFS"}, {Slot, false, "KEY"}},
+         {{Output, true, "OUT.wav"},
+          {Pitch, false, "SEMITONES"},
+          {Normalize, false, "DBFS"},
+          {Slot, false, "KEY"}},
          "Make a correct slot sound from any sound file (WAV of any depth, AIFF, FLAC, Ogg, ...):\n"
          "mixed to mono, resampled to 31250 Hz, 16-bit, with a plain 44-byte header.\n"
+         "--pitch 7 makes it sound 7 semitones higher and shorter as the machine plays it, -12\n"
+         "an octave lower and twice as long (-24 to 24, decimals allowed), before the fit;\n"
          "--normalize -1 raises or lowers the loudest sample to -1 dBFS; --slot KEY cuts the\n"
          "sound to that slot's size with a short fade-out, so the end does not click."},
         {"levels",
@@ -103,6 +108,18 @@ const std::vector<CliCommand>& CliCommands() {
          "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. The pattern plays N\n"
          "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once.\n"
          "A slot whose file cannot be opened is silent and the exit status is 1, as for build."},
+        {"balance",
+         Command::Balance,
+         {"PROJECT.ini"},
+         {{Output, true, "FOLDER"}, {Target, false, "LUFS"}, {Force, false}},
+         "Make every sound of the project equally loud (EBU R128: the highest momentary\n"
+         "loudness, which is what the ear hears at a hit) with no peak above -0.3 dBFS. Each slot\n"
+         "with a sound becomes FOLDER/KEY.wav (31250 Hz mono 16-bit; a sound in another form is\n"
+         "prepared first), and FOLDER/PROJECT.ini names them. Without --target every sound gets\n"
+         "the highest loudness all of them can reach; with it (-60 to 0), a sound that cannot\n"
+         "reach it is raised as far as its peak allows and named. Standard error lists each\n"
+         "slot's loudness before, the gain and the loudness after. The sounds themselves are\n"
+         "never changed; the folder gets all of its files or none, as for extract."},
     };
     return commands;
 }
@@ -124,6 +141,10 @@ std::string_view CliOptionFlag(CliOption option) {
             return "--slot";
         case Normalize:
             return "--normalize";
+        case Pitch:
+            return "--pitch";
+        case Target:
+            return "--target";
         case Bank:
             return "--bank";
         case Force:
@@ -184,7 +205,7 @@ std::string CliHelpText() {
         "Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.\n"
         "Output files are replaced only once they are complete; a failure leaves the old file as "
         "it was.\n"
-        "extract writes all of its files or none, and only inside its folder.\n";
+        "extract and balance write all of their files or none, and only inside their folder.\n";
     return text;
 }
 

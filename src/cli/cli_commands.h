@@ -11,7 +11,20 @@
 // they cannot disagree.
 namespace brevik {
 
-enum class CliOption { Output, Rate, Slot, Normalize, Bank, Force, Format, Pattern, Tempo, Bars };
+enum class CliOption {
+    Output,
+    Rate,
+    Slot,
+    Normalize,
+    Pitch,
+    Bank,
+    Force,
+    Format,
+    Pattern,
+    Tempo,
+    Bars,
+    Target
+};
 
 // An option as a command takes it.
 struct CliOptionUse {

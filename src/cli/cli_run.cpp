@@ -7,6 +7,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "core/audio/loudness.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -22,6 +23,7 @@
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
 #include "core/project/image_extraction.h"
+#include "core/project/kit_balance.h"
 #include "core/project/project_file.h"
 #include "core/version.h"
 #ifdef BREVIK_HAS_PREPARE
@@ -158,6 +160,7 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
 #ifdef BREVIK_HAS_PREPARE
     PrepareOptions options;
     options.normalizeDbfs = args.normalizeDbfs;
+    options.pitchSemitones = args.pitchSemitones;
     if (index >= 0) options.fitBytes = SlotTable[static_cast<std::size_t>(index)].CapacityBytes;
     std::uint64_t nonFinite = 0;
     if (Status done = PrepareSound(args.inputs[0], args.output, options, &nonFinite); !done) {
@@ -233,6 +236,46 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
         }
         out << "wrote " << bank.projectPath << "\n";
     }
+    return 0;
+}
+
+// "-14.2 LUFS", or "silent".
+std::string LoudnessText(double lufs) {
+    if (IsSilentLoudness(lufs)) return "silent";
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << lufs << " LUFS";
+    return text.str();
+}
+
+int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
+            const std::string& programFolder) {
+    KitBalanceOptions options;
+    options.targetLufs = args.targetLufs;
+    options.force = args.force;
+    const Result<BalancedKit> kit =
+        BalanceProjectFile(args.inputs[0], programFolder, args.output, options);
+    if (!kit) {
+        const bool inTheWay = kit.error().ends_with(kInTheWay);
+        return Failed(
+            err, kit.error() + (inTheWay && !args.force ? " (use --force to replace it)" : ""));
+    }
+    for (const BalancedSlot& slot : kit->slots) {
+        const BalancedSound& sound = slot.sound;
+        std::ostringstream gain;
+        gain << std::showpos << std::fixed << std::setprecision(1) << sound.gainDb << " dB";
+        err << "brevik-cli: " << SlotTable[slot.slot].Key << ": "
+            << LoudnessText(sound.loudnessBefore) << ", gain " << gain.str() << ", "
+            << LoudnessText(sound.loudnessAfter) << "\n";
+    }
+    for (const BalancedSlot& slot : kit->slots) {
+        if (!slot.sound.limitedByPeak) continue;
+        err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << slot.sourcePath
+            << ") cannot reach " << LoudnessText(kit->targetLufs) << " without a peak above "
+            << kBalancePeakDbfs << " dBFS; raised to " << LoudnessText(slot.sound.loudnessAfter)
+            << "\n";
+    }
+    if (!kit->slots.empty()) out << "loudness " << LoudnessText(kit->targetLufs) << "\n";
+    out << "wrote " << kit->projectPath << "\n";
     return 0;
 }
 
@@ -378,6 +421,8 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
             return Export(args, out, err);
         case CliArgs::Command::Render:
             return Render(args, out, err, programFolder);
+        case CliArgs::Command::Balance:
+            return Balance(args, out, err, programFolder);
         case CliArgs::Command::None:
             break;
     }

@@ -74,6 +74,15 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--tempo", "12.5"},
         {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--bars", "0"},
         {"render", "p.ini", "--pattern", "b.txt", "-o", "k.wav", "--bars", "65"},
+        {"prepare", "a.wav", "-o", "x.wav", "--pitch", "24.01"},
+        {"prepare", "a.wav", "-o", "x.wav", "--pitch", "-25"},
+        {"prepare", "a.wav", "-o", "x.wav", "--pitch", "7st"},
+        {"prepare", "a.wav", "-o", "x.wav", "--pitch", "nan"},
+        {"prepare", "a.wav", "-o", "x.wav", "--pitch"},
+        {"balance", "p.ini"},  // no -o
+        {"balance", "p.ini", "-o", "f", "--target", "1"},
+        {"balance", "p.ini", "-o", "f", "--target", "-61"},
+        {"balance", "p.ini", "-o", "f", "--slot", "BD1"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -81,6 +90,13 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         EXPECT_NE(r.err.find("--help"), std::string::npos);
     }
     EXPECT_EQ(ParseCliArgs({"import-ulaw", "a.bin", "--rate", "31250"}).rate, 31250u);
+    // Semitones may carry a sign and decimals.
+    for (const auto& [typed, semitones] : {std::pair{"+7", 7.0}, {"-3.5", -3.5}, {"24", 24.0}}) {
+        EXPECT_EQ(
+            ParseCliArgs({"prepare", "a.wav", "-o", "x.wav", "--pitch", typed}).pitchSemitones,
+            semitones);
+    }
+    EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f", "--target", "-14.5"}).targetLufs, -14.5);
     EXPECT_EQ(ParseCliArgs({"to-wav", "--", "-odd.bin"}).inputs,
               std::vector<std::string>{"-odd.bin"});
 }
@@ -118,6 +134,10 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
                 return "120";
             case CliOption::Bars:
                 return "4";
+            case CliOption::Pitch:
+                return "-3.5";
+            case CliOption::Target:
+                return "-14";
             default:
                 return "out.x";
         }
@@ -370,6 +390,56 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
         << lout;
     EXPECT_NE(line("Chna").find("missing file"), std::string::npos) << lout;
     EXPECT_NE(line("BD2").find("(empty)"), std::string::npos) << lout;
+
+    // An octave up: half as long.
+    const auto pitched =
+        cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "up.wav", "--pitch", "+12"});
+    ASSERT_EQ(std::get<0>(pitched), 0) << std::get<2>(pitched);
+    EXPECT_NEAR(double(test::ReadBytes(dir / "up.wav").size()), 44 + 31250, 8);
+}
+
+// Balance writes the folder and says per slot what it did; a second run without --force finds
+// the files in the way and changes nothing.
+TEST(Cli, BalanceWritesEqualLoudnessAndReportsEverySlot) {
+    test::TempDir dir;
+    test::WavFixture quiet, loud;
+    for (std::size_t i = 0; i < 6000; ++i) {
+        quiet.samples.push_back(static_cast<std::int16_t>((i / 30) % 2 ? 900 : -900));
+        loud.samples.push_back(static_cast<std::int16_t>((i / 7) % 2 ? 28000 : -28000));
+    }
+    test::WriteWav(dir / "quiet.wav", quiet);
+    test::WriteWav(dir / "loud.wav", loud);
+    SlotTexts texts;
+    texts[FindSlot("SD1")] = dir / "quiet.wav";
+    texts[FindSlot("Shak")] = dir / "loud.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    const std::string folder = dir / "kit_balanced";
+
+    CliRun r = Cli({"balance", dir / "kit.ini", "-o", folder});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::Entries(folder), (std::vector<std::string>{"SD1.wav", "Shak.wav", "kit.ini"}));
+    EXPECT_NE(r.out.find("wrote " + folder + "/kit.ini"), std::string::npos) << r.out;
+    for (const char* key : {"SD1", "Shak"}) {
+        const std::size_t at = r.err.find(std::string("brevik-cli: ") + key + ": ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_NE(line.find(" LUFS, gain "), std::string::npos) << line;
+        EXPECT_NE(line.find(" dB, "), std::string::npos) << line;
+    }
+    const auto written = test::ReadBytes(folder + "/SD1.wav");
+
+    CliRun again = Cli({"balance", dir / "kit.ini", "-o", folder});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("--force"), std::string::npos) << again.err;
+    EXPECT_EQ(Cli({"balance", dir / "kit.ini", "-o", folder, "--force"}).status, 0);
+    EXPECT_EQ(test::ReadBytes(folder + "/SD1.wav"), written);
+
+    // A target the quiet sound cannot reach names it, and still succeeds.
+    CliRun high = Cli({"balance", dir / "kit.ini", "-o", folder, "--force", "--target", "0"});
+    EXPECT_EQ(high.status, 0) << high.err;
+    EXPECT_NE(high.err.find("SD1 (" + (dir / "quiet.wav") + ") cannot reach 0.0 LUFS"),
+              std::string::npos)
+        << high.err;
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 namespace brevik {
 
+double PitchFactor(double semitones) {
+    return std::pow(2.0, semitones / 12.0);
+}
+
 std::vector<std::int16_t> ShapePreparedSamples(std::vector<float> mono,
                                                const PrepareOptions& options) {
     if (options.fitBytes) {

@@ -16,7 +16,20 @@ inline bool IsNormalizeLevel(double dbfs) {
     return dbfs <= 0 && dbfs >= kLowestNormalizeDbfs;
 }
 
+// The pitch changes a sound may be prepared with, in semitones: two octaves either way.
+inline constexpr double kMaxPitchSemitones = 24.0;
+inline bool IsPitchSemitones(double semitones) {
+    return semitones >= -kMaxPitchSemitones && semitones <= kMaxPitchSemitones;
+}
+// How many times faster a sound pitched by `semitones` plays: 2^(semitones / 12). Its length
+// is divided by this.
+double PitchFactor(double semitones);
+
 struct PrepareOptions {
+    // Played at 31250 Hz, the sound sounds this many semitones higher (and is that much
+    // shorter) or lower (and longer), as the machine's tuning changes pitch and length
+    // together. Done in the resampling, before the fit.
+    double pitchSemitones = 0;  // -kMaxPitchSemitones to kMaxPitchSemitones
     // Scale so the loudest sample reaches this level (dBFS, at most 0); none keeps the level.
     std::optional<double> normalizeDbfs;  // kLowestNormalizeDbfs to 0
     // Cut to this many bytes of samples (a slot's capacity), fading out over the last few

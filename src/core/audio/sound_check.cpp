@@ -1,6 +1,8 @@
 #include "core/audio/sound_check.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
@@ -106,6 +108,25 @@ bool IsPlayableAsIs(const SoundHeaderCheck& check) {
 bool IsReadySlotSound(const std::string& name, const SoundHeaderCheck& check) {
     return IsPlayableAsIs(check) && check.notes.empty() && check.header.plainLayout &&
            ToLowerAscii(FileNameExtension(name)) == ".wav";
+}
+
+std::optional<std::vector<std::int16_t>> PreparedFormSamples(std::span<const std::uint8_t> file) {
+    if (file.size() < 44) return std::nullopt;
+    std::array<std::uint8_t, 44> head{};
+    std::copy_n(file.begin(), 44, head.begin());
+    SoundHeaderCheck check;
+    check.opened = true;
+    check.header = ParseSoundHeader(head);
+    check.notes = SoundNotes(check.header, std::numeric_limits<std::uint32_t>::max());
+    if (!IsPlayableAsIs(check) || !check.header.plainLayout ||
+        check.header.dataSize != file.size() - 44 || check.header.dataSize % 2 != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::int16_t> samples(check.header.dataSize / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(file[44 + 2 * i] | (file[45 + 2 * i] << 8));
+    }
+    return samples;
 }
 
 }  // namespace brevik

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,5 +74,10 @@ bool IsPlayableAsIs(const SoundHeaderCheck& check);
 // by its name (`.wav`, any case), with the plain header, not longer than the slot. A sound
 // dropped on a slot of the desktop program is prepared unless it is ready.
 bool IsReadySlotSound(const std::string& name, const SoundHeaderCheck& check);
+
+// The samples of a whole file in exactly the form a prepared sound has: the plain 44-byte
+// header of 16-bit mono PCM at 31250 Hz, and samples to the end of the file, as many as the
+// header says. Nothing for any other file, which must be prepared first.
+std::optional<std::vector<std::int16_t>> PreparedFormSamples(std::span<const std::uint8_t> file);
 
 }  // namespace brevik

@@ -13,7 +13,8 @@ namespace brevik {
 
 namespace {
 
-// Feeds mono blocks through libsoxr (or straight through at 31250 Hz) into `out`.
+// Feeds mono blocks through libsoxr (or straight through at 31250 Hz) into `out`. `rate` is
+// the rate the samples are taken to have: a sound pitched up is read as if recorded faster.
 class Resampler {
   public:
     Resampler(const SoundLibraries& lib, double rate, std::vector<float>& out)
@@ -108,9 +109,8 @@ const float* MixToMono(std::vector<float>& frames, std::size_t n, std::size_t ch
 
 // Every frame of an open sound, mixed to mono, through the resampler. A read error is a
 // failure, never the end of the sound.
-Status ReadFrames(const SoundLibraries& lib, SNDFILE* file, const SF_INFO& info,
+Status ReadFrames(const SoundLibraries& lib, SNDFILE* file, const SF_INFO& info, double ratio,
                   const std::string& path, Resampler& resampler, std::uint64_t& nonFinite) {
-    const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
     const auto channels = static_cast<std::size_t>(info.channels);
     constexpr sf_count_t kBlock = 8192;
     std::vector<float> frames(kBlock * channels);
@@ -137,7 +137,7 @@ Status ReadFrames(const SoundLibraries& lib, SNDFILE* file, const SF_INFO& info,
 }  // namespace
 
 Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
-                     std::uint64_t& nonFinite) {
+                     std::uint64_t& nonFinite, double pitchSemitones) {
     if (KindOf(path) == FileKind::Folder) {
         return Failure("Could not read " + path + ": it is a folder");
     }
@@ -154,17 +154,21 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
     if (info.channels < 1 || info.samplerate < 1) {
         return Failure("Could not read " + path + " as a sound: it holds no samples");
     }
-    // The length the header claims is checked, never reserved: a header may lie.
-    const double ratio = kSlotSampleRate / static_cast<double>(info.samplerate);
+    // Output samples per input frame. The length the header claims is checked, never
+    // reserved: a header may lie.
+    const double rate = info.samplerate * PitchFactor(pitchSemitones);
+    const double ratio = kSlotSampleRate / rate;
     if (info.frames > 0 &&
         static_cast<double>(info.frames) * ratio > static_cast<double>(kMaxPreparedSamples)) {
         return Failure(TooLongText(path));
     }
-    Resampler resampler(lib, info.samplerate, out);
+    Resampler resampler(lib, rate, out);
     if (resampler.error()) {
         return Failure("Could not resample " + path + ": " + resampler.error());
     }
-    if (Status read = ReadFrames(lib, file, info, path, resampler, nonFinite); !read) return read;
+    if (Status read = ReadFrames(lib, file, info, ratio, path, resampler, nonFinite); !read) {
+        return read;
+    }
     if (!resampler.Feed(nullptr, 0, kMaxPreparedSamples)) return ResampleFailure(resampler, path);
     return {};
 }
@@ -182,7 +186,14 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
     if (!lib) return lib.status();
     std::vector<float> mono;
     std::uint64_t nonFinite = 0;
-    if (Status read = ReadMono31250(**lib, inputPath, mono, nonFinite); !read) return read;
+    if (!IsPitchSemitones(options.pitchSemitones)) {
+        return Failure("Could not prepare " + inputPath +
+                       ": a pitch change is -24 to +24 semitones");
+    }
+    if (Status read = ReadMono31250(**lib, inputPath, mono, nonFinite, options.pitchSemitones);
+        !read) {
+        return read;
+    }
     if (nonFiniteSamples) *nonFiniteSamples = nonFinite;
 
     return ShapePreparedSamples(std::move(mono), options);

@@ -16,12 +16,13 @@ namespace brevik {
 inline constexpr std::uint64_t kMaxPreparedSamples = 60ull * 31250;
 
 // Reads any sound libsndfile reads (WAV of any depth or float, AIFF, FLAC, Ogg, ...), mixes it
-// to mono by averaging the channels, resamples it to 31250 Hz with libsoxr's high quality,
-// applies the options, and writes a 16-bit mono WAV file with the plain 44-byte header, so the
-// slot check has nothing to say about it. The output replaces an existing file only when
-// complete and never the input itself. A failure's text names the file. Samples that are no
-// numbers (NaN, infinite: float files can hold them) count as silence for the peak and are
-// written as silence; their number goes to *nonFiniteSamples when given.
+// to mono by averaging the channels, resamples it to 31250 Hz with libsoxr's high quality (and
+// by the pitch change's factor in the same pass), applies the other options, and writes a 16-bit
+// mono WAV file with the plain 44-byte header, so the slot check has nothing to say about it. The
+// output replaces an existing file only when complete and never the input itself. A failure's text
+// names the file. Samples that are no numbers (NaN, infinite: float files can hold them) count as
+// silence for the peak and are written as silence; their number goes to *nonFiniteSamples when
+// given.
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
                     const PrepareOptions& options, std::uint64_t* nonFiniteSamples = nullptr);
 
@@ -33,12 +34,12 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 struct SoundLibraries;
 
 // The reading step of PrepareSamples with the libraries given: the whole sound as mono floats
-// at 31250 Hz (full scale 1.0), read and resampled block by block, so only the result is held
-// in memory, and never more than kMaxPreparedSamples of it. Samples that are no numbers (NaN,
-// infinite) are taken as silence and counted in `nonFinite`. A read error is a failure naming
-// the file, never a shorter sound.
+// at 31250 Hz (full scale 1.0), pitched by `pitchSemitones`, read and resampled block by block, so
+// only the result is held in memory, and never more than kMaxPreparedSamples of it. Samples that
+// are no numbers (NaN, infinite) are taken as silence and counted in `nonFinite`. A read error is a
+// failure naming the file, never a shorter sound.
 Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
-                     std::uint64_t& nonFinite);
+                     std::uint64_t& nonFinite, double pitchSemitones = 0);
 
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav", or,
 // for a sound cut to fit one slot, by that slot's key and "_31250.wav" ("kick_BD1_31250.wav"),

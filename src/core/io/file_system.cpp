@@ -9,8 +9,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "core/io/path_text.h"
 
 namespace brevik {
+
+std::string AbsoluteFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::u8string name(folder.begin(), folder.end());
+    fs::path absolute = fs::absolute(fs::path(name), ec).lexically_normal();
+    if (ec) return folder;
+    std::u8string text = absolute.u8string();
+    std::string result(text.begin(), text.end());
+    while (result.size() > 1 && IsFolderSeparator(result.back())) result.pop_back();
+    return result;
+}
 
 #ifdef _WIN32
 

@@ -19,6 +19,10 @@ enum class FileKind { Missing, Regular, Folder, Other };
 // What stands at path, links followed; Missing also when it cannot be looked at. Other is a
 // device (/dev/null, NUL) or a pipe.
 FileKind KindOf(const std::string& path);
+
+// The folder as an absolute path without a trailing separator, `.` and `..` resolved by name
+// (links are not followed); the folder as given when the working folder is unknown.
+std::string AbsoluteFolder(const std::string& folder);
 inline bool PathExists(const std::string& path) {
     return KindOf(path) != FileKind::Missing;
 }

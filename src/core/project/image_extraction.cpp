@@ -1,7 +1,5 @@
 #include "core/project/image_extraction.h"
 
-#include <filesystem>
-
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_info.h"
 #include "core/io/atomic_file.h"
@@ -14,18 +12,6 @@
 namespace brevik {
 
 namespace {
-
-std::string AbsoluteFolder(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::u8string name(folder.begin(), folder.end());
-    fs::path absolute = fs::absolute(fs::path(name), ec).lexically_normal();
-    if (ec) return folder;
-    std::u8string text = absolute.u8string();
-    std::string result(text.begin(), text.end());
-    while (result.size() > 1 && IsFolderSeparator(result.back())) result.pop_back();
-    return result;
-}
 
 struct PlannedBank {
     ExtractedBank report;

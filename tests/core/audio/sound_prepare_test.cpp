@@ -103,6 +103,84 @@ INSTANTIATE_TEST_SUITE_P(
                31250, 1}),
     [](const auto& param) { return std::string(param.param.testName); });
 
+// The frequency of a steady tone, from its rising zero crossings (interpolated) over the
+// middle of the sound.
+double ToneFrequency(const std::vector<std::int16_t>& s) {
+    double first = -1, last = -1;
+    int periods = -1;
+    for (std::size_t i = s.size() / 10; i + 1 < s.size() * 9 / 10; ++i) {
+        if (s[i] < 0 && s[i + 1] >= 0) {
+            const double at = double(i) + double(-s[i]) / double(s[i + 1] - s[i]);
+            if (first < 0) first = at;
+            last = at;
+            ++periods;
+        }
+    }
+    return periods > 0 ? periods * kSlotSampleRate / (last - first) : 0;
+}
+
+struct PitchCase {
+    double semitones;
+    int rate;  // of the source
+};
+
+// Played at 31250 Hz, a sound pitched by s semitones sounds 2^(s/12) times higher and is as
+// much shorter, whatever the source's rate (at 31250 Hz only the pitch resamples it).
+TEST(Prepare, PitchChangesFrequencyAndLengthTogether) {
+    const PitchCase cases[] = {{7, 44100}, {-12, 44100}, {3.5, 48000}, {-5, 31250}, {0, 44100}};
+    for (const PitchCase& c : cases) {
+        TempDir dir;
+        test::WriteSound(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, 1,
+                         test::Sine(440, 0.5, c.rate, 1, 1.0));
+        PrepareOptions options;
+        options.pitchSemitones = c.semitones;
+        ASSERT_TRUE(PrepareSound(dir / "tone.wav", dir / "out.wav", options)) << c.semitones;
+        const auto samples = SamplesOf(ReadBytes(dir / "out.wav"));
+        const double factor = std::pow(2.0, c.semitones / 12.0);
+        EXPECT_NEAR(ToneFrequency(samples), 440 * factor, 440 * factor * 0.01) << c.semitones;
+        EXPECT_NEAR(double(samples.size()), 31250 / factor, 31250 / factor * 0.02) << c.semitones;
+    }
+}
+
+// A sound pitched down grows longer; the fit to the slot comes after, so it is still cut to
+// the slot with its fade-out.
+TEST(Prepare, PitchComesBeforeTheFit) {
+    TempDir dir;
+    const SoundSlot& bd1 = SlotTable[FindSlot("BD1")];
+    const double seconds = 0.75 * bd1.CapacityBytes / 2 / 31250.0;  // fits; twice as long does not
+    test::WriteSound(dir / "kick.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1,
+                     test::Sine(100, 0.8, 31250, 1, seconds));
+    PrepareOptions options;
+    options.pitchSemitones = -12;
+    options.fitBytes = bd1.CapacityBytes;
+    ASSERT_TRUE(PrepareSound(dir / "kick.wav", dir / "low.wav", options));
+    const auto samples = SamplesOf(ReadBytes(dir / "low.wav"));
+    EXPECT_EQ(samples.size() * 2, bd1.CapacityBytes);
+    EXPECT_EQ(samples.back(), 0);
+}
+
+// A pitch outside two octaves is refused, and a sound pitched down past the longest sound
+// preparation takes is refused before it is read whole.
+TEST(Prepare, PitchOutOfRangeOrTooLongIsRefused) {
+    TempDir dir;
+    test::WriteSound(dir / "tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 31250, 1,
+                     test::Sine(440, 0.5, 31250, 1, 16.0));
+    for (double semitones : {24.5, -25.0, std::nan("")}) {
+        PrepareOptions options;
+        options.pitchSemitones = semitones;
+        std::string error;
+        EXPECT_FALSE(
+            test::Worked(PrepareSound(dir / "tone.wav", dir / "out.wav", options), &error));
+        EXPECT_NE(error.find("semitones"), std::string::npos) << error;
+    }
+    PrepareOptions down;
+    down.pitchSemitones = -24;  // 16 s become 64 s
+    std::string error;
+    EXPECT_FALSE(test::Worked(PrepareSound(dir / "tone.wav", dir / "out.wav", down), &error));
+    EXPECT_NE(error.find("longer than 60 seconds"), std::string::npos) << error;
+    EXPECT_FALSE(test::Exists(dir / "out.wav"));
+}
+
 TEST(Prepare, ChunkBeforeTheDataIsDropped) {
     TempDir dir;
     test::WavFixture fixture;

@@ -1,0 +1,84 @@
+#include "core/audio/balance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/audio/loudness.h"
+
+namespace brevik {
+
+std::int32_t BalancePeakSample() {
+    return static_cast<std::int32_t>(std::floor(32768.0 * std::pow(10.0, kBalancePeakDbfs / 20.0)));
+}
+
+namespace {
+
+std::int32_t PeakSample(const std::vector<std::int16_t>& samples) {
+    std::int32_t peak = 0;
+    for (std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<std::int32_t>(s)));
+    return peak;
+}
+
+// The largest gain in dB that keeps the peak at or below the limit once rounded.
+double RoomDb(std::int32_t peak) {
+    return 20.0 * std::log10(static_cast<double>(BalancePeakSample()) / peak);
+}
+
+std::vector<std::int16_t> WithGain(const std::vector<std::int16_t>& samples, double gainDb,
+                                   std::int32_t peak) {
+    double gain = std::pow(10.0, gainDb / 20.0);
+    // Never past the limit, whatever the rounding of the dB figures did.
+    gain = std::min(gain, static_cast<double>(BalancePeakSample()) / peak);
+    std::vector<std::int16_t> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double v = std::nearbyint(samples[i] * gain);
+        out[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& sounds,
+                                 std::optional<double> targetLufs) {
+    KitBalance kit;
+    std::vector<std::int32_t> peaks;
+    double commonTarget = std::numeric_limits<double>::infinity();
+    for (const std::vector<std::int16_t>& samples : sounds) {
+        BalancedSound sound;
+        Result<double> loudness = MomentaryMaxLufs(samples);
+        if (!loudness) return loudness.status();
+        sound.loudnessBefore = *loudness;
+        const std::int32_t peak = PeakSample(samples);
+        if (peak > 0 && !IsSilentLoudness(*loudness)) {
+            commonTarget = std::min(commonTarget, *loudness + RoomDb(peak));
+        }
+        peaks.push_back(peak);
+        kit.sounds.push_back(std::move(sound));
+    }
+    kit.targetLufs = targetLufs ? *targetLufs : commonTarget;
+    if (!std::isfinite(kit.targetLufs)) kit.targetLufs = kSilentLufs;  // nothing but silence
+
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        BalancedSound& sound = kit.sounds[i];
+        if (peaks[i] == 0 || IsSilentLoudness(sound.loudnessBefore)) {
+            sound.samples = sounds[i];
+            sound.loudnessAfter = sound.loudnessBefore;
+            continue;
+        }
+        const double wanted = kit.targetLufs - sound.loudnessBefore;
+        const double room = RoomDb(peaks[i]);
+        // A hair of tolerance: the sound that sets the common target is not "limited".
+        sound.limitedByPeak = wanted > room + 1e-9;
+        sound.gainDb = std::min(wanted, room);
+        sound.samples = WithGain(sounds[i], sound.gainDb, peaks[i]);
+        Result<double> after = MomentaryMaxLufs(sound.samples);
+        if (!after) return after.status();
+        sound.loudnessAfter = *after;
+    }
+    return kit;
+}
+
+}  // namespace brevik
