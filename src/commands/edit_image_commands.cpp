@@ -1,7 +1,7 @@
 #include "commands/edit_image_commands.h"
 
 #include "commands/dialog_requests.h"
-#include "commands/own_input_guard.h"
+#include "commands/folder_targets.h"
 #include "commands/project_commands.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
@@ -53,29 +53,6 @@ std::optional<int> AskBank(Ui& ui, const std::string& image) {
     return *pick == 4 ? 0 : *pick + 1;
 }
 
-// Whether the extraction may go on: none of its files is the image itself, and files already
-// in the folder are replaced only after the user said OK, which `force` then records.
-bool MayWriteTargets(Ui& ui, const std::string& image, const std::string& folder,
-                     const std::vector<std::string>& targets, bool& force) {
-    for (const std::string& target : targets) {
-        if (RefuseOwnInput(ui, target, {image}, kCaption)) return false;
-    }
-    for (const std::string& target : targets) {
-        // A link counts, even one that leads nowhere: it is replaced, never followed.
-        const EntryKind entry = EntryAt(target);
-        if (entry != EntryKind::File && entry != EntryKind::Link) continue;
-        if (ui.dialogs.ShowMessage(target + " and the other files of this image in " + folder +
-                                       " will be replaced. Overwrite?",
-                                   "Confirm Overwrite", Buttons::OkCancel,
-                                   Icon::Warning) != Answer::Ok) {
-            return false;
-        }
-        force = true;
-        break;
-    }
-    return true;
-}
-
 }  // namespace
 
 void OpenImageForEditing(AppState& state) {
@@ -103,7 +80,10 @@ void OpenImageForEditing(AppState& state) {
 
     Result<std::vector<std::string>> targets = ExtractionTargets(image, *bytes, *folder, options);
     if (!targets) return Failed(ui, targets.error());
-    if (!MayWriteTargets(ui, image, *folder, *targets, options.force)) return;
+    if (!MayWriteIntoFolder(ui, {image}, *folder, *targets, "of this image", kCaption,
+                            options.force)) {
+        return;
+    }
 
     Result<std::vector<ExtractedBank>> banks = Failure("");
     {

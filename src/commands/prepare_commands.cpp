@@ -59,6 +59,7 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
     PrepareOptions options;
     if (choice->normalize) options.normalizeDbfs = choice->normalizeDbfs;
     if (choice->fitToSlot) options.fitBytes = s.CapacityBytes;
+    options.pitchSemitones = choice->pitchSemitones;
     Status prepared;
     {
         BusyCursor busy(ui);

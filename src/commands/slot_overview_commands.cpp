@@ -1,5 +1,6 @@
 #include "commands/slot_overview_commands.h"
 
+#include "core/audio/loudness.h"
 #include "core/eprom/slot_table.h"
 
 namespace brevik {
@@ -12,6 +13,19 @@ std::vector<SlotReport> OverviewReports(AppState& state) {
                                       state.ui.view.SlotText(i), state.programFolder));
     }
     return reports;
+}
+
+std::vector<std::optional<double>> OverviewLoudness(const std::vector<SlotReport>& reports) {
+    std::vector<std::optional<double>> loudness;
+    for (const SlotReport& report : reports) {
+        const Result<double> lufs = MomentaryMaxLufs(report.heard);
+        if (lufs && !IsSilentLoudness(*lufs)) {
+            loudness.emplace_back(*lufs);
+        } else {
+            loudness.emplace_back();
+        }
+    }
+    return loudness;
 }
 
 }  // namespace brevik

@@ -35,6 +35,7 @@ struct PrepareChoice {
     bool normalize = false;
     double normalizeDbfs = -1.0;  // the peak level when normalising
     bool fitToSlot = true;        // cut to the slot's capacity with a short fade-out
+    double pitchSemitones = 0;    // higher (and shorter) or lower (and longer), before the fit
 };
 
 // One choice of a file dialog's filter list: the text the user sees ("WAV Files (*.wav)") and

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+#include "commands/balance_commands.h"
 #include "commands/drop_commands.h"
 #include "commands/edit_image_commands.h"
 #include "commands/image_commands.h"
@@ -324,6 +325,9 @@ void TForm1::BuildMenus() {
               })},
              {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them",
               [this] { ShowSlotOverview(); }},
+             {"mnuBalanceLevels", "Balance Levels...",
+              "Make every sound equally loud (EBU R128), as new files in a folder",
+              command(BalanceLevels)},
              separator,
              {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
               "Open an image as 24 slot sounds and a project, without loss",

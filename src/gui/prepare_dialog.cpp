@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/audio/wav_header.h"
 #include "core/eprom/slot_table.h"
 #include "gui/look.h"
 #include "gui/widgets.h"
@@ -64,17 +65,35 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     peak_->setAlignment(Qt::AlignRight);
     AddLabel(this, QStringLiteral("lblPeakUnit"), QStringLiteral("dBFS"), {252, 90, 40, 16},
              font13);
+    AddLabel(this, QStringLiteral("lblPitchTitle"), QStringLiteral("Pitch change"),
+             {24, 122, 150, 16}, font13);
+    pitch_ = new QDoubleSpinBox(this);
+    pitch_->setObjectName(QStringLiteral("edPitch"));
+    pitch_->setFont(font13);
+    pitch_->setGeometry(178, 118, 68, 24);
+    pitch_->setRange(-kMaxPitchSemitones, kMaxPitchSemitones);
+    pitch_->setDecimals(1);
+    pitch_->setSingleStep(0.5);
+    pitch_->setAlignment(Qt::AlignRight);
+    AddLabel(this, QStringLiteral("lblPitchUnit"), QStringLiteral("semitones"), {252, 122, 100, 16},
+             font13);
     fit_ =
         AddCheckBox(this, "chkFit", QStringLiteral("Fit to the slot (cut with a short fade-out)"),
-                    {24, 120, 344, 20});
+                    {24, 152, 344, 20});
+    length_ = AddLabel(this, QStringLiteral("lblLength"), QString(), {24, 184, 344, 32}, font13);
+    length_->setWordWrap(true);
     // The level only counts while normalising is on.
     connect(normalize_, &QCheckBox::toggled, peak_, &QWidget::setEnabled);
+    // The length follows the pitch as it is typed or stepped, and the fit.
+    connect(pitch_, &QDoubleSpinBox::valueChanged, this, [this] { ShowLength(); });
+    connect(fit_, &QCheckBox::toggled, this, [this] { ShowLength(); });
 
-    const DialogButtons buttons = AddDialogButtons(this, {100, 164, 75, 25}, {217, 164, 75, 25});
+    const DialogButtons buttons = AddDialogButtons(this, {100, 228, 75, 25}, {217, 228, 75, 25});
     connect(buttons.ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
 
     setTabOrder(normalize_, peak_);
-    setTabOrder(peak_, fit_);
+    setTabOrder(peak_, pitch_);
+    setTabOrder(pitch_, fit_);
     setTabOrder(fit_, buttons.ok);
     setTabOrder(buttons.ok, buttons.cancel);
 }
@@ -85,12 +104,15 @@ std::optional<PrepareChoice> TfrmPrepareSound::Run(const std::string& sourcePath
     // A long name keeps its start and its extension; the whole path is in the hint.
     source_->setText(source_->fontMetrics().elidedText(name, Qt::ElideMiddle, source_->width()));
     source_->setToolTip(path);
+    slotSeconds_ = 0;
     if (slot >= 0 && slot < SlotCount) {
         const SoundSlot& s = SlotTable[slot];
         slot_->setText(Q(s.Caption) + QStringLiteral("  ") + Q(s.CapacityLabel));
+        slotSeconds_ = s.CapacityBytes / 2.0 / kSlotSampleRate;
     } else {
         slot_->clear();
     }
+    sourceSeconds_ = SoundSeconds(sourcePath);
     if (exec() != QDialog::Accepted) return std::nullopt;
     return choice_;
 }
@@ -101,6 +123,8 @@ void TfrmPrepareSound::showEvent(QShowEvent* event) {
     peak_->setValue(choice_.normalizeDbfs);
     peak_->setEnabled(choice_.normalize);
     fit_->setChecked(choice_.fitToSlot);
+    pitch_->setValue(choice_.pitchSemitones);
+    ShowLength();
     normalize_->setFocus();
     QDialog::showEvent(event);
 }
@@ -110,7 +134,26 @@ void TfrmPrepareSound::btnOKClick() {
     choice_.normalize = normalize_->isChecked();
     choice_.normalizeDbfs = peak_->value();
     choice_.fitToSlot = fit_->isChecked();
+    pitch_->interpretText();
+    choice_.pitchSemitones = pitch_->value();
     accept();
+}
+
+void TfrmPrepareSound::ShowLength() {
+    auto seconds = [](double s) { return QString::number(s, 'f', 2) + QStringLiteral(" s"); };
+    const double factor = PitchFactor(pitch_->value());
+    if (!sourceSeconds_) {
+        length_->setText(QStringLiteral("Length: ") + QString::number(1 / factor, 'f', 2) +
+                         QStringLiteral(" times the sound's"));
+        return;
+    }
+    const double pitched = *sourceSeconds_ / factor;
+    QString text = QStringLiteral("Length: ") + seconds(*sourceSeconds_) +
+                   QStringLiteral(", prepared ") + seconds(pitched);
+    if (fit_->isChecked() && slotSeconds_ > 0 && pitched > slotSeconds_) {
+        text += QStringLiteral(", cut to ") + seconds(slotSeconds_);
+    }
+    length_->setText(text);
 }
 
 }  // namespace brevik

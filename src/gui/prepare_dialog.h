@@ -14,14 +14,14 @@ class QLabel;
 
 namespace brevik {
 
-// How a sound of any format is made into a slot sound: normalised or not, fitted to the slot
-// or not. Made on first use and kept; the choice last confirmed is offered again at the next
-// showing.
+// How a sound of any format is made into a slot sound: normalised or not, pitched, fitted to
+// the slot or not, with the length the result will have. Made on first use and kept; the choice
+// last confirmed is offered again at the next showing.
 class TfrmPrepareSound : public QDialog {
     Q_OBJECT
   public:
     static constexpr int kClientWidth = 392;
-    static constexpr int kClientHeight = 206;
+    static constexpr int kClientHeight = 270;
     static constexpr double kLowestPeakDbfs = kLowestNormalizeDbfs;
 
     // parent is the window the dialog centres on.
@@ -38,6 +38,8 @@ class TfrmPrepareSound : public QDialog {
 
   private:
     void btnOKClick();
+    // The prepared sound's length for the pitch and fit shown now.
+    void ShowLength();
 
     PrepareChoice choice_;
     QLabel* source_ = nullptr;
@@ -45,6 +47,10 @@ class TfrmPrepareSound : public QDialog {
     QCheckBox* normalize_ = nullptr;
     QDoubleSpinBox* peak_ = nullptr;
     QCheckBox* fit_ = nullptr;
+    QDoubleSpinBox* pitch_ = nullptr;
+    QLabel* length_ = nullptr;
+    std::optional<double> sourceSeconds_;  // of the sound being prepared, when known
+    double slotSeconds_ = 0;               // the slot's capacity at 31250 Hz
 };
 
 }  // namespace brevik

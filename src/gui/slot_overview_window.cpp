@@ -165,11 +165,14 @@ TfrmSlotOverview::Columns TfrmSlotOverview::MeasureColumns(const QFont& plain, c
                       b.horizontalAdvance(QStringLiteral("Used")));
     c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")),
                       b.horizontalAdvance(QStringLiteral("Peak")));
+    c.loudness = std::max(p.horizontalAdvance(QStringLiteral("-88.8 LUFS")),
+                          b.horizontalAdvance(QStringLiteral("Loudness")));
     // Room for the usual one or two marks; the column and the window widen for more.
     c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
     c.caption += 4;
     c.used += 4;
     c.peak += 4;
+    c.loudness += 4;
     return c;
 }
 
@@ -189,6 +192,7 @@ QWidget* TfrmSlotOverview::BuildHeading(const QFont& bold, const Columns& widths
                  SlotWaveform::kWidth, Qt::AlignLeft);
     headingLabel("ovHeadUsed", "Used", widths.used, Qt::AlignRight);
     headingLabel("ovHeadPeak", "Peak", widths.peak, Qt::AlignRight);
+    headingLabel("ovHeadLoudness", "Loudness", widths.loudness, Qt::AlignRight);
     headingLabel("ovHeadMarks", "Marks", 0, Qt::AlignLeft);
     return heading;
 }
@@ -220,6 +224,8 @@ QWidget* TfrmSlotOverview::BuildRows(const QFont& plain, const QFont& bold, cons
                                 Qt::AlignRight);
         r.peak = AddColumnLabel(row, rowLayout, QStringLiteral("ovPeak") + key, plain, widths.peak,
                                 Qt::AlignRight);
+        r.loudness = AddColumnLabel(row, rowLayout, QStringLiteral("ovLoudness") + key, plain,
+                                    widths.loudness, Qt::AlignRight);
         r.marks = AddColumnLabel(row, rowLayout, QStringLiteral("ovMarks") + key, plain, 0,
                                  Qt::AlignLeft);
         r.marks->setMinimumWidth(widths.marks);
@@ -271,15 +277,21 @@ void TfrmSlotOverview::showEvent(QShowEvent* event) {
 
 void TfrmSlotOverview::Refresh() {
     std::vector<SlotReport> reports;
-    RunCommand(state_.ui, [&] { reports = OverviewReports(state_); });
-    if (reports.size() != SlotCount) return;
+    std::vector<std::optional<double>> loudness;
+    RunCommand(state_.ui, [&] {
+        reports = OverviewReports(state_);
+        loudness = OverviewLoudness(reports);
+    });
+    if (reports.size() != SlotCount || loudness.size() != SlotCount) return;
     for (int slot = 0; slot < SlotCount; ++slot) {
-        ShowReport(slot, reports[static_cast<std::size_t>(slot)]);
+        const auto i = static_cast<std::size_t>(slot);
+        ShowReport(slot, reports[i], loudness[i]);
     }
     WidenForTheRows();
 }
 
-void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {
+void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report,
+                                  std::optional<double> loudness) {
     const SoundSlot& s = SlotTable[slot];
     Row& r = rows_[static_cast<std::size_t>(slot)];
     r.wave->SetSound(report.heard, s.CapacityBytes / 2);
@@ -287,6 +299,8 @@ void TfrmSlotOverview::ShowReport(int slot, const SlotReport& report) {
     r.peak->setText(IsSilentPeak(report.peakDbfs)
                         ? QStringLiteral("-")
                         : QString::number(report.peakDbfs, 'f', 1) + QStringLiteral(" dBFS"));
+    r.loudness->setText(loudness ? QString::number(*loudness, 'f', 1) + QStringLiteral(" LUFS")
+                                 : QStringLiteral("-"));
     QStringList marks;
     for (const std::string& mark : ReportMarks(report)) marks << QString::fromStdString(mark);
     if (!marks.isEmpty()) {

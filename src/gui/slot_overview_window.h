@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QWidget>
 
 #include <array>
@@ -57,6 +59,7 @@ class TfrmSlotOverview : public QWidget {
         SlotWaveform* wave = nullptr;
         QLabel* used = nullptr;
         QLabel* peak = nullptr;
+        QLabel* loudness = nullptr;
         QLabel* marks = nullptr;
     };
 
@@ -65,6 +68,7 @@ class TfrmSlotOverview : public QWidget {
         int caption = 0;
         int used = 0;
         int peak = 0;
+        int loudness = 0;
         int marks = 0;
     };
     static Columns MeasureColumns(const QFont& plain, const QFont& bold);
@@ -75,7 +79,7 @@ class TfrmSlotOverview : public QWidget {
     // At `size`, over the middle of the main window, all of it on the screen.
     void PlaceOnScreen(QSize size, const QWidget* mainWindow);
 
-    void ShowReport(int slot, const SlotReport& report);
+    void ShowReport(int slot, const SlotReport& report, std::optional<double> loudness);
     void WidenForTheRows();
 
     AppState& state_;

@@ -290,6 +290,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuPrepareSound", "Prepare Sound for Slot...",
          "Make a slot sound from a sound file of any format"},
         {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them"},
+        {"mnuBalanceLevels", "Balance Levels...",
+         "Make every sound equally loud (EBU R128), as new files in a folder"},
         {nullptr, "", ""},
         {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
          "Open an image as 24 slot sounds and a project, without loss"},

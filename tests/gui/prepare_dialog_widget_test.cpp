@@ -14,6 +14,8 @@
 #include "gui/prepare_dialog.h"
 #include "gui/qt_ui.h"
 #include "gui/widget_test.h"
+#include "support/fixtures.h"
+#include "support/temp_dir.h"
 
 namespace brevik::test {
 namespace {
@@ -51,7 +53,10 @@ std::string Describe(const std::optional<PrepareChoice>& c) {
     if (!c) return "cancelled";
     return std::string(c->normalize ? "normalise to " : "keep the level; level ") +
            QString::number(c->normalizeDbfs, 'f', 1).toStdString() + " dBFS; " +
-           (c->fitToSlot ? "fit" : "whole");
+           (c->fitToSlot ? "fit" : "whole") +
+           (c->pitchSemitones != 0
+                ? "; pitch " + QString::number(c->pitchSemitones, 'f', 1).toStdString()
+                : "");
 }
 
 TEST_F(PrepareDialogTest, LayoutShowsEveryTextWhole) {
@@ -180,6 +185,48 @@ TEST_F(PrepareDialogTest, KeepsTheConfirmedChoiceBetweenShowings) {
     });
     EXPECT_EQ(Describe(offered), expected);
     EXPECT_EQ(Describe(dialog.Choice()), expected);
+}
+
+// The pitch is offered at 0; as it changes, the length the prepared sound will have follows,
+// and so does the fit's cut.
+TEST_F(PrepareDialogTest, PitchShowsTheLengthTheResultWillHave) {
+    TempDir dir;
+    WriteRampWav(dir / "one second.wav", 31250);
+    struct Step {
+        const char* typed;  // into the pitch field; nullptr: toggle the fit
+        const char* length;
+    };
+    const Step steps[] = {
+        {"0", "Length: 1.00 s, prepared 1.00 s"},
+        {nullptr, "Length: 1.00 s, prepared 1.00 s, cut to 0.29 s"},
+        {"12", "Length: 1.00 s, prepared 0.50 s, cut to 0.29 s"},
+        {nullptr, "Length: 1.00 s, prepared 0.50 s"},
+        {"-12", "Length: 1.00 s, prepared 2.00 s"},
+        {"7", "Length: 1.00 s, prepared 0.67 s"},
+    };
+    double offered = 1;
+    const auto choice = Run(
+        [&] {
+            offered = Find<QDoubleSpinBox>(&dialog, "edPitch")->value();
+            QTest::mouseClick(Fit(), Qt::LeftButton);  // whole
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.typed ? step.typed : "fit");
+                if (step.typed) {
+                    QLineEdit* field =
+                        Find<QDoubleSpinBox>(&dialog, "edPitch")->findChild<QLineEdit*>();
+                    field->selectAll();
+                    QTest::keyClick(field, Qt::Key_Delete);
+                    QTest::keyClicks(field, QString::fromLatin1(step.typed));
+                } else {
+                    QTest::mouseClick(Fit(), Qt::LeftButton);
+                }
+                EXPECT_EQ(Label("lblLength")->text().toStdString(), step.length);
+            }
+            QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+        },
+        dir / "one second.wav", FindSlot("SD1"));
+    EXPECT_EQ(offered, 0);
+    EXPECT_EQ(Describe(choice), "keep the level; level -1.0 dBFS; whole; pitch 7.0");
 }
 
 // Enter in the level field confirms the dialog with the level just typed.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -103,10 +104,19 @@ TEST_F(SlotOverviewWindowTest, EachRowShowsUseLevelAndMarks) {
         EXPECT_EQ(Text("ovUsed", c.key), c.used);
         EXPECT_EQ(Text("ovPeak", c.key), c.peak);
         EXPECT_EQ(Text("ovMarks", c.key), c.marks);
+        // A loudness for every slot that plays something, "-" for the rest.
+        const QString loudness = QString::fromStdString(Text("ovLoudness", c.key));
+        if (std::string(c.peak) == "-") {
+            EXPECT_EQ(loudness, "-");
+        } else {
+            EXPECT_TRUE(
+                QRegularExpression(QStringLiteral("^-\\d+\\.\\d LUFS$")).match(loudness).hasMatch())
+                << loudness.toStdString();
+        }
         const QColor ink = Cell("ovMarks", c.key)->palette().color(QPalette::WindowText);
         EXPECT_EQ(ink.red() > 150 && ink.green() < 60 && ink.blue() < 60, c.red)
             << ink.name().toStdString();
-        for (const char* column : {"ovUsed", "ovPeak", "ovMarks"}) {
+        for (const char* column : {"ovUsed", "ovPeak", "ovLoudness", "ovMarks"}) {
             QLabel* cell = Cell(column, c.key);
             EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width()) << column;
         }

@@ -173,6 +173,17 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
     return {};
 }
 
+std::optional<double> SoundSeconds(const std::string& path) {
+    Result<const SoundLibraries*> lib = LoadSoundLibraries();
+    if (!lib || KindOf(path) != FileKind::Regular) return std::nullopt;
+    SF_INFO info{};
+    SNDFILE* file = (*lib)->sfOpen(path.c_str(), SFM_READ, &info);
+    if (!file) return std::nullopt;
+    (*lib)->sfClose(file);
+    if (info.samplerate < 1 || info.frames < 0) return std::nullopt;
+    return static_cast<double>(info.frames) / info.samplerate;
+}
+
 std::string PreparedName(const std::string& sourcePath, std::string_view slotKey) {
     std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));
     if (!slotKey.empty()) base += "_" + std::string(slotKey);

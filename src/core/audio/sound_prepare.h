@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ struct SoundLibraries;
 // failure naming the file, never a shorter sound.
 Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
                      std::uint64_t& nonFinite, double pitchSemitones = 0);
+
+// How long a sound is, in seconds, as its header says (libsndfile reads it); nothing when the
+// file cannot be read as a sound or does not say. For showing what a preparation will give.
+std::optional<double> SoundSeconds(const std::string& path);
 
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav", or,
 // for a sound cut to fit one slot, by that slot's key and "_31250.wav" ("kick_BD1_31250.wav"),

@@ -1,0 +1,150 @@
+#include "commands/balance_commands.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "commands/folder_targets.h"
+#include "commands/kit_audition_commands.h"
+#include "commands/project_commands.h"
+#include "core/audio/balance.h"
+#include "core/audio/loudness.h"
+#include "core/eprom/image_builder.h"
+#include "core/io/path_text.h"
+#include "core/project/kit_balance.h"
+#include "core/project/project_file.h"
+
+namespace brevik {
+
+namespace {
+
+constexpr char kCaption[] = "Balance Levels";
+
+void Notice(Ui& ui, const std::string& text, Icon icon = Icon::None) {
+    ui.dialogs.ShowMessage(text, kCaption, Buttons::Ok, icon);
+}
+
+std::string Figure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The target the user wants: nullopt for the highest common level; Cancel ends the command.
+struct TargetChoice {
+    bool chosen = false;
+    std::optional<double> lufs;
+};
+
+TargetChoice AskTarget(Ui& ui) {
+    const std::optional<int> pick = ui.dialogs.AskChoice(
+        kCaption,
+        "Bring every sound to one loudness (EBU R128), with no peak above " +
+            Figure(kBalancePeakDbfs) + " dBFS. Target:",
+        {"Highest common level", "A loudness in LUFS"});
+    if (!pick) return {};
+    if (*pick == 0) return {true, std::nullopt};
+    const std::optional<std::string> typed = ui.dialogs.AskText(
+        kCaption,
+        "Target loudness in LUFS (" + Figure(kLowestBalanceTarget) + " to 0), such as -14:", "-14");
+    if (!typed) return {};
+    const std::optional<double> lufs = ParseLoudnessTarget(*typed);
+    if (!lufs) {
+        Notice(ui,
+               "\"" + *typed + "\" is no loudness from " + Figure(kLowestBalanceTarget) +
+                   " to 0 LUFS.",
+               Icon::Warning);
+        return {};
+    }
+    return {true, lufs};
+}
+
+std::string ProjectName(const AppState& state) {
+    const std::string name =
+        state.projectFile.empty() ? "" : FileNamePart(ReplaceExtension(state.projectFile, ""));
+    return name.empty() ? "Kit" : name;
+}
+
+// What was done, one line per slot, and the sounds that could not reach the target.
+std::string SummaryText(const BalancedKit& kit) {
+    std::string lines;
+    std::string limited;
+    for (const BalancedSlot& slot : kit.slots) {
+        const BalancedSound& s = slot.sound;
+        const std::string caption(SlotTable[slot.slot].Caption);
+        if (IsSilentLoudness(s.loudnessBefore)) {
+            lines += "\n" + caption + ": silent, left as it is";
+            continue;
+        }
+        lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, gain " +
+                 (s.gainDb >= 0 ? "+" : "") + Figure(s.gainDb) + " dB, " +
+                 Figure(s.loudnessAfter) + " LUFS";
+        if (s.limitedByPeak) limited += (limited.empty() ? "" : ", ") + caption;
+    }
+    std::string text = "Every sound now plays at " + Figure(kit.targetLufs) + " LUFS";
+    if (!limited.empty()) {
+        text = "The target was " + Figure(kit.targetLufs) + " LUFS. " + limited +
+               " could not reach it without a peak above " + Figure(kBalancePeakDbfs) +
+               " dBFS and were raised as far as they could go";
+    }
+    return text + "." + lines;
+}
+
+}  // namespace
+
+std::optional<double> ParseLoudnessTarget(const std::string& typed) {
+    std::string_view text(typed);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() > 4 && EqualsIgnoreAsciiCase(text.substr(text.size() - 4), "LUFS")) {
+        text.remove_suffix(4);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!IsBalanceTarget(value)) return std::nullopt;
+    return value;
+}
+
+void BalanceLevels(AppState& state) {
+    Ui& ui = state.ui;
+    SlotTexts texts;
+    bool any = false;
+    for (int i = 0; i < SlotCount; ++i) {
+        texts[static_cast<std::size_t>(i)] = ui.view.SlotText(i);
+        any = any || !texts[static_cast<std::size_t>(i)].empty();
+    }
+    if (!any) return Notice(ui, "No slot holds a sound to balance.");
+
+    const TargetChoice target = AskTarget(ui);
+    if (!target.chosen) return;
+    const std::string name = ProjectName(state);
+    const std::optional<std::string> folder =
+        ui.dialogs.AskText(kCaption, "Folder for the balanced sounds and their project file:",
+                           JoinPath(state.paths.InstrumentsDir, name + "_balanced"));
+    if (!folder || folder->empty()) return;
+
+    KitBalanceOptions options;
+    options.targetLufs = target.lufs;
+    const InputPaths sounds = SlotFilePaths(texts, state.programFolder);
+    if (!MayWriteIntoFolder(ui, sounds, *folder, KitBalanceTargets(texts, *folder, name),
+                            "of the balanced kit", kCaption, options.force)) {
+        return;
+    }
+    Result<BalancedKit> kit = Failure("");
+    {
+        BusyCursor busy(ui);
+        // The new project keeps the kit's drum pattern.
+        const std::string base = ProjectTextWithPattern("", PatternOfGrid(state.kit));
+        kit = BalanceKit(texts, state.programFolder, *folder, name, base, {}, options);
+    }
+    if (!kit) return Notice(ui, "Operation failed. " + kit.error());
+    OpenProjectFile(state, kit->projectPath);
+    ui.view.SetStatusText("Balanced " + std::to_string(kit->slots.size()) + " sound" +
+                          (kit->slots.size() == 1 ? "" : "s") + ": " + kit->projectPath);
+    Notice(ui, SummaryText(*kit), Icon::Information);
+}
+
+}  // namespace brevik

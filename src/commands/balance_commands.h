@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "commands/app_state.h"
+
+namespace brevik {
+
+// The target Balance Levels asks for, from what the user typed: a loudness in LUFS (-60 to 0,
+// decimals allowed, "LUFS" after it allowed); nothing for anything else.
+std::optional<double> ParseLoudnessTarget(const std::string& typed);
+
+// Tools > Balance Levels...: every slot's sound made equally loud (with no peak above
+// -0.3 dBFS) and written, with a project naming them, into a folder of the user's choice
+// (proposed: Instruments/<project name>_balanced); the slots then hold the balanced sounds.
+// The sounds the slots held are never changed.
+void BalanceLevels(AppState& state);
+
+}  // namespace brevik

@@ -1,0 +1,151 @@
+#include "commands/balance_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "core/audio/sound_check.h"
+#include "core/eprom/slot_table.h"
+#include "support/command_fixture.h"
+#include "support/fixtures.h"
+
+namespace brevik {
+namespace {
+
+using test::Message;
+using test::ReadBytes;
+
+std::size_t Slot(const char* key) {
+    return static_cast<std::size_t>(FindSlot(key));
+}
+
+class BalanceCommands : public test::CommandTest {
+  protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        test::MakeFolder(home / "sounds");
+        WriteSquare("sounds/kick.wav", 6000, 30000);   // loud
+        WriteSquare("sounds/shaker.wav", 3000, 700);  // quiet
+        ui.slotTexts[Slot("BD1")] = home / "sounds/kick.wav";
+        ui.slotTexts[Slot("Shak")] = home / "sounds/shaker.wav";
+        state.paths.InstrumentsDir = home / "sounds";
+    }
+
+    void WriteSquare(const std::string& name, std::size_t n, std::int16_t amplitude) {
+        test::WavFixture wav;
+        for (std::size_t i = 0; i < n; ++i) {
+            wav.samples.push_back(static_cast<std::int16_t>((i / 20) % 2 ? amplitude : -amplitude));
+        }
+        test::WriteWav(home / name, wav);
+    }
+
+    std::string Balanced() const { return home / "sounds/Kit_balanced"; }
+};
+
+TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
+    const auto kick = ReadBytes(home / "sounds/kick.wav");
+    ui.Choose(0).EnterText(Balanced());
+    Click([&] { BalanceLevels(state); });
+
+    ASSERT_EQ(ui.choicesAsked.size(), 1u);
+    EXPECT_EQ(ui.choicesAsked[0].second,
+              (std::vector<std::string>{"Highest common level", "A loudness in LUFS"}));
+    ASSERT_EQ(ui.textsAsked.size(), 1u);
+    EXPECT_EQ(ui.textsAsked[0].second, Balanced());  // proposed: Instruments/<project>_balanced
+    EXPECT_EQ(ui.slotTexts[Slot("BD1")], Balanced() + "/BD1.wav");
+    EXPECT_EQ(ui.slotTexts[Slot("Shak")], Balanced() + "/Shak.wav");
+    EXPECT_EQ(ui.slotTexts[Slot("SD1")], "");
+    EXPECT_EQ(state.projectFile, Balanced() + "/Kit.ini");
+    EXPECT_EQ(ui.StatusText(), "Balanced 2 sounds: " + Balanced() + "/Kit.ini");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Balance Levels");
+    EXPECT_EQ(ui.messages[0].icon, Icon::Information);
+    EXPECT_EQ(ui.messages[0].text.rfind("Every sound now plays at ", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("\nBass Drum 1: "), std::string::npos);
+    EXPECT_NE(ui.messages[0].text.find("\nShaker: "), std::string::npos);
+    EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
+    EXPECT_EQ(ReadBytes(home / "sounds/kick.wav"), kick);
+    EXPECT_EQ(ui.busyNow, 0);
+}
+
+// A target typed in LUFS; one too high for the quiet shaker's peak names it.
+TEST_F(BalanceCommands, ATargetTooHighNamesTheSoundsThatCouldNotReachIt) {
+    ui.Choose(1).EnterText("-1 LUFS").EnterText(Balanced());
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.textsAsked.size(), 2u);
+    EXPECT_EQ(ui.textsAsked[0], std::make_pair(std::string("Target loudness in LUFS (-60.0 to 0), such as -14:"),
+                                               std::string("-14")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("The target was -1.0 LUFS. ", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("Shaker could not reach it"), std::string::npos)
+        << ui.messages[0].text;
+}
+
+// Every way out before the writing leaves everything as it was.
+TEST_F(BalanceCommands, CancelOrAWrongTargetWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(test::ScriptedUi&)> script;
+        std::vector<Message> messages;
+    };
+    const Case cases[] = {
+        {"cancel the target", [](test::ScriptedUi& u) { u.CancelChoice(); }, {}},
+        {"cancel the loudness", [](test::ScriptedUi& u) { u.Choose(1).CancelText(); }, {}},
+        {"no loudness",
+         [](test::ScriptedUi& u) { u.Choose(1).EnterText("loud"); },
+         {{"\"loud\" is no loudness from -60.0 to 0 LUFS.", "Balance Levels", Buttons::Ok,
+           Icon::Warning}}},
+        {"cancel the folder", [](test::ScriptedUi& u) { u.Choose(0).CancelText(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        c.script(ui);
+        Click([&] { BalanceLevels(state); });
+        EXPECT_EQ(ui.messages, c.messages);
+        EXPECT_FALSE(test::Exists(Balanced()));
+        EXPECT_EQ(ui.slotTexts[Slot("BD1")], home / "sounds/kick.wav");
+    }
+}
+
+// Files already in the folder are replaced only after OK; a folder where a slot's own sound
+// would be written over is refused before any question.
+TEST_F(BalanceCommands, AFolderInUseIsAskedAboutAndTheSoundsThemselvesAreNeverReplaced) {
+    test::MakeFolder(Balanced());
+    test::WriteText(Balanced() + "/Shak.wav", "mine");
+    ui.Choose(0).EnterText(Balanced()).Answer(Answer::Cancel);
+    Click([&] { BalanceLevels(state); });
+    EXPECT_EQ(test::ReadText(Balanced() + "/Shak.wav"), "mine");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Confirm Overwrite");
+
+    ui.messages.clear();
+    ui.Choose(0).EnterText(Balanced()).Answer(Answer::Ok);
+    Click([&] { BalanceLevels(state); });
+    EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
+
+    // The kick is BD1.wav in the folder the balanced kit would go to.
+    test::MakeFolder(home / "own");
+    WriteSquare("own/BD1.wav", 2000, 9000);
+    const auto own = ReadBytes(home / "own/BD1.wav");
+    ui.slotTexts[Slot("BD1")] = home / "own/BD1.wav";
+    ui.messages.clear();
+    ui.Choose(0).EnterText(home / "own");
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("it is the same file as the input"), std::string::npos)
+        << ui.messages[0].text;
+    EXPECT_EQ(ReadBytes(home / "own/BD1.wav"), own);
+}
+
+TEST(BalanceTarget, TypedLoudness) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"-14", -14.0}, {" -23.5 LUFS ", -23.5}, {"-9lufs", -9.0}, {"0", 0.0},
+        {"+0", 0.0},    {"-60", -60.0},          {"-60.1", {}},    {"3", {}},
+        {"", {}},       {"LUFS", {}},            {"-1e1", -10.0},  {"nan", {}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        EXPECT_EQ(ParseLoudnessTarget(typed), expected) << typed;
+    }
+}
+
+}  // namespace
+}  // namespace brevik
