@@ -37,11 +37,11 @@ struct TargetChoice {
 };
 
 TargetChoice AskTarget(Ui& ui) {
-    const std::optional<int> pick = ui.dialogs.AskChoice(
-        kCaption,
-        "Bring every sound to one loudness (EBU R128), with no peak above " +
-            Figure(kBalancePeakDbfs) + " dBFS. Target:",
-        {"Highest common level", "A loudness in LUFS"});
+    const std::optional<int> pick =
+        ui.dialogs.AskChoice(kCaption,
+                             "Bring every sound to one loudness (EBU R128), with no peak above " +
+                                 Figure(kBalancePeakDbfs) + " dBFS. Target:",
+                             {"Highest common level", "A loudness in LUFS"});
     if (!pick) return {};
     if (*pick == 0) return {true, std::nullopt};
     const std::optional<std::string> typed = ui.dialogs.AskText(
@@ -77,8 +77,8 @@ std::string SummaryText(const BalancedKit& kit) {
             continue;
         }
         lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, gain " +
-                 (s.gainDb >= 0 ? "+" : "") + Figure(s.gainDb) + " dB, " +
-                 Figure(s.loudnessAfter) + " LUFS";
+                 (s.gainDb >= 0 ? "+" : "") + Figure(s.gainDb) + " dB, " + Figure(s.loudnessAfter) +
+                 " LUFS";
         if (s.limitedByPeak) limited += (limited.empty() ? "" : ", ") + caption;
     }
     std::string text = "Every sound now plays at " + Figure(kit.targetLufs) + " LUFS";

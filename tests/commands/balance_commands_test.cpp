@@ -22,7 +22,7 @@ class BalanceCommands : public test::CommandTest {
     void SetUp() override {
         CommandTest::SetUp();
         test::MakeFolder(home / "sounds");
-        WriteSquare("sounds/kick.wav", 6000, 30000);   // loud
+        WriteSquare("sounds/kick.wav", 6000, 30000);  // loud
         WriteSquare("sounds/shaker.wav", 3000, 700);  // quiet
         ui.slotTexts[Slot("BD1")] = home / "sounds/kick.wav";
         ui.slotTexts[Slot("Shak")] = home / "sounds/shaker.wav";
@@ -71,10 +71,12 @@ TEST_F(BalanceCommands, ATargetTooHighNamesTheSoundsThatCouldNotReachIt) {
     ui.Choose(1).EnterText("-1 LUFS").EnterText(Balanced());
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.textsAsked.size(), 2u);
-    EXPECT_EQ(ui.textsAsked[0], std::make_pair(std::string("Target loudness in LUFS (-60.0 to 0), such as -14:"),
-                                               std::string("-14")));
+    EXPECT_EQ(ui.textsAsked[0],
+              std::make_pair(std::string("Target loudness in LUFS (-60.0 to 0), such as -14:"),
+                             std::string("-14")));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("The target was -1.0 LUFS. ", 0), 0u) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text.rfind("The target was -1.0 LUFS. ", 0), 0u)
+        << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("Shaker could not reach it"), std::string::npos)
         << ui.messages[0].text;
 }
@@ -138,9 +140,12 @@ TEST_F(BalanceCommands, AFolderInUseIsAskedAboutAndTheSoundsThemselvesAreNeverRe
 
 TEST(BalanceTarget, TypedLoudness) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"-14", -14.0}, {" -23.5 LUFS ", -23.5}, {"-9lufs", -9.0}, {"0", 0.0},
-        {"+0", 0.0},    {"-60", -60.0},          {"-60.1", {}},    {"3", {}},
-        {"", {}},       {"LUFS", {}},            {"-1e1", -10.0},  {"nan", {}},
+        {"-14", -14.0},   {" -23.5 LUFS ", -23.5},
+        {"-9lufs", -9.0}, {"0", 0.0},
+        {"+0", 0.0},      {"-60", -60.0},
+        {"-60.1", {}},    {"3", {}},
+        {"", {}},         {"LUFS", {}},
+        {"-1e1", -10.0},  {"nan", {}},
     };
     for (const auto& [typed, expected] : cases) {
         EXPECT_EQ(ParseLoudnessTarget(typed), expected) << typed;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <span>
 
 #include "core/audio/loudness.h"
 
@@ -42,13 +43,21 @@ std::vector<std::int16_t> WithGain(const std::vector<std::int16_t>& samples, dou
 }  // namespace
 
 Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& sounds,
-                                 std::optional<double> targetLufs) {
+                                 std::optional<double> targetLufs,
+                                 const std::vector<std::size_t>& heardLengths) {
+    // The part of sound i that is heard.
+    auto heard = [&](std::size_t i, const std::vector<std::int16_t>& samples) {
+        const std::size_t n =
+            i < heardLengths.size() ? std::min(heardLengths[i], samples.size()) : samples.size();
+        return std::span<const std::int16_t>(samples.data(), n);
+    };
     KitBalance kit;
     std::vector<std::int32_t> peaks;
     double commonTarget = std::numeric_limits<double>::infinity();
-    for (const std::vector<std::int16_t>& samples : sounds) {
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        const std::vector<std::int16_t>& samples = sounds[i];
         BalancedSound sound;
-        Result<double> loudness = MomentaryMaxLufs(samples);
+        Result<double> loudness = MomentaryMaxLufs(heard(i, samples));
         if (!loudness) return loudness.status();
         sound.loudnessBefore = *loudness;
         const std::int32_t peak = PeakSample(samples);
@@ -74,7 +83,7 @@ Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& s
         sound.limitedByPeak = wanted > room + 1e-9;
         sound.gainDb = std::min(wanted, room);
         sound.samples = WithGain(sounds[i], sound.gainDb, peaks[i]);
-        Result<double> after = MomentaryMaxLufs(sound.samples);
+        Result<double> after = MomentaryMaxLufs(heard(i, sound.samples));
         if (!after) return after.status();
         sound.loudnessAfter = *after;
     }

@@ -37,12 +37,16 @@ struct KitBalance {
     std::vector<BalancedSound> sounds;  // in the order given
 };
 
-// Balances 31250 Hz mono sounds. Without a target, the target is the highest loudness every
+// Balances 31250 Hz mono sounds. Each sound's loudness is measured over its first
+// `heardLengths[i]` samples when given (what a slot holds: the build cuts the rest, so that is
+// what the machine plays), else over the whole sound; the gain applies to the whole sound and
+// its peak limit to all of it. Without a target, the target is the highest loudness every
 // sound can reach without passing the peak limit: the sound with the least room ends at that
 // limit and no sound is raised past it. With a target, a sound that cannot reach it is raised
 // as far as the limit allows and marked. Silent sounds are kept as they are and take no part
 // in choosing the target. Fails only when the loudness cannot be measured.
 Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& sounds,
-                                 std::optional<double> targetLufs = std::nullopt);
+                                 std::optional<double> targetLufs = std::nullopt,
+                                 const std::vector<std::size_t>& heardLengths = {});
 
 }  // namespace brevik

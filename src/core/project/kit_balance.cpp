@@ -74,6 +74,7 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
 
     // Every sound read before anything is balanced or written.
     std::vector<std::vector<std::int16_t>> sounds;
+    std::vector<std::size_t> heard;  // what each slot holds of its sound
     FolderWriteOptions write;
     write.replace = options.force;
     write.inputs = otherInputs;
@@ -86,10 +87,11 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
         if (!samples) return Failure(SlotName(s) + ": " + samples.error());
         sounds.push_back(std::move(*samples));
+        heard.push_back(SlotTable[s].CapacityBytes / 2);
         write.inputs.push_back(slot.sourcePath);
         kit.slots.push_back(std::move(slot));
     }
-    Result<KitBalance> balanced = BalanceSounds(sounds, options.targetLufs);
+    Result<KitBalance> balanced = BalanceSounds(sounds, options.targetLufs, heard);
     if (!balanced) return balanced.status();
     kit.targetLufs = balanced->targetLufs;
 

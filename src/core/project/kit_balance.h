@@ -37,7 +37,8 @@ struct BalancedKit {
 std::vector<std::string> KitBalanceTargets(const SlotTexts& slotTexts, const std::string& folder,
                                            const std::string& projectName);
 
-// Balances the slots' sounds (paths resolved as the image builder resolves them) and writes
+// Balances the slots' sounds (paths resolved as the image builder resolves them) as the machine
+// plays them: each measured over the part its slot holds, though written whole. Writes
 // them with a project file that keeps the other sections of `baseProjectText`. A sound that is
 // not 31250 Hz mono 16-bit with a plain header is prepared first, as brevik-cli prepare would.
 // Every sound is read and balanced before anything is written; the folder gets all of the

@@ -160,6 +160,28 @@ TEST(Balance, ASoundThatCannotReachTheTargetIsRaisedToItsPeakLimit) {
     }
 }
 
+// A sound longer than its slot is heard only as far as the slot holds it: its loudness is
+// measured there, while the gain (and the peak limit) apply to all of it.
+TEST(Balance, LoudnessIsMeasuredOverThePartThatIsHeard) {
+    const std::vector<Sound> kit = TestKit();  // the sine lasts 1.5 s
+    const std::vector<std::size_t> heard = {4096, kit[1].size(), kit[2].size(), kit[3].size()};
+    const Result<KitBalance> balanced = BalanceSounds(kit, std::nullopt, heard);
+    ASSERT_TRUE(balanced) << balanced.error();
+    double lowest = HUGE_VAL, highest = -HUGE_VAL;
+    for (std::size_t i = 0; i < kit.size(); ++i) {
+        const Sound& out = balanced->sounds[i].samples;
+        EXPECT_EQ(out.size(), kit[i].size()) << i;
+        EXPECT_LE(Peak(out), BalancePeakSample()) << i;
+        const double lufs = Ebur128MomentaryMax(
+            Sound(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(heard[i])));
+        lowest = std::min(lowest, lufs);
+        highest = std::max(highest, lufs);
+    }
+    EXPECT_LE(highest - lowest, 0.5);
+    // Measured whole, the long sine would have been taken for louder than it plays.
+    EXPECT_GT(Ebur128MomentaryMax(kit[0]) - balanced->sounds[0].loudnessBefore, 3.0);
+}
+
 // A silent sound has no loudness to match: it stays as it is and does not pull the target
 // down. A sound at full scale is brought down to the peak limit at least.
 TEST(Balance, SilenceIsKeptAndTakesNoPartInTheTarget) {

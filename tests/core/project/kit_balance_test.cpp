@@ -97,7 +97,11 @@ TEST(KitBalance, WritesEverySoundEquallyLoudWithAProjectNamingThem) {
         const auto samples = PreparedFormSamples(ReadBytes(slot.outputPath));
         ASSERT_TRUE(samples) << slot.outputPath;
         EXPECT_EQ(*samples, slot.sound.samples);
-        const double lufs = Ebur128MomentaryMax(*samples);
+        // Equally loud as the machine plays them: the part each slot holds.
+        const std::size_t held = SlotTable[slot.slot].CapacityBytes / 2;
+        const double lufs = Ebur128MomentaryMax(std::vector<std::int16_t>(
+            samples->begin(),
+            samples->begin() + static_cast<std::ptrdiff_t>(std::min(held, samples->size()))));
         lowest = std::min(lowest, lufs);
         highest = std::max(highest, lufs);
     }
