@@ -94,8 +94,7 @@ std::string OptionRoff(CliOption option) {
         head += ", \\fB" + Roff(CliOptionLongFlag(option)) + "\\fR";
     }
     if (CliOptionTakesValue(option)) head += " \\fI" + Roff(values) + "\\fR";
-    return ".TP\n" + head + "\n" + Roff(CliOptionSummary(option)) + " (" + Roff(commands) +
-           ")\n";
+    return ".TP\n" + head + "\n" + Roff(CliOptionSummary(option)) + " (" + Roff(commands) + ")\n";
 }
 
 std::string Header(std::string_view name, std::string_view summary) {
@@ -255,8 +254,8 @@ std::string CliBashCompletion() {
     std::string numbers;
     for (CliOption option : CliOptions()) {
         if (option == CliOption::Output || option == CliOption::Pattern ||
-            option == CliOption::Slot || option == CliOption::Format ||
-            option == CliOption::Bank || !CliOptionTakesValue(option)) {
+            option == CliOption::Slot || option == CliOption::Format || option == CliOption::Bank ||
+            !CliOptionTakesValue(option)) {
             continue;
         }
         Append(numbers, "|", CliOptionFlag(option));
@@ -281,10 +280,11 @@ std::string CliBashCompletion() {
             if (!CliOptionLongFlag(use.option).empty()) {
                 Append(options, " ", CliOptionLongFlag(use.option));
             }
-            folderOutput = folderOutput || (use.option == CliOption::Output && use.value == "FOLDER");
+            folderOutput =
+                folderOutput || (use.option == CliOption::Output && use.value == "FOLDER");
         }
-        script += "        " + std::string(command.name) + ")\n            options='" + options +
-                  "'\n";
+        script +=
+            "        " + std::string(command.name) + ")\n            options='" + options + "'\n";
         if (command.operands.empty()) script += "            files=\n";
         if (folderOutput) {
             script +=

@@ -77,8 +77,9 @@ TEST(CliManPage, NamesEveryCommandOptionFormatAndExitStatus) {
     }
     const std::string exits = page.substr(page.find(".SH EXIT STATUS"));
     for (const CliExitStatus& exit : CliExitStatuses()) {
-        EXPECT_NE(exits.find(".B " + std::to_string(exit.status) + "\n" + std::string(exit.meaning)),
-                  std::string::npos)
+        EXPECT_NE(
+            exits.find(".B " + std::to_string(exit.status) + "\n" + std::string(exit.meaning)),
+            std::string::npos)
             << exit.status;
     }
     for (const CliExample& example : CliExamples()) {
@@ -107,9 +108,9 @@ TEST(CliManPage, OnlyItsOwnRequestsAndNoBareHyphens) {
             start = end + 1;
             SCOPED_TRACE(line);
             if (line.starts_with('.')) {
-                static const std::set<std::string> requests = {
-                    ".\\\"", ".TH", ".SH", ".TP", ".PP", ".B", ".I", ".br", ".RS", ".RE", ".nf",
-                    ".fi"};
+                static const std::set<std::string> requests = {".\\\"", ".TH", ".SH", ".TP",
+                                                               ".PP",   ".B",  ".I",  ".br",
+                                                               ".RS",   ".RE", ".nf", ".fi"};
                 EXPECT_TRUE(requests.contains(line.substr(0, line.find(' '))));
             }
             EXPECT_FALSE(line.starts_with('\''));
@@ -136,23 +137,22 @@ class CliCompletion : public ::testing::Test {
     // The words bash offers for the command line `line` (the cursor at its end), sorted.
     std::vector<std::string> Complete(const std::string& line) {
         const std::string run = scripts / "run.sh";
-        test::WriteText(run,
-                        "cd '" + folder.path() +
-                            "' || exit 9\n"
-                            ". /usr/share/bash-completion/bash_completion || exit 9\n"
-                            ". '" +
-                            script +
-                            "' || exit 9\n"
-                            "COMP_LINE='" +
-                            line +
-                            "'\n"
-                            "COMP_POINT=${#COMP_LINE}\n"
-                            "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
-                            "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
-                            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-                            "_brevik_cli brevik-cli \"${COMP_WORDS[COMP_CWORD]}\" "
-                            "\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-                            "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
+        test::WriteText(run, "cd '" + folder.path() +
+                                 "' || exit 9\n"
+                                 ". /usr/share/bash-completion/bash_completion || exit 9\n"
+                                 ". '" +
+                                 script +
+                                 "' || exit 9\n"
+                                 "COMP_LINE='" +
+                                 line +
+                                 "'\n"
+                                 "COMP_POINT=${#COMP_LINE}\n"
+                                 "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
+                                 "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
+                                 "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                                 "_brevik_cli brevik-cli \"${COMP_WORDS[COMP_CWORD]}\" "
+                                 "\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+                                 "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
         std::vector<std::string> words;
         FILE* out = ::popen(("bash --norc --noprofile '" + run + "'").c_str(), "r");
         if (!out) return {"(bash did not start)"};
