@@ -7,6 +7,7 @@
 #include "cli/cli_commands.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/slot_table.h"
+#include "core/eprom/vastbank.h"
 #include "core/version.h"
 
 namespace brevik {
@@ -217,6 +218,8 @@ std::string CliBashCompletion() {
     for (std::string_view name : kExportFormatNames) {
         Append(formats, " ", name);
     }
+    std::string banks;
+    for (int bank = 1; bank <= kVastbankBanks; ++bank) Append(banks, " ", std::to_string(bank));
     std::string script =
         "# bash completion for brevik-cli\n"
         "# Written by brevik_make_cli_docs from brevik-cli's command table.\n"
@@ -247,7 +250,9 @@ std::string CliBashCompletion() {
         "            return\n"
         "            ;;\n"
         "        --bank)\n"
-        "            COMPREPLY=($(compgen -W '1 2 3 4' -- \"$cur\"))\n"
+        "            COMPREPLY=($(compgen -W '" +
+        banks +
+        "' -- \"$cur\"))\n"
         "            return\n"
         "            ;;\n";
     // Options whose value is a number: nothing to offer.
