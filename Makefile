@@ -2,6 +2,9 @@
 JOBS ?= $(shell nproc)
 TEST_DIR := build-test
 APP_DIR  := build
+# The version of the product, as CMakeLists.txt's project() says it.
+VERSION := $(shell sed -n 's/^project.Brevik VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DEB := $(APP_DIR)/brevik_$(VERSION)_$(shell dpkg --print-architecture).deb
 BENCH_DIR := build-bench
 
 FUZZ_DIR := build-fuzz
@@ -26,7 +29,7 @@ WEB_TEST_LINK := -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RU
   -sENVIRONMENT=node
 
 .PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows \
-        format-check format web web-run test-web linux-cli
+        format-check format web web-run test-web linux-cli deb test-deb
 
 deps:
 	@scripts/install-deps
@@ -60,6 +63,19 @@ bench: deps
 
 install: build
 	cmake --install $(APP_DIR)
+
+# The Debian package of the Release build: brevik_<version>_<arch>.deb in $(APP_DIR), for
+# apt install ./build/brevik_<version>_amd64.deb. See cmake/BrevikPackage.cmake.
+deb: build
+	@scripts/install-deps deb
+	rm -f $(DEB)
+	cd $(APP_DIR) && cpack -G DEB
+	@echo "package: $(DEB)"
+
+# The package under lintian (an error fails), its programs run from the unpacked files, its
+# menu entry and AppStream metadata validated.
+test-deb: deb
+	scripts/test-deb $(DEB)
 
 # Every reader of outside input under libFuzzer, ASan and UBSan: FUZZ_SECONDS per target,
 # two targets at a time. fuzz-smoke is the short run CI makes. A compiler warning in our code

@@ -4,6 +4,7 @@
 //
 //   brevik_draw_pictures ABOUT.png ICON.png
 
+#include <QDir>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -125,25 +126,45 @@ QImage AboutPicture() {
     return image;
 }
 
-QImage Icon() {
-    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+// Drawn on a grid of 256 and scaled, so each size is painted from the shapes, not shrunk from
+// the largest picture.
+QImage Icon(int size = 256) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
     DrawMachine(p, QRectF(6, 44, 188, 168));
     DrawEprom(p, QRectF(204, 96, 40, 120), 6);
     return image;
 }
 
+// The sizes of the icon theme's folders the desktop looks in.
+constexpr int kThemeIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The icon at each theme size in THEME/<N>x<N>/apps/brevik.png, the layout of an icon theme
+// such as hicolor.
+bool WriteThemeIcons(const QString& theme) {
+    for (int size : kThemeIconSizes) {
+        const QString folder = theme + QStringLiteral("/%1x%1/apps").arg(size);
+        if (!QDir().mkpath(folder) ||
+            !Icon(size).save(folder + QStringLiteral("/brevik.png"), "PNG")) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s ABOUT.png ICON.png\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s ABOUT.png ICON.png [THEME-FOLDER]\n", argv[0]);
         return 2;
     }
     if (!AboutPicture().save(QString::fromLocal8Bit(argv[1]), "PNG") ||
-        !Icon().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        !Icon().save(QString::fromLocal8Bit(argv[2]), "PNG") ||
+        (argc == 4 && !WriteThemeIcons(QString::fromLocal8Bit(argv[3])))) {
         std::fprintf(stderr, "%s: cannot write the pictures\n", argv[0]);
         return 1;
     }

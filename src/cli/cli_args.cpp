@@ -141,7 +141,7 @@ CliArgs Only(CliArgs::Command command) {
 const CliOptionUse* OptionNamed(const CliCommand& command, const std::string& word) {
     for (const CliOptionUse& use : command.options) {
         if (word == CliOptionFlag(use.option) ||
-            (word == "--output" && use.option == CliOption::Output)) {
+            (!CliOptionLongFlag(use.option).empty() && word == CliOptionLongFlag(use.option))) {
             return &use;
         }
     }

@@ -161,8 +161,75 @@ std::string_view CliOptionFlag(CliOption option) {
     return "";
 }
 
+std::string_view CliOptionLongFlag(CliOption option) {
+    return option == Output ? "--output" : "";
+}
+
 bool CliOptionTakesValue(CliOption option) {
     return option != Force;
+}
+
+std::string_view CliOptionSummary(CliOption option) {
+    switch (option) {
+        case Output:
+            return "The file (for extract, the folder) the command writes. It is replaced only "
+                   "once it is complete.";
+        case Rate:
+            return "The sample rate of a raw u-law sound in hertz, 10000 to 99999 (default "
+                   "24000).";
+        case Slot:
+            return "A slot key as brevik-cli slots lists them (BD1, SD1, ... Chna); letter case "
+                   "is ignored.";
+        case Normalize:
+            return "Raise or lower the loudest sample to this peak level in dBFS (-1 for "
+                   "-1 dBFS).";
+        case Bank:
+            return "Only this bank (1 to 4) of a 27C160 image.";
+        case Force:
+            return "Replace files or links already in the folder.";
+        case Format:
+            return "The form an EPROM programmer takes: bin-swapped, ihex or srec.";
+        case Pattern:
+            return "The drum pattern file: one line per slot, its key and its steps.";
+        case Tempo:
+            return "Beats per minute, 30 to 300 (default 120, or the pattern's own).";
+        case Bars:
+            return "How many times the pattern plays, 1 to 64 (default 2).";
+    }
+    return "";
+}
+
+const std::vector<CliOption>& CliOptions() {
+    static const std::vector<CliOption> options = {Output, Format, Slot,    Rate,  Normalize,
+                                                   Bank,   Force,  Pattern, Tempo, Bars};
+    return options;
+}
+
+const std::vector<CliExitStatus>& CliExitStatuses() {
+    static const std::vector<CliExitStatus> statuses = {
+        {0, "success"},
+        {1, "the job failed or was incomplete"},
+        {2, "the command line is wrong"},
+    };
+    return statuses;
+}
+
+const std::vector<CliExample>& CliExamples() {
+    static const std::vector<CliExample> examples = {
+        {"brevik-cli build kit.ini -o kit.bin",
+         "Build a 27C400 image from the sounds a project file names."},
+        {"brevik-cli levels kit.ini", "See how full and how loud each slot will be first."},
+        {"brevik-cli prepare loop.flac --slot SD1 --normalize -1 -o snare.wav",
+         "Turn any sound into one that fits slot SD1, its peak at -1 dBFS."},
+        {"brevik-cli render kit.ini --pattern rock.txt --tempo 96 -o kit.wav",
+         "Hear the kit play a drum pattern before burning it."},
+        {"brevik-cli extract old.bin -o old", "Open a burned image as 24 WAV files and a project."},
+        {"brevik-cli vastbank a.bin b.bin c.bin d.bin -o four.bin",
+         "Join four images into one 27C160 image for the four-bank board."},
+        {"brevik-cli export kit.bin --format ihex -o kit.hex",
+         "Write an image as Intel HEX for an EPROM programmer."},
+    };
+    return examples;
 }
 
 std::string CliUsageLine(const CliCommand& command) {
@@ -202,7 +269,13 @@ std::string CliHelpText() {
     text +=
         "  brevik-cli --help | --version\n"
         "\n"
-        "Exit status: 0 success, 1 the job failed or was incomplete, 2 the command line is wrong.\n"
+        "Exit status:";
+    for (const CliExitStatus& exit : CliExitStatuses()) {
+        text += (exit.status == 0 ? " " : ", ") + std::to_string(exit.status) + " " +
+                std::string(exit.meaning);
+    }
+    text +=
+        ".\n"
         "Output files are replaced only once they are complete; a failure leaves the old file as "
         "it was.\n"
         "extract and balance write all of their files or none, and only inside their folder.\n";

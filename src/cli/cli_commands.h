@@ -47,8 +47,28 @@ const CliCommand* FindCliCommand(std::string_view name);
 
 // The option as typed ("--rate"; "-o" for the output, whose long form is "--output").
 std::string_view CliOptionFlag(CliOption option);
+// The other spelling the parser takes for the option ("--output"), or "".
+std::string_view CliOptionLongFlag(CliOption option);
 // True when the option is followed by a value.
 bool CliOptionTakesValue(CliOption option);
+// What the option does, one sentence or two: the manual page's list of options.
+std::string_view CliOptionSummary(CliOption option);
+// Every option, in the order the manual page lists them.
+const std::vector<CliOption>& CliOptions();
+
+// The exit statuses, in the help text's order: 0 success, 1 ..., 2 a wrong command line.
+struct CliExitStatus {
+    int status;
+    std::string_view meaning;  // "the job failed or was incomplete"
+};
+const std::vector<CliExitStatus>& CliExitStatuses();
+
+// Whole command lines as a user types them, and what each does: the manual page's examples.
+struct CliExample {
+    std::string_view line;  // "brevik-cli build kit.ini -o kit.bin"
+    std::string_view what;
+};
+const std::vector<CliExample>& CliExamples();
 
 // "brevik-cli build PROJECT.ini -o IMAGE.bin": how a command is called, optional parts in [].
 std::string CliUsageLine(const CliCommand& command);

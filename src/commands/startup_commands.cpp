@@ -1,6 +1,7 @@
 #include "commands/startup_commands.h"
 
 #include "core/io/file_system.h"
+#include "core/io/path_text.h"
 
 namespace brevik {
 
@@ -24,10 +25,24 @@ void WriteSettings(AppState& state) {
     WriteSettings(state.paths);
 }
 
+std::vector<std::string> HelpDocumentFolders(const std::string& programFolder) {
+    if (programFolder.empty()) return {};
+    // The folder above the program's: FolderPart first drops the trailing separator.
+    const std::string prefix = FolderPart(FolderPart(programFolder));
+    if (prefix.empty()) return {programFolder};
+    return {programFolder, JoinPath(JoinPath(JoinPath(prefix, "share"), "brevik"), "")};
+}
+
 void OpenHelpDocument(AppState& state, const std::string& documentName) {
-    std::string path = state.programFolder + documentName;
+    std::string path;
+    for (const std::string& folder : HelpDocumentFolders(state.programFolder)) {
+        if (KindOf(folder + documentName) == FileKind::Regular) {
+            path = folder + documentName;
+            break;
+        }
+    }
     // A launcher reports success as soon as it starts, so a missing document is caught here.
-    bool opened = KindOf(path) == FileKind::Regular && state.ui.dialogs.OpenDocument(path);
+    bool opened = !path.empty() && state.ui.dialogs.OpenDocument(path);
     if (!opened) {
         state.ui.dialogs.ShowMessage("ERROR: Could not find the file \"" + documentName + "\".",
                                      "Brevik Help", Buttons::Ok, Icon::None);

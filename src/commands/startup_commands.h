@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "commands/app_state.h"
 
@@ -13,7 +14,14 @@ void FormCreate(AppState& state, const std::string& documentsDir);
 // Writes the three remembered folders to the settings file; throws IniWriteError.
 void WriteSettings(AppState& state);
 
-// Help menu: opens a document kept in the program folder, or says it could not.
+// Where the help documents are looked for, in this order: the program folder (the build tree,
+// a program unpacked in one folder), then the data folder of an installation around it:
+// <prefix>/bin/brevik reads <prefix>/share/brevik/, so a moved installation still finds its
+// documents. Each ends with a separator; empty without a program folder.
+std::vector<std::string> HelpDocumentFolders(const std::string& programFolder);
+
+// Help menu: opens a document from the first of those folders that holds it, or says it could
+// not.
 void OpenHelpDocument(AppState& state, const std::string& documentName);
 
 }  // namespace brevik

@@ -16,8 +16,9 @@
 
 namespace {
 
-// The executable's folder with a trailing separator: the help documents lie there, and sound
-// paths inside it are stored relative to it.
+// The executable's folder with a trailing separator: the help documents lie there or in the
+// installed data folder beside it (see HelpDocumentFolders), and sound paths inside it are
+// stored relative to it.
 std::string ProgramFolder() {
     QString folder = QCoreApplication::applicationDirPath();
     if (!folder.endsWith(u'/')) folder += u'/';
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevik"));
     QApplication::setApplicationVersion(QString::fromLatin1(brevik::kBrevikVersion));
+    // The installed menu entry's name: the desktop shows the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.talvero.brevik"));
     brevik::InstallFontSubstitutes();
     brevik::InstallStartupStyle();
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "support/command_fixture.h"
 
 namespace brevik {
@@ -76,6 +80,74 @@ TEST_F(HelpDocuments, MissingDocumentOrFailingViewerGivesTheMessage) {
                                      "Brevik Help", Buttons::Ok, Icon::None},
                                     {"ERROR: Could not find the file \"Brevik.pdf\".",
                                      "Brevik Help", Buttons::Ok, Icon::None}}));
+}
+
+// An installed program (<prefix>/bin/brevik) keeps its documents in <prefix>/share/brevik/;
+// the build tree keeps them beside the executable, and that copy comes first.
+TEST_F(HelpDocuments, FoundBesideTheProgramOrInTheInstalledDataFolder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // under home
+        std::string opened;              // under home; "" when the message comes instead
+    };
+    const Case cases[] = {
+        {"installed only", {"share/brevik/Brevik.pdf"}, "share/brevik/Brevik.pdf"},
+        {"build tree only", {"prog/Brevik.pdf"}, "prog/Brevik.pdf"},
+        {"both: the program's own first",
+         {"prog/Brevik.pdf", "share/brevik/Brevik.pdf"},
+         "prog/Brevik.pdf"},
+        {"a folder of that name is no document",
+         {"share/brevik/Brevik.pdf/x", "prog/Brevik.pdf/x"},
+         ""},
+        {"another program's data folder is not looked in", {"share/other/Brevik.pdf"}, ""},
+        {"nowhere", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir prefix;
+        for (const std::string& file : c.files) {
+            const std::string path = prefix / file;
+            std::filesystem::create_directories(test::FsPath(path).parent_path());
+            test::WriteText(path, "%PDF");
+        }
+        if (!test::Exists(prefix / "prog")) test::MakeFolder(prefix / "prog");
+        state.programFolder = prefix / "prog/";
+        ui.documents.clear();
+        ui.messages.clear();
+        OpenHelpDocument(state, "Brevik.pdf");
+        if (c.opened.empty()) {
+            EXPECT_TRUE(ui.documents.empty());
+            EXPECT_EQ(ui.messages,
+                      (std::vector<Message>{{"ERROR: Could not find the file "
+                                             "\"Brevik.pdf\".",
+                                             "Brevik Help", Buttons::Ok, Icon::None}}));
+        } else {
+            EXPECT_EQ(ui.documents, std::vector<std::string>{prefix / c.opened});
+            EXPECT_TRUE(ui.messages.empty());
+        }
+    }
+}
+
+TEST(HelpDocumentFolders, TheProgramFolderThenTheDataFolderBesideItsParent) {
+    struct Case {
+        std::string programFolder;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {"/usr/bin/", {"/usr/bin/", "/usr/share/brevik/"}},
+        {"/opt/brevik/bin/", {"/opt/brevik/bin/", "/opt/brevik/share/brevik/"}},
+        {"/home/me/brevik/build/app/",
+         {"/home/me/brevik/build/app/", "/home/me/brevik/build/share/brevik/"}},
+        {"/bin/", {"/bin/", "/share/brevik/"}},
+        {"prog/", {"prog/"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programFolder);
+        std::vector<std::string> expected;
+        for (const std::string& folder : c.folders) expected.push_back(Native(folder));
+        EXPECT_EQ(HelpDocumentFolders(Native(c.programFolder)), expected);
+    }
 }
 
 }  // namespace

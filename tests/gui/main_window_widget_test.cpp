@@ -423,6 +423,21 @@ TEST_F(MainWindowTest, HelpItemsOpenTheirDocumentsFromTheProgramFolder) {
     }
 }
 
+// Installed, the program is <prefix>/bin/brevik and its manual <prefix>/share/brevik/Brevik.pdf:
+// Help > User Manual PDF opens that one, with nothing beside the executable.
+TEST(InstalledMainWindow, UserManualOpensFromTheDataFolder) {
+    TempDir prefix;
+    TempDir documents;
+    for (const char* folder : {"bin", "share", "share/brevik"}) MakeFolder(prefix / folder);
+    WriteText(prefix / "share/brevik/Brevik.pdf", "%PDF-1.4\n");
+    ScriptedUi ui;
+    TForm1 window(ui, documents.path(), prefix / "bin/");
+    Find<QAction>(&window, "mnuUserManualPDF")->trigger();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.documents, std::vector<std::string>{prefix / "share/brevik/Brevik.pdf"});
+    ui.ExpectScriptUsedUp();
+}
+
 TEST_F(MainWindowTest, AboutShowsTheAboutBox) {
     Trigger("mnuAbout");
     EXPECT_EQ(ui.aboutShown, 1);
