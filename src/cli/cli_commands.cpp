@@ -195,13 +195,19 @@ std::string_view CliOptionSummary(CliOption option) {
             return "Beats per minute, 30 to 300 (default 120, or the pattern's own).";
         case Bars:
             return "How many times the pattern plays, 1 to 64 (default 2).";
+        case Pitch:
+            return "Semitones higher (and shorter) or lower (and longer) as the machine plays it, "
+                   "-24 to 24; decimals allowed.";
+        case Target:
+            return "The loudness every sound is brought to, in LUFS (-60 to 0); without it, the "
+                   "highest all of them can reach.";
     }
     return "";
 }
 
 const std::vector<CliOption>& CliOptions() {
-    static const std::vector<CliOption> options = {Output, Format, Slot,    Rate,  Normalize,
-                                                   Bank,   Force,  Pattern, Tempo, Bars};
+    static const std::vector<CliOption> options = {
+        Output, Format, Slot, Rate, Normalize, Pitch, Bank, Force, Pattern, Tempo, Bars, Target};
     return options;
 }
 
@@ -221,6 +227,10 @@ const std::vector<CliExample>& CliExamples() {
         {"brevik-cli levels kit.ini", "See how full and how loud each slot will be first."},
         {"brevik-cli prepare loop.flac --slot SD1 --normalize -1 -o snare.wav",
          "Turn any sound into one that fits slot SD1, its peak at -1 dBFS."},
+        {"brevik-cli prepare tom.wav --pitch 5 --slot TomH -o tom_high.wav",
+         "Store a tom five semitones higher, fitted to slot TomH."},
+        {"brevik-cli balance kit.ini -o kit_balanced",
+         "Make every sound equally loud, as new files with a project naming them."},
         {"brevik-cli render kit.ini --pattern rock.txt --tempo 96 -o kit.wav",
          "Hear the kit play a drum pattern before burning it."},
         {"brevik-cli extract old.bin -o old", "Open a burned image as 24 WAV files and a project."},

@@ -63,6 +63,14 @@ TEST(CliManPage, NamesEveryCommandOptionFormatAndExitStatus) {
         }
     }
     const std::string options = page.substr(page.find(".SH OPTIONS"));
+    // Every option a command takes is among those the page describes.
+    for (const CliCommand& command : CliCommands()) {
+        for (const CliOptionUse& use : command.options) {
+            EXPECT_NE(std::find(CliOptions().begin(), CliOptions().end(), use.option),
+                      CliOptions().end())
+                << command.name << " " << CliOptionFlag(use.option);
+        }
+    }
     for (CliOption option : CliOptions()) {
         SCOPED_TRACE(std::string(CliOptionFlag(option)));
         EXPECT_NE(options.find("\n" + std::string(CliOptionFlag(option))), std::string::npos);
