@@ -33,7 +33,7 @@ struct BalancedSound {
 };
 
 struct KitBalance {
-    double targetLufs = 0;  // the loudness every sound was brought to
+    double targetLufs = 0;              // the loudness every sound was brought to
     std::vector<BalancedSound> sounds;  // in the order given
 };
 

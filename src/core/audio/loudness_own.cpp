@@ -30,7 +30,8 @@ KWeighting KWeightingFor(double rate) {
     double a0 = 1.0 + k / q + k * k;
     const std::array<double, 3> shelfB = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0,
                                           (vh - vb * k / q + k * k) / a0};
-    const std::array<double, 3> shelfA = {1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    const std::array<double, 3> shelfA = {1.0, 2.0 * (k * k - 1.0) / a0,
+                                          (1.0 - k / q + k * k) / a0};
 
     f0 = 38.13547087602444;
     q = 0.5003270373238773;
@@ -66,8 +67,8 @@ double MomentaryMaxLufsOwn(std::span<const std::int16_t> samples) {
     for (std::size_t n = 0; n < total; ++n) {
         const double x = n >= pad && n - pad < samples.size() ? samples[n - pad] / 32768.0 : 0.0;
         v[0] = x - w.a[1] * v[1] - w.a[2] * v[2] - w.a[3] * v[3] - w.a[4] * v[4];
-        const double y = w.b[0] * v[0] + w.b[1] * v[1] + w.b[2] * v[2] + w.b[3] * v[3] +
-                         w.b[4] * v[4];
+        const double y =
+            w.b[0] * v[0] + w.b[1] * v[1] + w.b[2] * v[2] + w.b[3] * v[3] + w.b[4] * v[4];
         for (std::size_t i = 4; i > 0; --i) v[i] = v[i - 1];
         squares[n] = y * y;
     }

@@ -63,8 +63,8 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
                                const std::vector<std::string>& otherInputs,
                                const KitBalanceOptions& options) {
     if (options.targetLufs && !IsBalanceTarget(*options.targetLufs)) {
-        return Failure("A loudness target is " + std::to_string(static_cast<int>(kLowestBalanceTarget)) +
-                       " to 0 LUFS");
+        return Failure("A loudness target is " +
+                       std::to_string(static_cast<int>(kLowestBalanceTarget)) + " to 0 LUFS");
     }
     const std::string root = AbsoluteFolder(folder);
     BalancedKit kit;
@@ -111,8 +111,7 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
 }
 
 Result<BalancedKit> BalanceProjectFile(const std::string& projectPath,
-                                       const std::string& programFolder,
-                                       const std::string& folder,
+                                       const std::string& programFolder, const std::string& folder,
                                        const KitBalanceOptions& options) {
     std::string text;
     const IniRead read = ReadIniText(projectPath, text);
@@ -127,7 +126,8 @@ Result<BalancedKit> BalanceProjectFile(const std::string& projectPath,
     if (Status loaded = LoadProject(source, texts, &hasSection); !loaded) {
         return Failure("cannot read project file " + projectPath + ": " + loaded.error());
     }
-    if (!hasSection) return Failure(projectPath + " is not a project file (no [WAV_FILES] section)");
+    if (!hasSection)
+        return Failure(projectPath + " is not a project file (no [WAV_FILES] section)");
     const std::string name = FileNamePart(ReplaceExtension(projectPath, ""));
     return BalanceKit(texts, programFolder, folder, name.empty() ? "project" : name, text,
                       {projectPath}, options);

@@ -20,15 +20,15 @@ struct KitBalanceOptions {
 };
 
 struct BalancedSlot {
-    std::size_t slot = 0;     // index into SlotTable
-    std::string sourcePath;   // the sound it was made from
-    std::string outputPath;   // FOLDER/KEY.wav, absolute
+    std::size_t slot = 0;    // index into SlotTable
+    std::string sourcePath;  // the sound it was made from
+    std::string outputPath;  // FOLDER/KEY.wav, absolute
     BalancedSound sound;
 };
 
 struct BalancedKit {
     double targetLufs = 0;
-    std::string projectPath;  // FOLDER/<project name>.ini, absolute
+    std::string projectPath;          // FOLDER/<project name>.ini, absolute
     std::vector<BalancedSlot> slots;  // the slots with a sound, in slot order
 };
 
@@ -51,8 +51,7 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
 
 // The same for a project file: its name gives the new project's, its other sections are kept.
 Result<BalancedKit> BalanceProjectFile(const std::string& projectPath,
-                                       const std::string& programFolder,
-                                       const std::string& folder,
+                                       const std::string& programFolder, const std::string& folder,
                                        const KitBalanceOptions& options);
 
 // The samples a slot's sound file is balanced from: the file's own samples when it is in the

@@ -32,7 +32,8 @@ std::vector<Sound> TestKit() {
     std::uniform_real_distribution<double> white(-1, 1);
     std::vector<double> sine = Seconds(1.5), burst = Seconds(0.08), square = Seconds(0.5),
                         pink = Seconds(1.0);
-    for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = 0.9 * std::sin(2 * M_PI * 60 * double(i) / 31250.0);
+    for (std::size_t i = 0; i < sine.size(); ++i)
+        sine[i] = 0.9 * std::sin(2 * M_PI * 60 * double(i) / 31250.0);
     for (std::size_t i = 0; i < burst.size(); ++i) {
         burst[i] = 0.7 * white(random) * (1 - double(i) / double(burst.size()));
     }
@@ -106,8 +107,8 @@ TEST(Balance, WithoutTargetEverySoundReachesTheHighestCommonLoudness) {
     std::size_t least = 0;
     double leastReach = HUGE_VAL;
     for (std::size_t i = 0; i < kit.size(); ++i) {
-        const double reach =
-            Ebur128MomentaryMax(kit[i]) + 20 * std::log10(BalancePeakSample() / double(Peak(kit[i])));
+        const double reach = Ebur128MomentaryMax(kit[i]) +
+                             20 * std::log10(BalancePeakSample() / double(Peak(kit[i])));
         if (reach < leastReach) {
             leastReach = reach;
             least = i;

@@ -24,7 +24,8 @@ using test::WriteText;
 std::vector<std::int16_t> Tone(double hz, double amplitude, double seconds) {
     std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * 31250));
     for (std::size_t i = 0; i < s.size(); ++i) {
-        s[i] = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / 31250.0)));
+        s[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * 32767 * std::sin(2 * M_PI * hz * double(i) / 31250.0)));
     }
     return s;
 }
@@ -42,7 +43,8 @@ double Ebur128MomentaryMax(const std::vector<std::int16_t>& sound) {
     padded.insert(padded.end(), 12500, 0);
     double highest = -HUGE_VAL;
     for (std::size_t at = 0; at < padded.size(); at += 250) {
-        ebur128_add_frames_short(state, padded.data() + at, std::min<std::size_t>(250, padded.size() - at));
+        ebur128_add_frames_short(state, padded.data() + at,
+                                 std::min<std::size_t>(250, padded.size() - at));
         double lufs = -HUGE_VAL;
         ebur128_loudness_momentary(state, &lufs);
         highest = std::max(highest, lufs);
@@ -131,7 +133,8 @@ TEST(KitBalance, FailuresWriteNothingAndNameTheCause) {
         }
         const Result<BalancedKit> balanced = kit.Balance(folder, c.force);
         ASSERT_FALSE(balanced) << c.name;
-        EXPECT_NE(balanced.error().find(c.expected), std::string::npos) << c.name << ": " << balanced.error();
+        EXPECT_NE(balanced.error().find(c.expected), std::string::npos)
+            << c.name << ": " << balanced.error();
         if (c.folderEntry) {
             EXPECT_EQ(test::Entries(folder), std::vector<std::string>{c.folderEntry}) << c.name;
             EXPECT_EQ(test::ReadText(folder + "/" + c.folderEntry), "mine") << c.name;
