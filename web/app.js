@@ -4,7 +4,7 @@
 import { Core } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
-import { decodeForSlot, playWav } from './sound.js';
+import { SLOT_RATE, decodeForSlot, playWav } from './sound.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
@@ -18,7 +18,8 @@ const page = {
   sounds: [],    // per slot: { name, bytes } or null
   audition: null,
   busy: false,
-  lastRead: null,  // the sound read last: { name, seconds } as it was, for the pitch's length
+  // The sound read last, for the length a pitch gives: { name, seconds as it was, slot }.
+  lastRead: null,
   // The kit balance that can be undone, as kept in the store: { targetLufs, slots: figures
   // per slot, originals: { KEY: { name, bytes } } }, or null.
   balance: null,
@@ -190,15 +191,24 @@ function showPitch() {
     field.setAttribute('aria-invalid', 'true');
     out.classList.add('problem');
     out.textContent = `-${page.core.maxPitchSemitones} to +${page.core.maxPitchSemitones} only`;
+    out.title = e.message;
     return;
   }
   field.removeAttribute('aria-invalid');
   out.classList.remove('problem');
   const ratio = pitch.semitones === 0 ? 'same length' : `×${(1 / pitch.factor).toFixed(2)} length`;
   const last = page.lastRead;
-  out.textContent = last
-    ? `${ratio}: ${last.name} ${secondsText(last.seconds)} → ${secondsText(last.seconds / pitch.factor)}`
-    : ratio;
+  let text = ratio;
+  if (last) {
+    const seconds = last.seconds / pitch.factor;
+    text += `: ${last.name} ${secondsText(last.seconds)} → ${secondsText(seconds)}`;
+    // The fit cuts what the slot cannot hold.
+    const slot = page.core.slots[last.slot];
+    const room = slot.capacityBytes / 2 / SLOT_RATE;
+    if ($('#opt-fit').checked && seconds > room) text += `, cut to ${secondsText(room)} for ${slot.caption}`;
+  }
+  out.textContent = text;
+  out.title = out.textContent;
 }
 
 // Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
@@ -216,7 +226,7 @@ async function soundForSlot(index, file, pitch) {
   } catch {
     throw new Error(`${file.name}: this browser cannot read it as a sound.`);
   }
-  page.lastRead = { name: file.name, seconds: decoded.seconds };
+  page.lastRead = { name: file.name, seconds: decoded.seconds, slot: index };
   showPitch();
   const options = {
     normalize: $('#opt-normalize').checked,
@@ -535,6 +545,7 @@ async function start() {
   pitch.min = String(-page.core.maxPitchSemitones);
   pitch.max = String(page.core.maxPitchSemitones);
   pitch.addEventListener('input', showPitch);
+  $('#opt-fit').addEventListener('change', showPitch);
   showPitch();
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
