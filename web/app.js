@@ -71,6 +71,7 @@ async function job(work, report = say) {
 
 function updateButtons() {
   $('#build-image').disabled = !page.core;
+  $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
   $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
   $('#audition-stop').disabled = !ready || !page.audition.playing;
@@ -301,7 +302,10 @@ function loudnessText(lufs) { return lufs === null ? 'silent' : `${lufs.toFixed(
 // The loudness target the options ask for: a number of LUFS, or null for the highest level
 // every sound can reach. A target out of range throws the message the user is shown.
 function balanceTarget() {
-  if ($('#balance-target').value !== 'lufs') return null;
+  if ($('#balance-target').value !== 'lufs') {
+    $('#balance-lufs').removeAttribute('aria-invalid');
+    return null;
+  }
   const text = $('#balance-lufs').value.trim();
   const lufs = text === '' ? NaN : Number(text);
   if (!(lufs >= page.core.lowestBalanceTarget && lufs <= 0)) {
@@ -549,8 +553,13 @@ async function start() {
   showPitch();
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
-  $('#balance-target').addEventListener('change', () => {
+  // The loudness field counts only with its choice (which a reload may have kept).
+  const targetChosen = () => {
     $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';
+  };
+  targetChosen();
+  $('#balance-target').addEventListener('change', () => {
+    targetChosen();
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
   buildRows();
