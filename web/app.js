@@ -161,7 +161,8 @@ function showSlot(index) {
   const problems = report.tooLong || report.clipping;
   row.classList.toggle('over', problems);
   const peak = report.silent ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
-  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak;
+  const balanced = page.balance && slot.key in page.balance.originals ? ', balanced' : '';
+  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak + balanced;
   marks.title = report.notes.join('\n');
 }
 
@@ -404,12 +405,12 @@ async function balanceLevels() {
   }
   const balance = { targetLufs: result.targetLufs, slots, originals };
   await page.store.change({ put, balance });
+  setBalance(balance);
   for (const [n, figures] of result.slots.entries()) {
     page.sounds[figures.slot] = { name: put[n].name, bytes: put[n].bytes };
     showSlot(figures.slot);
   }
   page.audition.slotsChanged();
-  setBalance(balance);
   const limited = slots.filter((s) => s.limited).map((s) =>
     `${core.slots.find((t) => t.key === s.key).caption} (${loudnessText(s.after)})`);
   const count = `${slots.length} sound${slots.length === 1 ? '' : 's'}`;
@@ -426,13 +427,13 @@ async function undoBalance() {
   const entries = Object.entries(balance.originals);
   await page.store.change({
     put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null });
+  setBalance(null);
   for (const [key, { name, bytes }] of entries) {
     const index = page.core.slots.findIndex((s) => s.key === key);
     page.sounds[index] = { name, bytes: new Uint8Array(bytes) };
     showSlot(index);
   }
   page.audition.slotsChanged();
-  setBalance(null);
   say(`Balance undone: ${entries.length} slot${entries.length === 1 ? '' : 's'} ` +
     'hold their sounds from before it again.');
 }
@@ -563,8 +564,9 @@ async function start() {
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
   buildRows();
+  page.balance = await keptBalance();
   const restored = await restoreSlots();
-  setBalance(await keptBalance());
+  setBalance(page.balance);
   page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
     say: sayKit, panelColour });
   await page.audition.start(download);

@@ -683,6 +683,7 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
 
     await reload(page);
     assert.ok(await page.locator('#balance-report').isVisible());
+    assert.match(await row(page, 'SD1').locator('.marks').textContent(), /, balanced$/);
     assert.ok(await page.locator('#undo-balance').isEnabled());
     await page.click('#undo-balance');
     await idle(page);
@@ -696,6 +697,7 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
     }
     assert.ok(await page.locator('#undo-balance').isDisabled());
     assert.ok(await page.locator('#balance-report').isHidden());
+    assert.doesNotMatch(await row(page, 'SD1').locator('.marks').textContent(), /balanced/);
     assert.deepEqual(problems, []);
   });
 
