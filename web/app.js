@@ -4,7 +4,7 @@
 import { Core } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
-import { decodeToMono31250, playWav } from './sound.js';
+import { SLOT_RATE, decodeForSlot, playWav } from './sound.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
@@ -18,6 +18,11 @@ const page = {
   sounds: [],    // per slot: { name, bytes } or null
   audition: null,
   busy: false,
+  // The sound read last, for the length a pitch gives: { name, seconds as it was, slot }.
+  lastRead: null,
+  // The kit balance that can be undone, as kept in the store: { targetLufs, slots: figures
+  // per slot, originals: { KEY: { name, bytes } } }, or null.
+  balance: null,
 };
 
 function panelColour(panel) { return PANEL_COLOURS[(panel - 1) % 3]; }
@@ -66,6 +71,7 @@ async function job(work, report = say) {
 
 function updateButtons() {
   $('#build-image').disabled = !page.core;
+  $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
   $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
   $('#audition-stop').disabled = !ready || !page.audition.playing;
@@ -155,37 +161,93 @@ function showSlot(index) {
   const problems = report.tooLong || report.clipping;
   row.classList.toggle('over', problems);
   const peak = report.silent ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
-  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak;
+  const balanced = page.balance && slot.key in page.balance.originals ? ', balanced' : '';
+  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak + balanced;
   marks.title = report.notes.join('\n');
 }
 
-// Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte, anything
-// else decoded by the browser and prepared by the core. The slot is untouched on failure.
-async function soundForSlot(index, file) {
+// The pitch change the options ask for: { semitones, factor }. A change out of range, or a
+// field that holds no number, throws the message the user is shown.
+function pitchChoice() {
+  const text = $('#opt-pitch').value.trim();
+  const semitones = text === '' ? NaN : Number(text);
+  return { semitones, factor: page.core.pitchFactor(semitones) };
+}
+
+function signed(n, digits = 1) {
+  const text = Math.abs(n).toFixed(digits);
+  return n < 0 ? `-${text}` : `+${text}`;
+}
+
+function secondsText(seconds) { return `${seconds.toFixed(2)} s`; }
+
+// Beside the pitch field: the length its change gives, for the sound read last when there is
+// one. A value the core refuses is marked and named there, and refused when a sound comes.
+function showPitch() {
+  const field = $('#opt-pitch');
+  const out = $('#opt-pitch-length');
+  let pitch;
+  try {
+    pitch = pitchChoice();
+  } catch (e) {
+    field.setAttribute('aria-invalid', 'true');
+    out.classList.add('problem');
+    out.textContent = `-${page.core.maxPitchSemitones} to +${page.core.maxPitchSemitones} only`;
+    out.title = e.message;
+    return;
+  }
+  field.removeAttribute('aria-invalid');
+  out.classList.remove('problem');
+  const ratio = pitch.semitones === 0 ? 'same length' : `×${(1 / pitch.factor).toFixed(2)} length`;
+  const last = page.lastRead;
+  let text = ratio;
+  if (last) {
+    const seconds = last.seconds / pitch.factor;
+    text += `: ${last.name} ${secondsText(last.seconds)} → ${secondsText(seconds)}`;
+    // The fit cuts what the slot cannot hold.
+    const slot = page.core.slots[last.slot];
+    const room = slot.capacityBytes / 2 / SLOT_RATE;
+    if ($('#opt-fit').checked && seconds > room) text += `, cut to ${secondsText(room)} for ${slot.caption}`;
+  }
+  out.textContent = text;
+  out.title = out.textContent;
+}
+
+// Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
+// pitch stays, anything else decoded by the browser (at the pitch asked for) and prepared by
+// the core. The slot is untouched on failure.
+async function soundForSlot(index, file, pitch) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   const core = page.core;
-  if (core.isSlotSound(index, bytes, file.name)) return { name: file.name, bytes };
-  let mono;
+  if (pitch.semitones === 0 && core.isSlotSound(index, bytes, file.name)) {
+    return { name: file.name, bytes };
+  }
+  let decoded;
   try {
-    mono = await decodeToMono31250(bytes);
+    decoded = await decodeForSlot(bytes, pitch.factor);
   } catch {
     throw new Error(`${file.name}: this browser cannot read it as a sound.`);
   }
+  page.lastRead = { name: file.name, seconds: decoded.seconds, slot: index };
+  showPitch();
   const options = {
     normalize: $('#opt-normalize').checked,
     normalizeDbfs: Number($('#opt-normalize-db').value),
     fit: $('#opt-fit').checked,
   };
-  return { name: `${file.name} (converted)`, bytes: core.prepare(mono, options, index) };
+  const how = pitch.semitones === 0 ? 'converted'
+    : `converted, ${pitch.semitones > 0 ? '+' : ''}${pitch.semitones} semitones`;
+  return { name: `${file.name} (${how})`, bytes: core.prepare(decoded.mono, options, index) };
 }
 
 async function setSlot(index, sound) {
   const key = page.core.slots[index].key;
-  if (sound) {
-    await page.store.put({ key, name: sound.name, bytes: sound.bytes });
-  } else {
-    await page.store.remove(key);
-  }
+  // A slot changed after a kit balance keeps its new sound when the balance is undone.
+  const balance = withoutOriginal(key);
+  await page.store.change(sound
+    ? { put: [{ key, name: sound.name, bytes: sound.bytes }], balance }
+    : { remove: [key], balance });
+  if (balance !== undefined) setBalance(balance);
   page.sounds[index] = sound;
   showSlot(index);
   page.audition?.slotsChanged();
@@ -193,13 +255,21 @@ async function setSlot(index, sound) {
 
 // Several files fill the slot and the ones after it, in screen order.
 async function fillSlots(first, files) {
+  let pitch;
+  try {
+    pitch = pitchChoice();
+  } catch (e) {
+    say(`${e.message} Nothing was read.`, true);
+    $('#opt-pitch').focus();
+    return;
+  }
   const count = Math.min(files.length, page.core.slots.length - first);
   const failed = [];
   for (let i = 0; i < count; i++) {
     const slot = page.core.slots[first + i];
     say(`Reading ${files[i].name} into ${slot.caption}…`);
     try {
-      await setSlot(first + i, await soundForSlot(first + i, files[i]));
+      await setSlot(first + i, await soundForSlot(first + i, files[i], pitch));
     } catch (e) {
       failed.push(e.message);
     }
@@ -224,6 +294,148 @@ async function playSlot(index) {
   const sound = page.sounds[index];
   await playWav(page.core.heard(index, sound.bytes, sound.name));
   say(`Playing ${page.core.slots[index].caption} as the machine will play it.`);
+}
+
+// ---- The kit balance ----
+
+function loudnessText(lufs) { return lufs === null ? 'silent' : `${lufs.toFixed(1)} LUFS`; }
+
+// The loudness target the options ask for: a number of LUFS, or null for the highest level
+// every sound can reach. A target out of range throws the message the user is shown.
+function balanceTarget() {
+  if ($('#balance-target').value !== 'lufs') {
+    $('#balance-lufs').removeAttribute('aria-invalid');
+    return null;
+  }
+  const text = $('#balance-lufs').value.trim();
+  const lufs = text === '' ? NaN : Number(text);
+  if (!(lufs >= page.core.lowestBalanceTarget && lufs <= 0)) {
+    $('#balance-lufs').setAttribute('aria-invalid', 'true');
+    throw new Error(`The loudness target is ${page.core.lowestBalanceTarget} to 0 LUFS, such as -16.`);
+  }
+  $('#balance-lufs').removeAttribute('aria-invalid');
+  return lufs;
+}
+
+// The balance record with `key`'s original dropped, for a slot about to change: undefined when
+// there is nothing to drop, null when no original is left.
+function withoutOriginal(key) {
+  if (!page.balance || !(key in page.balance.originals)) return undefined;
+  const originals = { ...page.balance.originals };
+  delete originals[key];
+  if (!Object.keys(originals).length) return null;
+  return { ...page.balance, originals, slots: page.balance.slots.filter((s) => s.key !== key) };
+}
+
+// Keeps the balance that can be undone, and shows its figures per slot.
+function setBalance(balance) {
+  page.balance = balance;
+  $('#undo-balance').disabled = !balance;
+  const report = $('#balance-report');
+  report.hidden = !balance;
+  if (!balance) return;
+  $('#balance-title').textContent =
+    `Levels balanced to ${loudnessText(balance.targetLufs)}: loudness before, gain → after`;
+  const list = $('#balance-slots');
+  list.textContent = '';
+  for (const figures of balance.slots) {
+    const slot = page.core.slots.find((s) => s.key === figures.key);
+    const item = document.createElement('li');
+    item.dataset.balanceSlot = figures.key;
+    item.classList.toggle('limited', figures.limited);
+    const name = document.createElement('span');
+    name.className = 'caption';
+    name.textContent = slot.caption;
+    const gain = figures.before === null ? 'kept' : `${signed(figures.gainDb)} dB`;
+    const numbers = document.createElement('span');
+    numbers.className = 'figures';
+    numbers.textContent = `${loudnessText(figures.before)}, ${gain} → ${loudnessText(figures.after)}` +
+      (figures.limited ? ' ⚠' : '');
+    if (figures.limited) numbers.title = 'Raised as far as the peak limit allows: below the target';
+    item.append(name, numbers);
+    list.append(item);
+  }
+}
+
+// The slot sounds in the prepared form a balance takes: a sound kept byte for byte (a
+// playable file with metadata, say) is decoded by the browser and prepared as it is.
+async function preparedSounds() {
+  const core = page.core;
+  const sounds = [];
+  for (let i = 0; i < page.sounds.length; i++) {
+    const sound = page.sounds[i];
+    if (!sound || core.isPreparedForm(sound.bytes)) {
+      sounds.push(sound?.bytes ?? null);
+      continue;
+    }
+    let decoded;
+    try {
+      decoded = await decodeForSlot(sound.bytes);
+    } catch {
+      throw new Error(`${core.slots[i].caption} (${sound.name}): this browser cannot read it as a sound.`);
+    }
+    sounds.push(core.prepare(decoded.mono, { normalize: false, fit: false }, -1));
+  }
+  return sounds;
+}
+
+// Brings every slot's sound to one loudness, as brevik-cli balance does. The sounds the slots
+// held before are kept with the balanced ones (the first balance's, when balanced again), so
+// Undo balance gives them back, also after a reload.
+async function balanceLevels() {
+  const core = page.core;
+  const target = balanceTarget();
+  if (!page.sounds.some(Boolean)) {
+    say('There is nothing to balance: fill a slot first.', true);
+    return;
+  }
+  say('Balancing the levels…');
+  const result = core.balance(await preparedSounds(), target);
+  const originals = { ...(page.balance?.originals ?? {}) };
+  const put = [];
+  const slots = [];
+  for (const figures of result.slots) {
+    const { key } = core.slots[figures.slot];
+    const sound = page.sounds[figures.slot];
+    originals[key] ??= { name: sound.name, bytes: sound.bytes.slice() };
+    put.push({ key, name: `${sound.name.replace(/ \(balanced\)$/, '')} (balanced)`,
+      bytes: figures.bytes });
+    slots.push({ key, before: figures.before, gainDb: figures.gainDb, after: figures.after,
+      limited: figures.limited });
+  }
+  const balance = { targetLufs: result.targetLufs, slots, originals };
+  await page.store.change({ put, balance });
+  setBalance(balance);
+  for (const [n, figures] of result.slots.entries()) {
+    page.sounds[figures.slot] = { name: put[n].name, bytes: put[n].bytes };
+    showSlot(figures.slot);
+  }
+  page.audition.slotsChanged();
+  const limited = slots.filter((s) => s.limited).map((s) =>
+    `${core.slots.find((t) => t.key === s.key).caption} (${loudnessText(s.after)})`);
+  const count = `${slots.length} sound${slots.length === 1 ? '' : 's'}`;
+  say(limited.length
+    ? `${count} balanced. Not loud enough for ${loudnessText(result.targetLufs)} without a peak ` +
+      `above ${core.balancePeakDbfs} dBFS, raised as far as that allows: ${limited.join(', ')}.`
+    : `${count} balanced to ${loudnessText(result.targetLufs)}.`, limited.length > 0);
+}
+
+// Gives every balanced slot its sound from before the balance back.
+async function undoBalance() {
+  const balance = page.balance;
+  if (!balance) return;
+  const entries = Object.entries(balance.originals);
+  await page.store.change({
+    put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null });
+  setBalance(null);
+  for (const [key, { name, bytes }] of entries) {
+    const index = page.core.slots.findIndex((s) => s.key === key);
+    page.sounds[index] = { name, bytes: new Uint8Array(bytes) };
+    showSlot(index);
+  }
+  page.audition.slotsChanged();
+  say(`Balance undone: ${entries.length} slot${entries.length === 1 ? '' : 's'} ` +
+    'hold their sounds from before it again.');
 }
 
 // ---- The image jobs ----
@@ -295,6 +507,7 @@ async function clearAll() {
     showSlot(i);
   }
   await page.store.clear();
+  setBalance(null);
   page.audition.slotsChanged();
   say('All 24 slots are empty.');
 }
@@ -313,6 +526,17 @@ async function restoreSlots() {
   return restored;
 }
 
+// The balance kept from the last visit, without originals of slots the page does not have.
+async function keptBalance() {
+  const balance = await page.store.balance();
+  if (!balance) return null;
+  const known = new Set(page.core.slots.map((s) => s.key));
+  const originals = Object.fromEntries(Object.entries(balance.originals).filter(([key, o]) =>
+    known.has(key) && o?.bytes));
+  if (!Object.keys(originals).length) return null;
+  return { ...balance, originals, slots: (balance.slots ?? []).filter((s) => s.key in originals) };
+}
+
 async function start() {
   try {
     page.core = await Core.load();
@@ -322,8 +546,27 @@ async function start() {
   }
   page.store = await SlotStore.open();
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
+  const pitch = $('#opt-pitch');
+  pitch.min = String(-page.core.maxPitchSemitones);
+  pitch.max = String(page.core.maxPitchSemitones);
+  pitch.addEventListener('input', showPitch);
+  $('#opt-fit').addEventListener('change', showPitch);
+  showPitch();
+  $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
+  $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
+  // The loudness field counts only with its choice (which a reload may have kept).
+  const targetChosen = () => {
+    $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';
+  };
+  targetChosen();
+  $('#balance-target').addEventListener('change', () => {
+    targetChosen();
+    if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
+  });
   buildRows();
+  page.balance = await keptBalance();
   const restored = await restoreSlots();
+  setBalance(page.balance);
   page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
     say: sayKit, panelColour });
   await page.audition.start(download);
@@ -344,6 +587,8 @@ async function start() {
   });
   $('#join-images').addEventListener('click', () => job(joinImages));
   $('#clear-all').addEventListener('click', () => job(clearAll));
+  $('#balance').addEventListener('click', () => job(balanceLevels));
+  $('#undo-balance').addEventListener('click', () => job(undoBalance));
   $('#audition-play').addEventListener('click', () => job(() => page.audition.play(), sayKit));
   $('#audition-stop').addEventListener('click', () => {
     page.audition.stop();

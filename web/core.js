@@ -14,6 +14,11 @@ export class Core {
     this.slots = table.slots;
     // The lowest peak level Normalise takes, as the desktop program and brevik-cli take it.
     this.lowestNormalizeDbfs = table.lowestNormalizeDbfs;
+    // The largest pitch change either way, in semitones.
+    this.maxPitchSemitones = table.maxPitchSemitones;
+    // The lowest loudness target of a kit balance (LUFS), and the peak no balanced sound passes.
+    this.lowestBalanceTarget = table.lowestBalanceTarget;
+    this.balancePeakDbfs = table.balancePeakDbfs;
     // The tempo and bar ranges of the kit's rendering.
     this.kit = table.kit;
   }
@@ -92,6 +97,36 @@ export class Core {
       this.module._free(pointer);
     }
     return this.takeBytes();
+  }
+
+  // How many times faster a sound pitched by `semitones` plays (its length is divided by it);
+  // a change out of range (or no number) throws, naming the range.
+  pitchFactor(semitones) {
+    return this.call('brevik_pitch', ['number'], [semitones]).factor;
+  }
+
+  // True for a file in the form of a prepared sound: a kit balance takes it as it is.
+  isPreparedForm(bytes) {
+    return this.withBytes([bytes], ([p]) => this.module.ccall('brevik_is_prepared_form', 'number',
+      ['number', 'number'], [p, bytes.length])) === 1;
+  }
+
+  // The 24 slot sounds (bytes in screen order, each in the prepared form; null for an empty
+  // slot) made equally loud, as brevik-cli balance makes them: to targetLufs, or with null to
+  // the highest loudness every sound can reach. { targetLufs, slots: [{ slot, bytes, before,
+  // gainDb, after, limited }] } for the slots with a sound; a silent sound's loudness is null.
+  balance(sounds, targetLufs) {
+    const reply = this.withSounds(sounds, (p, sizes) =>
+      this.call('brevik_balance', ['number', 'number', 'number', 'number'],
+        [p, sizes, targetLufs === null ? 0 : 1, targetLufs ?? 0]));
+    const files = this.takeBytes();
+    let at = 0;
+    const slots = reply.slots.map(({ size, ...figures }) => {
+      const bytes = files.slice(at, at + size);
+      at += size;
+      return { ...figures, bytes };
+    });
+    return { targetLufs: reply.targetLufs, slots };
   }
 
   // The WAV file of what the machine plays for the slot.

@@ -3,9 +3,14 @@
 // samples after that (fit, fade, normalise, 16 bits) is the core's.
 export const SLOT_RATE = 31250;
 
-export async function decodeToMono31250(bytes) {
+// The sound's samples for the machine's 31250 Hz, and its length in seconds as it was. With
+// a pitch factor (see Core.pitchFactor) they are decoded at 31250 / factor Hz instead: played
+// at 31250 Hz they sound that much higher and are that much shorter, pitch and rate changed in
+// the browser's one resampling. 31250 / 4 and 31250 * 4 Hz, two octaves either way, are well
+// inside the rates browsers take (Chromium: 3000 to 768000 Hz).
+export async function decodeForSlot(bytes, pitchFactor = 1) {
   // decodeAudioData resamples to the rate of the context it belongs to.
-  const context = new OfflineAudioContext(1, 1, SLOT_RATE);
+  const context = new OfflineAudioContext(1, 1, SLOT_RATE / pitchFactor);
   const buffer = await context.decodeAudioData(bytes.slice().buffer);
   const mono = new Float32Array(buffer.length);
   for (let c = 0; c < buffer.numberOfChannels; c++) {
@@ -16,7 +21,7 @@ export async function decodeToMono31250(bytes) {
     const scale = 1 / buffer.numberOfChannels;
     for (let i = 0; i < mono.length; i++) mono[i] *= scale;
   }
-  return mono;
+  return { mono, seconds: buffer.duration };
 }
 
 let playback = null;

@@ -1,15 +1,34 @@
 // The slots kept in the browser (IndexedDB), so a reload finds them again. One record per
 // filled slot: its key, the name shown, and the bytes of the WAV file the slot holds. Beside
-// them the kit's drum pattern, as the text brevik-cli render reads.
+// them the kit's drum pattern, as the text brevik-cli render reads, and after a kit balance
+// the sounds the slots held before it, so that the balance can be undone.
 const DB_NAME = 'brevik';
 const STORE = 'slots';
 const KIT = 'kit';
 const PATTERN = 'pattern';
+const BALANCE = 'balance';
 
 function request(r) {
   return new Promise((resolve, reject) => {
     r.onsuccess = () => resolve(r.result);
     r.onerror = () => reject(r.error);
+  });
+}
+
+// Runs `work` on one transaction over `names` and settles when the browser has committed it
+// (or refused it): a change is only told as kept once it is.
+function transact(db, names, work) {
+  return new Promise((resolve, reject) => {
+    const tx = db.transaction(names, 'readwrite');
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error ?? new Error('The browser did not keep the change.'));
+    tx.onerror = () => reject(tx.error);
+    try {
+      work(tx);
+    } catch (e) {
+      tx.abort();
+      reject(e);
+    }
   });
 }
 
@@ -39,20 +58,26 @@ export class SlotStore {
     return request(this.db.transaction(STORE).objectStore(STORE).getAll());
   }
 
-  async put(record) {
+  // One change of the slots, all of it kept or none: `put` slot records, the keys to
+  // `remove`, `clear` every slot first, and the balance record to keep (null: none any more;
+  // left out: as it is).
+  async change({ put = [], remove = [], clear = false, balance }) {
     if (!this.db) return;
-    await request(this.db.transaction(STORE, 'readwrite').objectStore(STORE).put(record));
+    await transact(this.db, [STORE, KIT], (tx) => {
+      const slots = tx.objectStore(STORE);
+      if (clear) slots.clear();
+      for (const key of remove) slots.delete(key);
+      for (const record of put) slots.put(record);
+      if (balance === null) tx.objectStore(KIT).delete(BALANCE);
+      else if (balance !== undefined) tx.objectStore(KIT).put(balance, BALANCE);
+    });
   }
 
-  async remove(key) {
-    if (!this.db) return;
-    await request(this.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(key));
-  }
+  async put(record) { await this.change({ put: [record] }); }
 
-  async clear() {
-    if (!this.db) return;
-    await request(this.db.transaction(STORE, 'readwrite').objectStore(STORE).clear());
-  }
+  async remove(key) { await this.change({ remove: [key] }); }
+
+  async clear() { await this.change({ clear: true, balance: null }); }
 
   // The pattern text kept last, or null before the first one.
   async pattern() {
@@ -63,6 +88,14 @@ export class SlotStore {
 
   async putPattern(text) {
     if (!this.db) return;
-    await request(this.db.transaction(KIT, 'readwrite').objectStore(KIT).put(text, PATTERN));
+    await transact(this.db, [KIT], (tx) => tx.objectStore(KIT).put(text, PATTERN));
+  }
+
+  // The last kit balance that can still be undone ({ targetLufs, slots, originals }, see
+  // app.js), or null.
+  async balance() {
+    if (!this.db) return null;
+    const record = await request(this.db.transaction(KIT).objectStore(KIT).get(BALANCE));
+    return record && typeof record === 'object' && record.originals ? record : null;
   }
 }

@@ -7,12 +7,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/audio/balance.h"
+#include "core/audio/loudness.h"
+#include "core/audio/prepare_shape.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
@@ -84,6 +90,15 @@ const char* Bool(bool value) {
     return value ? "true" : "false";
 }
 
+// A figure for JSON: null for one that is no number or stands for none (a silent sound's
+// loudness), else in full: JSON.parse gives back the same double.
+std::string Number(double value) {
+    if (!std::isfinite(value) || IsSilentLoudness(value)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
 // `count` texts given one a line (the slots in screen order, or the banks); missing lines
 // are empty.
 std::vector<std::string> SplitLines(const char* lines, std::size_t count) {
@@ -151,6 +166,9 @@ EMSCRIPTEN_KEEPALIVE void brevik_bytes_release() {
 EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
     std::string json =
         "{\"lowestNormalizeDbfs\":" + std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
+        ",\"maxPitchSemitones\":" + std::to_string(static_cast<int>(kMaxPitchSemitones)) +
+        ",\"lowestBalanceTarget\":" + std::to_string(static_cast<int>(kLowestBalanceTarget)) +
+        ",\"balancePeakDbfs\":" + Number(kBalancePeakDbfs) +
         ",\"kit\":{\"defaultTempo\":" + std::to_string(kDefaultTempo) +
         ",\"lowestTempo\":" + std::to_string(kLowestTempo) +
         ",\"highestTempo\":" + std::to_string(kHighestTempo) +
@@ -244,6 +262,77 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_prepare(const float* mono, std::uint32_t
         ShapePreparedSamples(std::vector<float>(mono, mono + count), options);
     return BytesReply(MonoWavBytes(kSlotSampleRate, samples),
                       ",\"samples\":" + std::to_string(samples.size()));
+}
+
+// How a pitch change in semitones plays: {"ok":true,"factor":F}, F how many times faster the
+// sound plays (its length divided by F). The page decodes the sound at 31250 / F Hz, so the
+// browser's resampler makes the pitch and the 31250 Hz of the machine in one pass. A change
+// the desktop program and brevik-cli would refuse is refused here too.
+EMSCRIPTEN_KEEPALIVE const char* brevik_pitch(double semitones) {
+    if (!IsPitchSemitones(semitones)) {
+        return ErrorReply("Pitch is a change of -" +
+                          std::to_string(static_cast<int>(kMaxPitchSemitones)) + " to +" +
+                          std::to_string(static_cast<int>(kMaxPitchSemitones)) +
+                          " semitones, such as 12 or -7.5.");
+    }
+    return Reply("{\"ok\":true,\"factor\":" + Number(PitchFactor(semitones)) + "}");
+}
+
+// True for a file in exactly the form a prepared sound has (see PreparedFormSamples): the kit
+// balance takes its samples as they are; any other sound the page prepares first.
+EMSCRIPTEN_KEEPALIVE int brevik_is_prepared_form(const std::uint8_t* bytes, std::uint32_t size) {
+    return PreparedFormSamples(std::span<const std::uint8_t>(bytes, size)) ? 1 : 0;
+}
+
+// The 24 slot sounds (as brevik_build_image takes them, each in the prepared form) made
+// equally loud, as brevik-cli balance makes them: to targetLufs when hasTarget != 0, else to
+// the highest loudness every sound can reach. The byte buffer holds the balanced sounds' WAV
+// files one after another in slot order; {"ok":true,"targetLufs":...,"slots":[{"slot":i,
+// "size":bytes,"before":LUFS,"gainDb":dB,"after":LUFS,"limited":bool}...]} for the slots with
+// a sound, a silent sound's loudness null.
+EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sounds,
+                                                const std::uint32_t* sizes, int hasTarget,
+                                                double targetLufs) {
+    std::optional<double> target;
+    if (hasTarget != 0) {
+        if (!IsBalanceTarget(targetLufs)) {
+            return ErrorReply("The loudness target is " +
+                              std::to_string(static_cast<int>(kLowestBalanceTarget)) +
+                              " to 0 LUFS, such as -16.");
+        }
+        target = targetLufs;
+    }
+    std::vector<int> slots;
+    std::vector<std::vector<std::int16_t>> samples;
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!sounds[i]) continue;
+        std::optional<std::vector<std::int16_t>> prepared =
+            PreparedFormSamples(std::span<const std::uint8_t>(sounds[i], sizes[i]));
+        if (!prepared) {
+            return ErrorReply(std::string(SlotTable[i].Caption) +
+                              ": the sound must be prepared first (31250 Hz mono 16-bit with a "
+                              "plain header).");
+        }
+        slots.push_back(i);
+        samples.push_back(std::move(*prepared));
+    }
+    Result<KitBalance> kit = BalanceSounds(samples, target);
+    if (!kit) return ErrorReply(Sentence(kit.error()));
+    std::vector<std::uint8_t> files;
+    std::string json;
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+        const BalancedSound& sound = kit->sounds[n];
+        const std::vector<std::uint8_t> wav = MonoWavBytes(kSlotSampleRate, sound.samples);
+        files.insert(files.end(), wav.begin(), wav.end());
+        json += std::string(n ? "," : "") + "{\"slot\":" + std::to_string(slots[n]) +
+                ",\"size\":" + std::to_string(wav.size()) +
+                ",\"before\":" + Number(sound.loudnessBefore) +
+                ",\"gainDb\":" + Number(sound.gainDb) +
+                ",\"after\":" + Number(sound.loudnessAfter) +
+                ",\"limited\":" + Bool(sound.limitedByPeak) + "}";
+    }
+    return BytesReply(std::move(files),
+                      ",\"targetLufs\":" + Number(kit->targetLufs) + ",\"slots\":[" + json + "]");
 }
 
 // What a file is: {"kind":"27C400"|"27C160"|"wav"|"other","text":"27C400 image"...}. The

@@ -1,6 +1,6 @@
 // Sounds, projects and images made by the tests themselves, and the Linux brevik-cli that
 // says what the page's files must be.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -95,4 +95,30 @@ export function cliRender(binary, folder, sounds, patternText, { tempo, bars }, 
   cli(binary, 'render', project, '--pattern', pattern, '-o', wav, '--tempo', String(tempo),
     '--bars', String(bars));
   return fs.readFileSync(wav);
+}
+
+// 16-bit samples of a WAV file's bytes with the plain 44-byte header.
+export function samplesOf(bytes) {
+  const buffer = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const out = new Int16Array((buffer.length - 44) / 2);
+  for (let i = 0; i < out.length; i++) out[i] = buffer.readInt16LE(44 + 2 * i);
+  return out;
+}
+
+// brevik-cli balance of a project naming `sounds` ({KEY: path}), to `target` LUFS or (null)
+// the highest common level: { files: {KEY: bytes}, limited: [KEY...] } from what it wrote and
+// the sounds it says could not reach the target.
+export function cliBalance(binary, folder, sounds, target, name = 'balance') {
+  const project = path.join(folder, `${name}.ini`);
+  const lines = Object.entries(sounds).map(([key, file]) => `${key}=${file}`);
+  fs.writeFileSync(project, `[WAV_FILES]\n${lines.join('\n')}\n`);
+  const out = path.join(folder, `${name}-out`);
+  const args = ['balance', project, '-o', out, '--force'];
+  if (target !== null) args.push('--target', String(target));
+  const run = spawnSync(binary, args, { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`brevik-cli balance: ${run.stderr}`);
+  const files = Object.fromEntries(Object.keys(sounds).map((key) =>
+    [key, fs.readFileSync(path.join(out, `${key}.wav`))]));
+  const limited = [...run.stderr.matchAll(/^brevik-cli: (\S+) \(.*\) cannot reach/gm)].map((m) => m[1]);
+  return { files, limited };
 }

@@ -9,7 +9,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { cli, cliBuild, cliRender, drum, makeWav, sine, wavSamples } from './fixtures.mjs';
+import { cli, cliBalance, cliBuild, cliRender, drum, makeWav, samplesOf, sine, wavSamples }
+  from './fixtures.mjs';
 
 const SITE = path.resolve(process.env.BREVIK_SITE ?? 'build-web/site');
 const CLI = path.resolve(process.env.BREVIK_CLI ?? 'build-web/linux-cli/src/cli/brevik-cli');
@@ -124,6 +125,29 @@ function writeFixture(name, bytes) {
 
 function slotBytes(image, key) {
   return image.subarray(slots[key].first * 2, slots[key].end * 2);
+}
+
+// The slots as the page keeps them in the browser: { KEY: { name, bytes } }.
+async function storedSlots(page) {
+  const records = await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('brevik');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const all = db.transaction('slots').objectStore('slots').getAll();
+      all.onerror = () => reject(all.error);
+      all.onsuccess = () => {
+        db.close();
+        resolve(all.result.map((r) => ({ key: r.key, name: r.name, bytes: [...r.bytes] })));
+      };
+    };
+  }));
+  return Object.fromEntries(records.map((r) => [r.key, { name: r.name, bytes: Buffer.from(r.bytes) }]));
+}
+
+async function reload(page) {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
 }
 
 async function filledKeys(page) {
@@ -583,4 +607,215 @@ test('slots kept by the page before it kept a pattern come back, with the rock b
   } finally {
     await context.close();
   }
+});
+
+describe('Balance levels makes the kit brevik-cli balance makes, and is undone', () => {
+  // Sounds far apart in level and shape: a kick near full scale, a quiet snare, a short click,
+  // a long soft crash, a faint steady tone, silence, a playable sound with metadata (kept byte
+  // for byte by the page, prepared by the balance) and a 44.1 kHz stereo sound the page
+  // converts when it is chosen.
+  const click = Float64Array.from({ length: 400 }, (_, i) => (i < 40 ? 0.8 * (1 - i / 40) : 0));
+  const kit = {
+    BD1: { channels: [drum(3800, 21, 0.98)] },
+    SD1: { channels: [drum(9000, 22, 0.04)] },
+    HHCL: { channels: [click] },
+    Crs1: { channels: [drum(34000, 23, 0.15)] },
+    Rid1: { channels: [sine(20000, 31250, 523, 0.008)] },
+    Cowb: { channels: [new Float64Array(3000)] },
+    HHOP: { channels: [drum(11000, 24, 0.5)], after: 'metadata after the samples' },
+    TomH: { rate: 44100, bits: 24, channels: [sine(8000, 44100, 180, 0.3), drum(8000, 25, 0.2)] },
+  };
+  let context;
+  let page;
+  let problems;
+  let originals;  // the slots as chosen: { KEY: { name, bytes } }
+
+  before(async () => {
+    ({ context, page, problems } = await openPage());
+    for (const [key, spec] of Object.entries(kit)) {
+      await choose(page, key, writeFixture(`bal-${key}.wav`,
+        makeWav({ rate: 31250, ...spec })));
+    }
+    originals = await storedSlots(page);
+    assert.deepEqual(Object.keys(originals).sort(), Object.keys(kit).sort());
+  });
+
+  after(async () => { await context?.close(); });
+
+  // The page's balanced slots against brevik-cli balance of the slots' sounds as they were.
+  async function compareWithCli(t, target, name) {
+    const files = Object.fromEntries(Object.entries(originals).map(([key, { bytes }]) =>
+      [key, writeFixture(`${name}-${key}-in.wav`, bytes)]));
+    const expected = cliBalance(CLI, work, files, target, name);
+    const balanced = await storedSlots(page);
+    let most = 0;
+    for (const key of Object.keys(kit)) {
+      const mine = samplesOf(balanced[key].bytes);
+      const theirs = samplesOf(expected.files[key]);
+      assert.equal(mine.length, theirs.length, `${key}: length`);
+      for (let i = 0; i < mine.length; i++) most = Math.max(most, Math.abs(mine[i] - theirs[i]));
+      assert.match(balanced[key].name, /\(balanced\)$/);
+    }
+    t.diagnostic(`${name}: largest difference from brevik-cli balance ${most} sample values`);
+    // The page's loudness meter is the core's own, brevik-cli's libebur128; they agree closely
+    // enough that every gain, and so every byte, comes out the same.
+    for (const key of Object.keys(kit)) {
+      assert.ok(balanced[key].bytes.equals(expected.files[key]),
+        `${name}: ${key} differs from brevik-cli balance's (by up to ${most} in the kit)`);
+    }
+    const limited = await page.locator('#balance-slots li.limited')
+      .evaluateAll((items) => items.map((i) => i.dataset.balanceSlot));
+    assert.deepEqual(limited.sort(), expected.limited.sort());
+    return expected;
+  }
+
+  test('to the highest common level, kept after a reload, then undone', async (t) => {
+    await page.click('#balance');
+    await idle(page);
+    assert.match(await page.locator('#status').textContent(), /^8 sounds balanced to -\d+\.\d LUFS\.$/);
+    await compareWithCli(t, null, 'common');
+    // Every sound but the silent one shows its figures; the silent one is left as it was.
+    const figures = await page.locator('#balance-slots li').evaluateAll((items) =>
+      Object.fromEntries(items.map((i) => [i.dataset.balanceSlot, i.querySelector('.figures').textContent])));
+    assert.deepEqual(Object.keys(figures).sort(), Object.keys(kit).sort());
+    assert.match(figures.Cowb, /^silent, kept → silent$/);
+    assert.match(figures.SD1, /^-\d+\.\d LUFS, \+\d+\.\d dB → -\d+\.\d LUFS$/);
+
+    await reload(page);
+    assert.ok(await page.locator('#balance-report').isVisible());
+    assert.match(await row(page, 'SD1').locator('.marks').textContent(), /, balanced$/);
+    assert.ok(await page.locator('#undo-balance').isEnabled());
+    await page.click('#undo-balance');
+    await idle(page);
+    assert.match(await page.locator('#status').textContent(), /Balance undone: 8 slots/);
+    for (const stored of [await storedSlots(page), (await reload(page), await storedSlots(page))]) {
+      assert.deepEqual(Object.keys(stored).sort(), Object.keys(originals).sort());
+      for (const [key, { name, bytes }] of Object.entries(originals)) {
+        assert.equal(stored[key].name, name, key);
+        assert.ok(stored[key].bytes.equals(bytes), `${key}: not the sound from before`);
+      }
+    }
+    assert.ok(await page.locator('#undo-balance').isDisabled());
+    assert.ok(await page.locator('#balance-report').isHidden());
+    assert.doesNotMatch(await row(page, 'SD1').locator('.marks').textContent(), /balanced/);
+    assert.deepEqual(problems, []);
+  });
+
+  test('to a loudness given, naming the sounds that cannot reach it', async (t) => {
+    await page.locator('#balance-target').selectOption('lufs');
+    await page.locator('#balance-lufs').fill('-9');
+    await page.click('#balance');
+    await idle(page);
+    const expected = await compareWithCli(t, -9, 'target');
+    assert.ok(expected.limited.length > 0, 'no sound of the kit is held back by the peak limit');
+    const status = await page.locator('#status').textContent();
+    assert.match(status, /Not loud enough for -9\.0 LUFS without a peak above -0\.3 dBFS/);
+    for (const key of expected.limited) {
+      const caption = await row(page, key).locator('.name .caption').textContent();
+      assert.ok(status.includes(caption), `${caption} is not named`);
+    }
+  });
+
+  test('a slot changed after a balance keeps its new sound when the balance is undone', async () => {
+    // Balanced again from the last balance: undo still gives back the sounds first chosen.
+    await page.locator('#balance-target').selectOption('common');
+    await page.click('#balance');
+    await idle(page);
+    const replacement = writeFixture('bal-new.wav', makeWav({ rate: 31250, channels: [drum(2500, 26)] }));
+    await choose(page, 'SD1', replacement);
+    await row(page, 'Cowb').locator('.clear').click();
+    await idle(page);
+    assert.deepEqual(await page.locator('#balance-slots li').evaluateAll((items) =>
+      items.map((i) => i.dataset.balanceSlot).sort()), ['BD1', 'Crs1', 'HHCL', 'HHOP', 'Rid1', 'TomH']);
+    await reload(page);
+    await page.click('#undo-balance');
+    await idle(page);
+    const stored = await storedSlots(page);
+    assert.ok(stored.SD1.bytes.equals(fs.readFileSync(replacement)));
+    assert.equal(stored.Cowb, undefined);
+    for (const key of ['BD1', 'Crs1', 'HHCL', 'HHOP', 'Rid1', 'TomH']) {
+      assert.ok(stored[key].bytes.equals(originals[key].bytes), key);
+    }
+  });
+
+  test('a loudness target out of range is refused and nothing changes', async () => {
+    const before = await storedSlots(page);
+    for (const value of ['-61', '0.5', '']) {
+      await page.locator('#balance-target').selectOption('lufs');
+      await page.locator('#balance-lufs').fill(value);
+      await page.click('#balance');
+      await idle(page);
+      assert.match(await page.locator('#status').textContent(), /loudness target is -60 to 0 LUFS/, value);
+      assert.equal(await page.locator('#balance-lufs').getAttribute('aria-invalid'), 'true');
+    }
+    assert.deepEqual(await storedSlots(page), before);
+    assert.deepEqual(problems, []);
+  });
+});
+
+describe('Pitch changes a sound as it is prepared', () => {
+  let context;
+  let page;
+  let problems;
+
+  before(async () => { ({ context, page, problems } = await openPage()); });
+  after(async () => { await context?.close(); });
+
+  async function setPitch(value) {
+    await page.locator('#opt-pitch').fill(value);
+  }
+
+  test('up an octave half as long, down one twice as long, beside the field and in the slot',
+    async () => {
+      const cases = [
+        // A sound the page would otherwise take byte for byte, and one it converts anyway.
+        { pitch: '12', rate: 31250, frames: 9000, ratio: 0.5, says: '×0.50 length' },
+        { pitch: '-12', rate: 31250, frames: 9000, ratio: 2, says: '×2.00 length' },
+        { pitch: '12', rate: 44100, frames: 11025, ratio: 0.5, says: '×0.50 length' },
+        { pitch: '-12', rate: 44100, frames: 11025, ratio: 2, says: '×2.00 length' },
+        { pitch: '24', rate: 31250, frames: 9000, ratio: 0.25, says: '×0.25 length' },
+        { pitch: '-24', rate: 31250, frames: 4000, ratio: 4, says: '×4.00 length' },
+        { pitch: '7.5', rate: 31250, frames: 9000, ratio: 2 ** (-7.5 / 12), says: '×0.65 length' },
+      ];
+      for (const c of cases) {
+        const name = `pitch-${c.pitch}-${c.rate}.wav`;
+        const file = writeFixture(name, makeWav({ rate: c.rate, channels: [drum(c.frames, 31)] }));
+        await setPitch(c.pitch);
+        const shown = await page.locator('#opt-pitch-length').textContent();
+        assert.ok(shown.startsWith(c.says), `${c.pitch} semitones: ${shown}`);
+        await choose(page, 'Crs1', file);
+        const stored = (await storedSlots(page)).Crs1;
+        const expected = (c.frames * 31250 / c.rate) * c.ratio;
+        const length = samplesOf(stored.bytes).length;
+        assert.ok(Math.abs(length / expected - 1) <= 0.02,
+          `${c.pitch} semitones: ${length} samples, not about ${Math.round(expected)}`);
+        assert.ok(stored.name.startsWith(`${name} (converted, ${c.pitch.startsWith('-') ? '' : '+'}${c.pitch} semitones)`),
+          stored.name);
+        // The sound just read, with its length before and after the change.
+        const told = await page.locator('#opt-pitch-length').textContent();
+        const [, was, becomes] = told.match(/^×\d\.\d\d length: \S+ (\d+\.\d\d) s → (\d+\.\d\d) s$/) ?? [];
+        assert.ok(told.startsWith(`${c.says}: ${name} `), told);
+        assert.ok(Math.abs(was - c.frames / c.rate) <= 0.01, told);
+        assert.ok(Math.abs(becomes - (c.frames / c.rate) * c.ratio) <= 0.01, told);
+      }
+      assert.deepEqual(problems, []);
+    });
+
+  test('a pitch out of range is refused, naming the range, and the slot stays', async () => {
+    const file = writeFixture('pitch-refused.wav', makeWav({ rate: 31250, channels: [drum(3000, 32)] }));
+    const before = await storedSlots(page);
+    for (const value of ['24.5', '-30', '']) {
+      await setPitch(value);
+      assert.equal(await page.locator('#opt-pitch').getAttribute('aria-invalid'), 'true', value);
+      assert.match(await page.locator('#opt-pitch-length').textContent(), /-24 to \+24 only/);
+      await row(page, 'Crs1').locator('input[type=file]').setInputFiles(file);
+      await idle(page);
+      assert.match(await page.locator('#status').textContent(),
+        /^Pitch is a change of -24 to \+24 semitones, such as 12 or -7\.5\. Nothing was read\.$/, value);
+    }
+    assert.deepEqual(await storedSlots(page), before);
+    await setPitch('0');
+    assert.equal(await page.locator('#opt-pitch').getAttribute('aria-invalid'), null);
+    assert.match(await page.locator('#opt-pitch-length').textContent(), /^same length/);
+  });
 });

@@ -1,6 +1,7 @@
 #include "core/project/kit_balance.h"
 
 #include "core/audio/sound_check.h"
+#include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/slot_sound.h"
 #include "core/io/byte_source.h"
@@ -9,9 +10,6 @@
 #include "core/io/ini_file.h"
 #include "core/io/path_text.h"
 #include "core/project/project_file.h"
-#ifdef BREVIK_HAS_PREPARE
-#include "core/audio/sound_prepare.h"
-#endif
 
 namespace brevik {
 
