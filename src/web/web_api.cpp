@@ -304,6 +304,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sound
     }
     std::vector<int> slots;
     std::vector<std::vector<std::int16_t>> samples;
+    std::vector<std::size_t> heard;  // what each slot holds, which is what the machine plays
     for (int i = 0; i < SlotCount; ++i) {
         if (!sounds[i]) continue;
         std::optional<std::vector<std::int16_t>> prepared =
@@ -315,8 +316,9 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sound
         }
         slots.push_back(i);
         samples.push_back(std::move(*prepared));
+        heard.push_back(SlotTable[i].CapacityBytes / 2);
     }
-    Result<KitBalance> kit = BalanceSounds(samples, target);
+    Result<KitBalance> kit = BalanceSounds(samples, target, heard);
     if (!kit) return ErrorReply(Sentence(kit.error()));
     std::vector<std::uint8_t> files;
     std::string json;
