@@ -10,6 +10,7 @@
 #include "core/audio/prepare_shape.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/kit_render.h"
+#include "core/io/path_text.h"
 
 namespace brevik {
 
@@ -28,17 +29,6 @@ std::optional<int> WholeNumber(const std::string* v) {
     auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
     if (ec != std::errc() || end != v->data() + v->size()) return std::nullopt;
     return n;
-}
-
-// A decimal number as typed ("-1", "3.5", "+7"), nothing for anything else.
-std::optional<double> Decimal(const std::string* v) {
-    if (!v || v->empty()) return std::nullopt;
-    std::string_view text(*v);
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
 }
 
 // Checks an option's value and puts it into args; the usage error, or "" when it is fine.
@@ -62,7 +52,7 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
             args.slot = *v;
             return "";
         case CliOption::Normalize: {
-            const double level = Decimal(v).value_or(1);
+            const double level = (v ? DecimalNumber(*v) : std::nullopt).value_or(1);
             if (!IsNormalizeLevel(level)) {
                 return "--normalize needs a peak level in dBFS from " +
                        std::to_string(static_cast<int>(kLowestNormalizeDbfs)) + " to 0, such as -1";
@@ -71,7 +61,7 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
             return "";
         }
         case CliOption::Pitch: {
-            const std::optional<double> semitones = Decimal(v);
+            const std::optional<double> semitones = (v ? DecimalNumber(*v) : std::nullopt);
             if (!semitones || !IsPitchSemitones(*semitones)) {
                 return "--pitch needs a number of semitones from -" +
                        std::to_string(static_cast<int>(kMaxPitchSemitones)) + " to " +
@@ -81,7 +71,7 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
             return "";
         }
         case CliOption::Target: {
-            const std::optional<double> lufs = Decimal(v);
+            const std::optional<double> lufs = (v ? DecimalNumber(*v) : std::nullopt);
             if (!lufs || !IsBalanceTarget(*lufs)) {
                 return "--target needs a loudness in LUFS from " +
                        std::to_string(static_cast<int>(kLowestBalanceTarget)) +

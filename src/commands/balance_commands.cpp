@@ -1,6 +1,5 @@
 #include "commands/balance_commands.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -100,11 +99,8 @@ std::optional<double> ParseLoudnessTarget(const std::string& typed) {
         text.remove_suffix(4);
         while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     }
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!IsBalanceTarget(value)) return std::nullopt;
+    const std::optional<double> value = DecimalNumber(text);
+    if (!value || !IsBalanceTarget(*value)) return std::nullopt;
     return value;
 }
 

@@ -1,6 +1,10 @@
 #include "core/io/path_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace brevik {
 
@@ -103,6 +107,24 @@ std::string TextForMessage(std::string_view text) {
     constexpr std::size_t kShown = 256;
     if (text.size() <= kWhole) return std::string(text);
     return CutUtf8(text, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::optional<double> DecimalNumber(std::string_view text) {
+    // A sign may lead, but no blank and nothing a stream would take as a base or a word.
+    const std::string_view digits =
+        text.substr(text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1);
+    if (digits.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.')) {
+        return std::nullopt;
+    }
+    std::istringstream in{std::string(text)};
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> value;
+    if (in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace brevik

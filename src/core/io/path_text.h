@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,9 @@ std::string CutUtf8(std::string_view text, std::size_t maxBytes);
 // A path or value as a message quotes it: whole up to a few hundred bytes; a longer one (a
 // project file may hold a value of megabytes) is cut there, with its length said.
 std::string TextForMessage(std::string_view text);
+
+// A decimal number as a user types it ("-1", "3.5", "+7", "1e1"), whatever the program's
+// locale: nothing for any other text, or for a number that is not finite.
+std::optional<double> DecimalNumber(std::string_view text);
 
 }  // namespace brevik

@@ -125,5 +125,18 @@ TEST(PathText, FileNamePartIsWhatFollowsTheLastSeparator) {
     for (auto [path, name] : cases) EXPECT_EQ(FileNamePart(path), name) << path;
 }
 
+// Numbers as users type them, in any locale; anything else is no number.
+TEST(DecimalNumber, TakesWhatAUserTypesAndNothingElse) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"-1", -1.0},  {"3.5", 3.5},  {"+7", 7.0}, {".5", 0.5},  {"-0.25", -0.25},
+        {"1e1", 10.0}, {"", {}},      {"+", {}},   {"-", {}},    {"+-3", {}},
+        {" 5", {}},    {"5 ", {}},    {"3,5", {}}, {"0x10", {}}, {"nan", {}},
+        {"inf", {}},   {"1e999", {}}, {"7st", {}}, {"1e", {}},   {"--1", {}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        EXPECT_EQ(DecimalNumber(typed), expected) << '"' << typed << '"';
+    }
+}
+
 }  // namespace
 }  // namespace brevik
