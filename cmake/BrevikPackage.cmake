@@ -6,9 +6,10 @@
 set(BREVIK_DEB_MAINTAINER "The Brevik authors <dev@brevik.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
-# Debian's copyright file and changelog, in /usr/share/doc/brevik. The changelog is compressed
+# Debian's copyright file and changelog, in /usr/share/doc/brevik: changelog.gz, as a native
+# package (a version without a Debian revision) names it. The changelog is compressed
 # with gzip -n (no name or time inside, so the same sources give the same package).
-set(BREVIK_DEB_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz)
+set(BREVIK_DEB_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(
   OUTPUT ${BREVIK_DEB_CHANGELOG}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging

@@ -109,21 +109,41 @@ std::string TextForMessage(std::string_view text) {
     return CutUtf8(text, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
-std::optional<double> DecimalNumber(std::string_view text) {
-    // A sign may lead, but no blank and nothing a stream would take as a base or a word.
-    const std::string_view digits =
-        text.substr(text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1);
-    if (digits.empty() ||
-        !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.')) {
-        return std::nullopt;
+namespace {
+
+// [+-] digits [. digits] [e [+-] digits], or the same with no digit before the point: the
+// only texts taken as numbers, so no stream's reading of hexadecimal, "inf" or "nan" counts.
+bool LooksDecimal(std::string_view text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
     }
+    if (mantissa == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == text.size();
+}
+
+}  // namespace
+
+std::optional<double> DecimalNumber(std::string_view text) {
+    if (!LooksDecimal(text)) return std::nullopt;
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
     double value = 0;
     in >> value;
-    if (in.fail() || in.peek() != std::char_traits<char>::eof() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
+    if (in.fail() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
