@@ -48,8 +48,9 @@ format-check: deps
 format: deps
 	scripts/check-format --fix
 
+# The program as users run it and the package holds it: no tests (make test builds those).
 build: deps
-	cmake -S . -B $(APP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(APP_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVIK_BUILD_TESTS=OFF
 	cmake --build $(APP_DIR) -j $(JOBS)
 
 run: build
