@@ -56,11 +56,12 @@ brevik-cli for scripts, and the user manual.")
 
 # Shared libraries from the binaries; the rest is what no ELF header names: the Qt platform
 # plugins (libqt6gui6 only recommends them, yet no window opens without one), libsndfile and
-# libsoxr (loaded when a sound is prepared), Liberation Sans (the window's layout is measured
-# in its widths) and xdg-open (Help opens the manual with it).
+# libsoxr (loaded when a sound is prepared), libebur128 (loaded when loudness is measured),
+# Liberation Sans (the window's layout is measured in its widths) and xdg-open (Help opens the
+# manual with it).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libsndfile1, libsoxr0, fonts-liberation, xdg-utils")
+    "qt6-qpa-plugins, libsndfile1, libsoxr0, libebur128-1, fonts-liberation, xdg-utils")
 # Binaries without their symbols; the control files with the modes dpkg gives its own (the
 # folders' modes are set in the top CMakeLists.txt, before the first install rule).
 set(CPACK_STRIP_FILES ON)
