@@ -282,14 +282,18 @@ async function checkLength(file, pitch) {
   }
 }
 
+// The start of a file, as much as a slot sound can use of it.
+function headOf(index, file) {
+  return file.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes).arrayBuffer();
+}
+
 // Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
 // pitch stays (only the header and what the slot has room for: the rest is never played),
 // anything else decoded by the browser (at the pitch asked for) and prepared by the core. The
 // slot is untouched on failure.
-async function soundForSlot(index, file, pitch, normalise) {
+async function soundForSlot(index, file, pitch, normalise, start = headOf(index, file)) {
   const core = page.core;
-  const room = WAV_HEADER_BYTES + core.slots[index].capacityBytes;
-  const head = new Uint8Array(await file.slice(0, room).arrayBuffer());
+  const head = new Uint8Array(await start);
   if (pitch.semitones === 0 && core.isSlotSound(index, head, file.name)) {
     return { name: file.name, bytes: head };
   }
@@ -322,17 +326,28 @@ async function keep(change, what) {
   }
 }
 
-async function setSlot(index, sound, what = page.core.slots[index].caption) {
-  const key = page.core.slots[index].key;
+// Gives slots their sounds ([{ index, sound or null }]) in one change: kept first, then shown.
+async function setSlots(entries, what) {
+  const keys = entries.map(({ index }) => page.core.slots[index].key);
   // A slot changed after a kit balance keeps its new sound when the balance is undone.
-  const balance = withoutOriginal(key);
-  await keep(sound
-    ? { put: [{ key, name: sound.name, bytes: sound.bytes }], balance }
-    : { remove: [key], balance }, what);
+  const balance = withoutOriginals(keys);
+  const put = [];
+  const remove = [];
+  entries.forEach(({ sound }, n) => {
+    if (sound) put.push({ key: keys[n], name: sound.name, bytes: sound.bytes });
+    else remove.push(keys[n]);
+  });
+  await keep({ put, remove, balance }, what);
   if (balance !== undefined) setBalance(balance);
-  page.sounds[index] = sound;
-  showSlot(index);
+  for (const { index, sound } of entries) {
+    page.sounds[index] = sound;
+    showSlot(index);
+  }
   page.audition?.slotsChanged();
+}
+
+async function setSlot(index, sound, what = page.core.slots[index].caption) {
+  await setSlots([{ index, sound }], what);
 }
 
 // Several files fill the slot and the ones after it, in screen order.
@@ -355,21 +370,33 @@ async function fillSlots(first, files) {
   }
   const count = Math.min(files.length, page.core.slots.length - first);
   const failed = [];
+  const read = [];
+  // The browser reads the files' starts at once; the rest is read one file at a time.
+  const heads = files.slice(0, count).map((file, i) => headOf(first + i, file));
+  heads.forEach((head) => head.catch(() => {}));
   for (let i = 0; i < count; i++) {
     const slot = page.core.slots[first + i];
     say(`Reading ${files[i].name} into ${slot.caption}…`);
     try {
-      const sound = await soundForSlot(first + i, files[i], pitch, normalise);
-      await setSlot(first + i, sound, `${files[i].name} in ${slot.caption}`);
+      read.push({ index: first + i, sound: await soundForSlot(first + i, files[i], pitch, normalise, heads[i]),
+        what: `${files[i].name} in ${slot.caption}` });
     } catch (e) {
       failed.push(e.message);
     }
   }
+  // The sounds read are kept in one change, all of them or none.
+  let added = 0;
+  if (read.length) {
+    try {
+      await setSlots(read, read.length === 1 ? read[0].what : `The ${read.length} sounds read`);
+      added = read.length;
+    } catch (e) {
+      failed.unshift(e.message);
+    }
+  }
   const skipped = files.length - count;
   const parts = [];
-  if (count - failed.length > 0) {
-    parts.push(`${count - failed.length} sound${count - failed.length === 1 ? '' : 's'} added.`);
-  }
+  if (added > 0) parts.push(`${added} sound${added === 1 ? '' : 's'} added.`);
   if (skipped > 0) parts.push(`${skipped} file${skipped === 1 ? '' : 's'} left over: no slot after China.`);
   parts.push(...failed);
   say(parts.join(' '), failed.length > 0 || skipped > 0);
@@ -408,14 +435,15 @@ function balanceTarget() {
   return lufs;
 }
 
-// The balance record with `key`'s original dropped, for a slot about to change: undefined when
-// there is nothing to drop, null when no original is left.
-function withoutOriginal(key) {
-  if (!page.balance || !(key in page.balance.originals)) return undefined;
+// The balance record with the originals of `keys` dropped, for slots about to change:
+// undefined when there is nothing to drop, null when no original is left.
+function withoutOriginals(keys) {
+  if (!page.balance || !keys.some((key) => key in page.balance.originals)) return undefined;
   const originals = { ...page.balance.originals };
-  delete originals[key];
+  for (const key of keys) delete originals[key];
   if (!Object.keys(originals).length) return null;
-  return { ...page.balance, originals, slots: page.balance.slots.filter((s) => s.key !== key) };
+  return { ...page.balance, originals,
+    slots: page.balance.slots.filter((s) => !keys.includes(s.key)) };
 }
 
 // Keeps the balance that can be undone, and shows its figures per slot.
