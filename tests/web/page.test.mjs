@@ -285,6 +285,13 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   }
   const { context, page } = await openPage();
   try {
+    // The longest task the page's main thread runs from here on.
+    await page.evaluate(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.longestTask = Math.max(window.longestTask, e.duration);
+      }).observe({ type: 'longtask' });
+    });
     const started = performance.now();
     await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
     await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
@@ -300,6 +307,8 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
     t.diagnostic(`page: ${Math.round(filled - started)} ms to fill 24 slots, ` +
       `${Math.round(offered - filled)} ms to build and offer the image; ` +
       `brevik-cli build: ${Math.round(cliMs)} ms`);
+    t.diagnostic(`chosen to offered: ${((offered - started) / cliMs).toFixed(1)} times brevik-cli ` +
+      `build; longest main-thread task ${Math.round(await page.evaluate(() => window.longestTask))} ms`);
   } finally {
     await context.close();
   }
