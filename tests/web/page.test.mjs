@@ -968,21 +968,33 @@ test('a 10-minute sound is refused before it is decoded, naming it, and the page
     const { context, page } = await openPage();
     try {
       const cdp = await context.newCDPSession(page);
+      // The script heap with the array buffers, decoded sounds among them: after a collection,
+      // and its peak while the file is read (a collection afterwards would hide what was spent).
       const heap = async () => {
-        await cdp.send('HeapProfiler.collectGarbage');
         const use = await cdp.send('Runtime.getHeapUsage');
         return use.usedSize + (use.backingStorageSize ?? 0);
       };
+      await cdp.send('HeapProfiler.collectGarbage');
       const before = await heap();
+      let peak = before;
       await row(page, 'TomL').locator('input[type=file]').setInputFiles(file);
-      const said = await waitStatus(page, /ten-minutes\.wav/);
+      const status = () => page.locator('#status').textContent();
+      // Until the file is refused or taken (as the page took it before it was bounded).
+      const deadline = Date.now() + 60000;
+      while (!/ten-minutes\.wav: |added/.test(await status())) {
+        assert.ok(Date.now() < deadline, 'the page said nothing of ten-minutes.wav');
+        peak = Math.max(peak, await heap());
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      peak = Math.max(peak, await heap());
       await idle(page);
-      const grown = (await heap()) - before;
+      const said = await status();
       assert.match(said, /ten-minutes\.wav: at 31250 Hz it would be longer than 60 seconds/);
       assert.deepEqual(await filledKeys(page), []);
-      t.diagnostic(`heap and array buffers: ${(before / 2 ** 20).toFixed(1)} MiB before, ` +
-        `${((before + grown) / 2 ** 20).toFixed(1)} MiB after the refusal`);
-      assert.ok(grown < 8 * 2 ** 20, `the page grew by ${(grown / 2 ** 20).toFixed(1)} MiB`);
+      const mib = (n) => `${(n / 2 ** 20).toFixed(1)} MiB`;
+      t.diagnostic(`heap and array buffers: ${mib(before)} before, ${mib(peak)} at most while ` +
+        'the file was read');
+      assert.ok(peak - before < 8 * 2 ** 20, `the page grew by ${mib(peak - before)}`);
       assert.match(await page.locator('#limits').textContent(), /up to 60 seconds/);
     } finally {
       await context.close();
