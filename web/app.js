@@ -751,7 +751,10 @@ async function start() {
   open.addEventListener('change', () => {
     const file = open.files[0];
     open.value = '';
-    if (file) job(() => openImage(file));
+    if (!file) return;
+    // An image replaces every slot: it waits for no sound being read, it is chosen again.
+    if (page.busy) say(`${file.name} was not opened: open it again once the page is done.`, true);
+    else job(() => openImage(file));
   });
   $('#show-join').addEventListener('click', () => {
     const section = $('#join');

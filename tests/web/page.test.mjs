@@ -1102,6 +1102,24 @@ describe('files and options while a sound is converted', () => {
     assert.match(await row(page, 'TomM').locator('.file').textContent(), /small\.wav/);
   });
 
+  test('an image opened while a sound is converted is refused with a message', async () => {
+    const image = writeFixture('busy.bin', cliBuild(CLI, work, { BD1: small }, 'busy'));
+    const before = await filledKeys(page);
+    await row(page, 'TomH').locator('input[type=file]').setInputFiles(long);
+    // Chosen and the status line read in one go, while the sound is still being converted.
+    const said = await page.evaluate(({ name, data }) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+      const input = document.querySelector('#open-image');
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change'));
+      return document.querySelector('#status').textContent;
+    }, { name: 'busy.bin', data: fs.readFileSync(image).toString('base64') });
+    assert.match(said, /busy\.bin was not opened: open it again once the page is done/);
+    await idle(page);
+    assert.deepEqual((await filledKeys(page)).sort(), [...before, 'TomH'].sort());
+  });
+
   test('a Normalise level the field cannot take is refused; an empty field normalises nothing',
     async () => {
       await page.check('#opt-normalize');
