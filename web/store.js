@@ -102,7 +102,13 @@ export class SlotStore {
       const slots = tx.objectStore(STORE);
       if (clear) slots.clear();
       for (const key of remove) slots.delete(key);
-      for (const record of put) slots.put(record);
+      // Each record is copied into the store in a task of its own, the next once the one
+      // before is in: one transaction still, and the page never waits for all the copying at
+      // once.
+      const next = (n) => {
+        if (n < put.length) slots.put(put[n]).onsuccess = () => next(n + 1);
+      };
+      next(0);
       if (balance === null) tx.objectStore(KIT).delete(BALANCE);
       else if (balance !== undefined) tx.objectStore(KIT).put(balance, BALANCE);
     });
