@@ -339,8 +339,14 @@ async function setSlots(entries, what) {
   });
   await keep({ put, remove, balance }, what);
   if (balance !== undefined) setBalance(balance);
-  for (const { index, sound } of entries) {
-    page.sounds[index] = sound;
+  for (const { index, sound } of entries) page.sounds[index] = sound;
+  // The rows are shown a few at a time, so the page answers meanwhile.
+  let task = performance.now();
+  for (const { index } of entries) {
+    if (performance.now() - task > 20) {
+      await new Promise((resolve) => setTimeout(resolve));
+      task = performance.now();
+    }
     showSlot(index);
   }
   page.audition?.slotsChanged();
@@ -376,7 +382,8 @@ async function fillSlots(first, files) {
   heads.forEach((head) => head.catch(() => {}));
   for (let i = 0; i < count; i++) {
     const slot = page.core.slots[first + i];
-    say(`Reading ${files[i].name} into ${slot.caption}…`);
+    say(`Reading ${files[i].name} into ${slot.caption}` +
+      (count > 1 ? ` (${i + 1} of ${count})…` : '…'));
     try {
       read.push({ index: first + i, sound: await soundForSlot(first + i, files[i], pitch, normalise, heads[i]),
         what: `${files[i].name} in ${slot.caption}` });
