@@ -841,11 +841,19 @@ async function waitStatus(page, pattern) {
 // A WAV file of `size` bytes whose header claims all of them as 16-bit samples, the first of
 // them real (`samples`, as makeWav writes them), the rest a hole the file system reads as
 // silence: the browser reads it as any file of that size.
-function sparseWav(name, { rate, channels = 1, size, start }) {
+function sparseWav(name, { rate, channels = 1, size, start, before = null }) {
   const file = path.join(work, name);
-  const head = makeWav({ rate, channels: start ?? Array.from({ length: channels }, () => [0]) });
+  const head = makeWav({ rate, channels: start ?? Array.from({ length: channels }, () => [0]),
+    before });
+  const data = head.indexOf('data');
   head.writeUInt32LE(size - 8, 4);
-  head.writeUInt32LE(size - 44, 40);
+  head.writeUInt32LE(size - data - 8, data + 4);
+  sparse(file, head, size);
+  return file;
+}
+
+// A file of `size` bytes that starts with `head`, the rest a hole.
+function sparse(file, head, size) {
   const fd = fs.openSync(file, 'w');
   try {
     fs.writeSync(fd, head, 0, head.length, 0);
@@ -853,7 +861,6 @@ function sparseWav(name, { rate, channels = 1, size, start }) {
   } finally {
     fs.closeSync(fd);
   }
-  return file;
 }
 
 test('a 135 MiB 31250 Hz WAV file keeps only what its slot holds, without a hang', async () => {
@@ -1000,6 +1007,75 @@ test('a 10-minute sound is refused before it is decoded, naming it, and the page
       await context.close();
     }
   });
+
+// An AIFF file of 16-bit samples whose header claims `frames` at `rate` Hz (a whole number
+// below 65536, as the 80-bit rate field holds it), and a FLAC file whose stream information
+// does: the samples themselves are a hole, never read.
+function sparseAiff(name, { rate, channels, frames }) {
+  const file = path.join(work, name);
+  const size = 54 + 8 + frames * channels * 2;
+  const head = Buffer.alloc(62);
+  head.write('FORM', 0, 'ascii');
+  head.writeUInt32BE(size - 8, 4);
+  head.write('AIFFCOMM', 8, 'ascii');
+  head.writeUInt32BE(18, 16);
+  head.writeUInt16BE(channels, 20);
+  head.writeUInt32BE(frames, 22);
+  head.writeUInt16BE(16, 26);
+  const exponent = Math.floor(Math.log2(rate));
+  head.writeUInt16BE(16383 + exponent, 28);
+  head.writeUInt32BE((rate * 2 ** (31 - exponent)) >>> 0, 30);
+  head.write('SSND', 38, 'ascii');
+  head.writeUInt32BE(size - 46, 42);
+  sparse(file, head, size);
+  return file;
+}
+
+function sparseFlac(name, { rate, channels, frames, size }) {
+  const file = path.join(work, name);
+  const head = Buffer.alloc(42);
+  head.write('fLaC', 0, 'ascii');
+  head.writeUInt32BE(0x80000000 + 34, 4);  // the last block, STREAMINFO, 34 bytes
+  const info = 8 + 10;
+  head[info] = rate >> 12;
+  head[info + 1] = (rate >> 4) & 0xff;
+  head[info + 2] = ((rate & 0xf) << 4) | ((channels - 1) << 1);
+  head[info + 3] = (15 << 4) | Math.floor(frames / 2 ** 32);
+  head.writeUInt32BE(frames % 2 ** 32, info + 4);
+  sparse(file, head, size);
+  return file;
+}
+
+test('sounds too long for a slot are refused by their header, whatever their kind', async () => {
+  const minutes = 600;
+  const cases = [
+    { file: () => sparseWav('chunks.wav', { rate: 22050, size: 44 + 2 * 22050 * minutes,
+      before: 'notes an editor keeps before the samples' }) },
+    { file: () => sparseAiff('long.aiff', { rate: 48000, channels: 2, frames: 48000 * minutes }) },
+    { file: () => sparseFlac('long.flac', { rate: 44100, channels: 2, frames: 44100 * minutes,
+      size: 8 * 2 ** 20 }) },
+    // 40 seconds, twice as long an octave down.
+    { file: () => sparseWav('pitched.wav', { rate: 44100, size: 44 + 2 * 44100 * 40 }), pitch: '-12' },
+    { file: () => writeFixture('long.mp3', Buffer.alloc(5 * 2 ** 20, 0xff)),
+      says: /long\.mp3: 5,242,880 bytes, and its length is not in its header/ },
+  ];
+  const { context, page } = await openPage();
+  try {
+    for (const c of cases) {
+      const file = c.file();
+      const name = path.basename(file);
+      await page.locator('#opt-pitch').fill(c.pitch ?? '0');
+      await row(page, 'Rid2').locator('input[type=file]').setInputFiles(file);
+      const said = await waitStatus(page, new RegExp(`${name.replace('.', '\\.')}: `));
+      await idle(page);
+      assert.match(said, c.says ?? new RegExp(`${name.replace('.', '\\.')}: at 31250 Hz it would be ` +
+        'longer than 60 seconds'), name);
+      assert.deepEqual(await filledKeys(page), [], name);
+    }
+  } finally {
+    await context.close();
+  }
+});
 
 test('an image with a foreign header and words the encoder never writes says both', async () => {
   const sound = writeFixture('foreign-BD1.wav', makeWav({ rate: 31250, channels: [drum(5000, 51)] }));
