@@ -530,7 +530,7 @@ async function balanceLevels() {
       limited: figures.limited });
   }
   const balance = { targetLufs: result.targetLufs, slots, originals };
-  await page.store.change({ put, balance });
+  await keep({ put, balance }, 'The balanced sounds');
   setBalance(balance);
   for (const [n, figures] of result.slots.entries()) {
     page.sounds[figures.slot] = { name: put[n].name, bytes: put[n].bytes };
@@ -551,8 +551,8 @@ async function undoBalance() {
   const balance = page.balance;
   if (!balance) return;
   const entries = Object.entries(balance.originals);
-  await page.store.change({
-    put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null });
+  await keep({ put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null },
+    'The sounds from before the balance');
   setBalance(null);
   for (const [key, { name, bytes }] of entries) {
     const index = page.core.slots.findIndex((s) => s.key === key);
