@@ -91,8 +91,8 @@ function addFiles(index, files) {
   }
   page.waiting.push({ index, files });
   const names = files.map((f) => f.name).join(', ');
-  say(`${names} will be read into ${page.core.slots[index].caption} once the sound being ` +
-    'read now is in its slot.');
+  say(`${names} will be read into ${page.core.slots[index].caption} as soon as the page is ` +
+    'done with what it is doing.');
 }
 
 function updateButtons() {

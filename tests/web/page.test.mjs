@@ -1171,7 +1171,7 @@ describe('files and options while a sound is converted', () => {
       }
       return document.querySelector('#status').textContent;
     }, { name: 'small.wav', data: fs.readFileSync(small).toString('base64') });
-    assert.match(said, /small\.wav will be read into .* once the sound being read now is in its slot/);
+    assert.match(said, /small\.wav will be read into Tom Mid as soon as the page is done/);
     await page.waitForFunction(() => ['TomL', 'TomM'].every((k) =>
       document.querySelector(`[data-slot="${k}"]`).classList.contains('filled')));
     await idle(page);
