@@ -740,8 +740,16 @@ async function start() {
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
   buildRows();
-  page.balance = await keptBalance();
-  const restored = await restoreSlots();
+  // Slots the browser kept but cannot give back leave the page empty, and say so.
+  let restored = 0;
+  let unread = null;
+  try {
+    page.balance = await keptBalance();
+    restored = await restoreSlots();
+  } catch (e) {
+    console.error(e);
+    unread = e?.message || String(e);
+  }
   setBalance(page.balance);
   page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
     say: sayKit, panelColour });
@@ -796,8 +804,11 @@ async function start() {
   $('#limits').textContent = `A sound is converted up to ${longest} seconds long at 31250 Hz; ` +
     `31250 Hz mono 16-bit WAV files of any length go in as they are, cut to their slot; a ` +
     `file that does not say its length (MP3, Ogg) is read up to ${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`;
-  say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
-    : `Ready. Choose or drop a sound on a slot. ${kept}`);
+  if (unread !== null) say(`The slots kept in this browser could not be read (${unread}).`, true);
+  else {
+    say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
+      : `Ready. Choose or drop a sound on a slot. ${kept}`);
+  }
   document.body.dataset.ready = 'true';
 }
 

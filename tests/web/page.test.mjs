@@ -1133,6 +1133,25 @@ test('with storage failing to open the page starts and says the slots will not b
   }
 });
 
+test('slots the browser cannot give back leave the page started and say so', async () => {
+  const context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      Object.defineProperty(IDBObjectStore.prototype, 'getAll', {
+        value() { throw new DOMException('the slots are unreadable', 'UnknownError'); },
+      });
+    });
+    const page = await context.newPage();
+    await page.goto(baseUrl);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.match(await page.locator('#status').textContent(),
+      /The slots kept in this browser could not be read \(the slots are unreadable\)/);
+    assert.deepEqual(await filledKeys(page), []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the page never claims to keep slots a private window forgets', async () => {
   const { context, page } = await openPage();
   try {
