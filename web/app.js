@@ -665,15 +665,32 @@ async function clearAll() {
 async function restoreSlots() {
   const records = await page.store.all();
   let restored = 0;
+  const trimmed = [];
   for (const record of records) {
     const index = page.core.slots.findIndex((s) => s.key === record.key);
     if (index < 0 || !record.bytes) continue;
-    const bytes = new Uint8Array(record.bytes);
+    let bytes = new Uint8Array(record.bytes);
+    if (slotSoundPastItsRoom(index, bytes, record.name)) {
+      bytes = bytes.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes);
+      trimmed.push({ key: record.key, name: record.name, bytes });
+    }
     page.sounds[index] = { name: record.name, bytes };
     showSlot(index);
     restored++;
   }
+  // Kept again as they are now; a failure leaves the longer records, which build the same.
+  if (trimmed.length) page.store.change({ put: trimmed }).catch((e) => console.error(e));
   return restored;
+}
+
+// True for a sound kept whole by an earlier version of the page: one the slot takes byte for
+// byte, longer than its header and what the slot has room for. A prepared sound (never longer
+// than the longest preparation) is kept whole: a balance takes it as it is.
+function slotSoundPastItsRoom(index, bytes, name) {
+  const core = page.core;
+  const room = WAV_HEADER_BYTES + core.slots[index].capacityBytes;
+  if (bytes.length <= room || !core.isSlotSound(index, bytes.subarray(0, room), name)) return false;
+  return bytes.length > WAV_HEADER_BYTES + 2 * core.maxPreparedSamples || !core.isPreparedForm(bytes);
 }
 
 // Another tab changed the slots: shows what the store holds now, slot by slot, with its

@@ -890,6 +890,52 @@ test('a 135 MiB 31250 Hz WAV file keeps only what its slot holds, without a hang
   }
 });
 
+test('slots kept whole by an earlier page are cut to what their slot holds, and build the same', async () => {
+  const files = {
+    BD2: writeFixture('kept-whole-BD2.wav', makeWav({ rate: 31250, channels: [drum(60000, 81)],
+      after: 'notes after the samples' })),
+    Rid1: writeFixture('kept-whole-Rid1.wav', makeWav({ rate: 31250, channels: [drum(2000000, 82)] })),
+    // A prepared sound longer than its slot stays whole: a balance takes all of it.
+    Crs1: writeFixture('kept-whole-Crs1.wav', makeWav({ rate: 31250, channels: [drum(100000, 83)] })),
+  };
+  const { context, page } = await openPage();
+  try {
+    await page.evaluate((records) => new Promise((resolve, reject) => {
+      const open = indexedDB.open('brevik');
+      open.onsuccess = () => {
+        const tx = open.result.transaction('slots', 'readwrite');
+        for (const r of records) {
+          tx.objectStore('slots').put({ key: r.key, name: r.name,
+            bytes: Uint8Array.from(atob(r.data), (c) => c.charCodeAt(0)) });
+        }
+        tx.oncomplete = () => { open.result.close(); resolve(); };
+        tx.onabort = () => reject(tx.error);
+      };
+    }), Object.entries(files).map(([key, file]) => ({ key, name: path.basename(file),
+      data: fs.readFileSync(file).toString('base64') })));
+    await reload(page);
+    assert.deepEqual((await filledKeys(page)).sort(), Object.keys(files).sort());
+    const expected = cliBuild(CLI, work, files, 'kept-whole');
+    assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+    await page.waitForFunction(() => new Promise((resolve) => {
+      indexedDB.open('brevik').onsuccess = (e) => {
+        e.target.result.transaction('slots').objectStore('slots').get('Rid1').onsuccess = (r) =>
+          resolve(r.target.result.bytes.length < 100000);
+      };
+    }));
+    const kept = await storedSlots(page);
+    for (const key of ['BD2', 'Rid1']) {
+      const room = (slots[key].end - slots[key].first) * 2 + 44;
+      assert.ok(kept[key].bytes.equals(fs.readFileSync(files[key]).subarray(0, room)), key);
+    }
+    assert.ok(kept.Crs1.bytes.equals(fs.readFileSync(files.Crs1)));
+    await reload(page);
+    assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+  } finally {
+    await context.close();
+  }
+});
+
 test('with no room left in storage a sound is refused, and the slot, the store and the image agree after a reload',
   async () => {
     const small = writeFixture('quota-small.wav', makeWav({ rate: 31250, channels: [drum(2000, 31)] }));
