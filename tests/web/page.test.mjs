@@ -917,13 +917,13 @@ test('slots kept whole by an earlier page are cut to what their slot holds, and 
     assert.deepEqual((await filledKeys(page)).sort(), Object.keys(files).sort());
     const expected = cliBuild(CLI, work, files, 'kept-whole');
     assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
-    await page.waitForFunction(() => new Promise((resolve) => {
-      indexedDB.open('brevik').onsuccess = (e) => {
-        e.target.result.transaction('slots').objectStore('slots').get('Rid1').onsuccess = (r) =>
-          resolve(r.target.result.bytes.length < 100000);
-      };
-    }));
-    const kept = await storedSlots(page);
+    // The page keeps the cut records after it has shown them.
+    let kept = await storedSlots(page);
+    for (const deadline = Date.now() + 10000; kept.Rid1.bytes.length > 100000;) {
+      assert.ok(Date.now() < deadline, 'Ride 1 is still kept whole');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      kept = await storedSlots(page);
+    }
     for (const key of ['BD2', 'Rid1']) {
       const room = (slots[key].end - slots[key].first) * 2 + 44;
       assert.ok(kept[key].bytes.equals(fs.readFileSync(files[key]).subarray(0, room)), key);
