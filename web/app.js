@@ -4,12 +4,18 @@
 import { Core } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
-import { SLOT_RATE, decodeForSlot, playWav } from './sound.js';
+import { SLOT_RATE, decodeForSlot, playWav, soundLength } from './sound.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
 
 const $ = (selector, root = document) => root.querySelector(selector);
+
+// The plain WAV header before a slot sound's samples.
+const WAV_HEADER_BYTES = 44;
+// A file whose header does not say how long it is (MP3, Ogg, ...) is decoded whole to learn
+// it: only up to this size, 60 seconds of the richest such files with room to spare.
+const UNKNOWN_LENGTH_BYTES = 4 * 1024 * 1024;
 
 const page = {
   core: null,
@@ -18,6 +24,10 @@ const page = {
   sounds: [],    // per slot: { name, bytes } or null
   audition: null,
   busy: false,
+  // Files chosen or dropped while a job runs, read when it ends: [{ index, files }].
+  waiting: [],
+  // Set when another tab changed the slots during a job: the slots are read again after it.
+  othersChanged: false,
   // The sound read last, for the length a pitch gives: { name, seconds as it was, slot }.
   lastRead: null,
   // The kit balance that can be undone, as kept in the store: { targetLufs, slots: figures
@@ -67,6 +77,22 @@ async function job(work, report = say) {
     document.body.removeAttribute('aria-busy');
     updateButtons();
   }
+  if (page.othersChanged) await job(showStoredSlots);
+  const next = page.waiting.shift();
+  if (next) await job(() => fillSlots(next.index, next.files));
+}
+
+// Files chosen or dropped on a slot: read now, or after the job running, as told.
+function addFiles(index, files) {
+  if (!files.length) return;
+  if (!page.busy) {
+    job(() => fillSlots(index, files));
+    return;
+  }
+  page.waiting.push({ index, files });
+  const names = files.map((f) => f.name).join(', ');
+  say(`${names} will be read into ${page.core.slots[index].caption} as soon as the page is ` +
+    'done with what it is doing.');
 }
 
 function updateButtons() {
@@ -105,7 +131,7 @@ function buildRows() {
     input.addEventListener('change', () => {
       const files = [...input.files];
       input.value = '';
-      if (files.length) job(() => fillSlots(index, files));
+      addFiles(index, files);
     });
     const play = $('.play', row);
     play.setAttribute('aria-label', `Play ${slot.caption} as the machine will play it`);
@@ -122,8 +148,7 @@ function buildRows() {
     row.addEventListener('drop', (e) => {
       e.preventDefault();
       row.classList.remove('drop-target');
-      const files = [...(e.dataTransfer?.files ?? [])];
-      if (files.length) job(() => fillSlots(index, files));
+      addFiles(index, [...(e.dataTransfer?.files ?? [])]);
     });
     panel.append(row);
     page.rows[index] = row;
@@ -213,44 +238,122 @@ function showPitch() {
   out.title = out.textContent;
 }
 
-// Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
-// pitch stays, anything else decoded by the browser (at the pitch asked for) and prepared by
-// the core. The slot is untouched on failure.
-async function soundForSlot(index, file, pitch) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const core = page.core;
-  if (pitch.semitones === 0 && core.isSlotSound(index, bytes, file.name)) {
-    return { name: file.name, bytes };
+// The peak level Normalise sets: { normalize, normalizeDbfs }. An empty field normalises
+// nothing; a field the browser cannot read as a number, or a level out of range, throws the
+// message the user is shown.
+function normaliseChoice() {
+  const field = $('#opt-normalize-db');
+  const none = { normalize: false, normalizeDbfs: 0 };
+  if (!$('#opt-normalize').checked) {
+    field.removeAttribute('aria-invalid');
+    return none;
   }
+  const text = field.value.trim();
+  const level = Number(text);
+  if (field.validity.badInput || !(text === '' || (level >= page.core.lowestNormalizeDbfs && level <= 0))) {
+    field.setAttribute('aria-invalid', 'true');
+    throw new Error(`Normalise needs a peak level from ${page.core.lowestNormalizeDbfs} to 0 dBFS, ` +
+      'such as -1, or an empty field for none.');
+  }
+  field.removeAttribute('aria-invalid');
+  return text === '' ? none : { normalize: true, normalizeDbfs: level };
+}
+
+function tooLongError(name) {
+  const seconds = page.core.maxPreparedSamples / SLOT_RATE;
+  return new Error(`${name}: at 31250 Hz it would be longer than ${seconds} seconds, far too ` +
+    'long for any slot.');
+}
+
+// Refuses a sound that would be too long for the core to prepare before it is decoded: by the
+// length its header gives, else by the file's size.
+async function checkLength(file, pitch) {
+  const length = await soundLength(file);
+  if (length) {
+    if (length.frames * SLOT_RATE / (length.rate * pitch.factor) > page.core.maxPreparedSamples) {
+      throw tooLongError(file.name);
+    }
+    return;
+  }
+  if (file.size > UNKNOWN_LENGTH_BYTES) {
+    throw new Error(`${file.name}: ${numberText(file.size)} bytes, and its length is not in its ` +
+      `header; a file of a kind other than WAV, AIFF or FLAC is read up to ` +
+      `${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`);
+  }
+}
+
+// The start of a file, as much as a slot sound can use of it.
+function headOf(index, file) {
+  return file.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes).arrayBuffer();
+}
+
+// Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
+// pitch stays (only the header and what the slot has room for: the rest is never played),
+// anything else decoded by the browser (at the pitch asked for) and prepared by the core. The
+// slot is untouched on failure.
+async function soundForSlot(index, file, pitch, normalise, start = headOf(index, file)) {
+  const core = page.core;
+  const head = new Uint8Array(await start);
+  if (pitch.semitones === 0 && core.isSlotSound(index, head, file.name)) {
+    return { name: file.name, bytes: head };
+  }
+  await checkLength(file, pitch);
+  const bytes = new Uint8Array(await file.arrayBuffer());
   let decoded;
   try {
     decoded = await decodeForSlot(bytes, pitch.factor);
   } catch {
     throw new Error(`${file.name}: this browser cannot read it as a sound.`);
   }
+  if (decoded.mono.length > core.maxPreparedSamples) throw tooLongError(file.name);
   page.lastRead = { name: file.name, seconds: decoded.seconds, slot: index };
   showPitch();
-  const options = {
-    normalize: $('#opt-normalize').checked,
-    normalizeDbfs: Number($('#opt-normalize-db').value),
-    fit: $('#opt-fit').checked,
-  };
+  const options = { ...normalise, fit: $('#opt-fit').checked };
   const how = pitch.semitones === 0 ? 'converted'
     : `converted, ${pitch.semitones > 0 ? '+' : ''}${pitch.semitones} semitones`;
   return { name: `${file.name} (${how})`, bytes: core.prepare(decoded.mono, options, index) };
 }
 
-async function setSlot(index, sound) {
-  const key = page.core.slots[index].key;
+// A change of the slots kept in the browser; when the browser refuses it (no room left, say),
+// an error telling that `what` is as it was.
+async function keep(change, what) {
+  try {
+    await page.store.change(change);
+  } catch (e) {
+    const why = e?.name === 'QuotaExceededError' ? 'this browser has no room left for the page'
+      : (e?.message || String(e));
+    throw new Error(`${what} could not be kept (${why}): nothing was changed.`);
+  }
+}
+
+// Gives slots their sounds ([{ index, sound or null }]) in one change: kept first, then shown.
+async function setSlots(entries, what) {
+  const keys = entries.map(({ index }) => page.core.slots[index].key);
   // A slot changed after a kit balance keeps its new sound when the balance is undone.
-  const balance = withoutOriginal(key);
-  await page.store.change(sound
-    ? { put: [{ key, name: sound.name, bytes: sound.bytes }], balance }
-    : { remove: [key], balance });
+  const balance = withoutOriginals(keys);
+  const put = [];
+  const remove = [];
+  entries.forEach(({ sound }, n) => {
+    if (sound) put.push({ key: keys[n], name: sound.name, bytes: sound.bytes });
+    else remove.push(keys[n]);
+  });
+  await keep({ put, remove, balance }, what);
   if (balance !== undefined) setBalance(balance);
-  page.sounds[index] = sound;
-  showSlot(index);
+  for (const { index, sound } of entries) page.sounds[index] = sound;
+  // The rows are shown a few at a time, so the page answers meanwhile.
+  let task = performance.now();
+  for (const { index } of entries) {
+    if (performance.now() - task > 20) {
+      await new Promise((resolve) => setTimeout(resolve));
+      task = performance.now();
+    }
+    showSlot(index);
+  }
   page.audition?.slotsChanged();
+}
+
+async function setSlot(index, sound, what = page.core.slots[index].caption) {
+  await setSlots([{ index, sound }], what);
 }
 
 // Several files fill the slot and the ones after it, in screen order.
@@ -263,29 +366,51 @@ async function fillSlots(first, files) {
     $('#opt-pitch').focus();
     return;
   }
+  let normalise;
+  try {
+    normalise = normaliseChoice();
+  } catch (e) {
+    say(`${e.message} Nothing was read.`, true);
+    $('#opt-normalize-db').focus();
+    return;
+  }
   const count = Math.min(files.length, page.core.slots.length - first);
   const failed = [];
+  const read = [];
+  // The browser reads the files' starts at once; the rest is read one file at a time.
+  const heads = files.slice(0, count).map((file, i) => headOf(first + i, file));
+  heads.forEach((head) => head.catch(() => {}));
   for (let i = 0; i < count; i++) {
     const slot = page.core.slots[first + i];
-    say(`Reading ${files[i].name} into ${slot.caption}…`);
+    say(`Reading ${files[i].name} into ${slot.caption}` +
+      (count > 1 ? ` (${i + 1} of ${count})…` : '…'));
     try {
-      await setSlot(first + i, await soundForSlot(first + i, files[i], pitch));
+      read.push({ index: first + i, sound: await soundForSlot(first + i, files[i], pitch, normalise, heads[i]),
+        what: `${files[i].name} in ${slot.caption}` });
     } catch (e) {
       failed.push(e.message);
     }
   }
+  // The sounds read are kept in one change, all of them or none.
+  let added = 0;
+  if (read.length) {
+    try {
+      await setSlots(read, read.length === 1 ? read[0].what : `The ${read.length} sounds read`);
+      added = read.length;
+    } catch (e) {
+      failed.unshift(e.message);
+    }
+  }
   const skipped = files.length - count;
   const parts = [];
-  if (count - failed.length > 0) {
-    parts.push(`${count - failed.length} sound${count - failed.length === 1 ? '' : 's'} added.`);
-  }
+  if (added > 0) parts.push(`${added} sound${added === 1 ? '' : 's'} added.`);
   if (skipped > 0) parts.push(`${skipped} file${skipped === 1 ? '' : 's'} left over: no slot after China.`);
   parts.push(...failed);
   say(parts.join(' '), failed.length > 0 || skipped > 0);
 }
 
 async function clearSlot(index) {
-  await setSlot(index, null);
+  await setSlot(index, null, `Clearing ${page.core.slots[index].caption}`);
   say(`${page.core.slots[index].caption} is empty.`);
 }
 
@@ -317,14 +442,15 @@ function balanceTarget() {
   return lufs;
 }
 
-// The balance record with `key`'s original dropped, for a slot about to change: undefined when
-// there is nothing to drop, null when no original is left.
-function withoutOriginal(key) {
-  if (!page.balance || !(key in page.balance.originals)) return undefined;
+// The balance record with the originals of `keys` dropped, for slots about to change:
+// undefined when there is nothing to drop, null when no original is left.
+function withoutOriginals(keys) {
+  if (!page.balance || !keys.some((key) => key in page.balance.originals)) return undefined;
   const originals = { ...page.balance.originals };
-  delete originals[key];
+  for (const key of keys) delete originals[key];
   if (!Object.keys(originals).length) return null;
-  return { ...page.balance, originals, slots: page.balance.slots.filter((s) => s.key !== key) };
+  return { ...page.balance, originals,
+    slots: page.balance.slots.filter((s) => !keys.includes(s.key)) };
 }
 
 // Keeps the balance that can be undone, and shows its figures per slot.
@@ -404,7 +530,7 @@ async function balanceLevels() {
       limited: figures.limited });
   }
   const balance = { targetLufs: result.targetLufs, slots, originals };
-  await page.store.change({ put, balance });
+  await keep({ put, balance }, 'The balanced sounds');
   setBalance(balance);
   for (const [n, figures] of result.slots.entries()) {
     page.sounds[figures.slot] = { name: put[n].name, bytes: put[n].bytes };
@@ -425,8 +551,8 @@ async function undoBalance() {
   const balance = page.balance;
   if (!balance) return;
   const entries = Object.entries(balance.originals);
-  await page.store.change({
-    put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null });
+  await keep({ put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null },
+    'The sounds from before the balance');
   setBalance(null);
   for (const [key, { name, bytes }] of entries) {
     const index = page.core.slots.findIndex((s) => s.key === key);
@@ -478,15 +604,37 @@ async function openImage(file) {
       !window.confirm(`Opening ${file.name} replaces the sounds in all 24 slots. Go on?`)) {
     return;
   }
-  const { sounds, approximated } = core.extract(bytes, file.name, bank);
+  const { sounds, approximated, foreignHeaderWords } = core.extract(bytes, file.name, bank);
   const source = bank ? `${file.name} bank ${bank}` : file.name;
-  for (let i = 0; i < sounds.length; i++) {
-    const key = core.slots[i].key;
-    await setSlot(i, sounds[i] ? { name: `${key} from ${source}`, bytes: sounds[i] } : null);
+  // Each slot keeps a copy of its own bytes, not a view of the buffer all of them share.
+  const opened = sounds.map((s, i) => (s ? { name: `${core.slots[i].key} from ${source}`,
+    bytes: s.slice() } : null));
+  // All 24 slots in one change: the image is kept whole, or nothing changes.
+  await keep({
+    put: opened.flatMap((s, i) => (s ? [{ key: core.slots[i].key, ...s }] : [])),
+    remove: core.slots.filter((_, i) => !opened[i]).map((s) => s.key),
+    balance: null,
+  }, `${source} in the slots`);
+  setBalance(null);
+  opened.forEach((sound, i) => {
+    page.sounds[i] = sound;
+    showSlot(i);
+  });
+  page.audition.slotsChanged();
+  // What the core found that a rebuilt image will not have, as brevik-cli extract tells it.
+  const notes = [];
+  approximated.forEach((n, i) => {
+    if (n) {
+      notes.push(`${core.slots[i].caption}: ${numberText(n)} sample${n === 1 ? '' : 's'} ` +
+        "approximated (words Brevik's encoder never writes).");
+    }
+  });
+  if (foreignHeaderWords) {
+    notes.push(`The header differs from Brevik's in ${numberText(foreignHeaderWords)} ` +
+      `word${foreignHeaderWords === 1 ? '' : 's'}; a rebuilt image has Brevik's silent header.`);
   }
-  const odd = approximated.reduce((a, b) => a + b, 0);
-  say(`Opened ${source}: ${sounds.filter(Boolean).length} slots hold a sound.` +
-      (odd ? ` ${numberText(odd)} words the encoder never writes were taken as its nearest word.` : ''));
+  say([`Opened ${source}: ${opened.filter(Boolean).length} slots hold a sound.`, ...notes].join(' '),
+    notes.length > 0);
 }
 
 async function joinImages() {
@@ -502,11 +650,13 @@ async function joinImages() {
 async function clearAll() {
   if (!page.sounds.some(Boolean)) return;
   if (!window.confirm('Empty all 24 slots? The sounds kept in this browser are removed too.')) return;
+  // The slots shown, which are the slots kept: a sound another tab adds meanwhile stays.
+  const shown = page.core.slots.filter((_, i) => page.sounds[i]).map((s) => s.key);
+  await keep({ remove: shown, balance: null }, 'Clearing the slots');
   for (let i = 0; i < page.sounds.length; i++) {
     page.sounds[i] = null;
     showSlot(i);
   }
-  await page.store.clear();
   setBalance(null);
   page.audition.slotsChanged();
   say('All 24 slots are empty.');
@@ -515,15 +665,58 @@ async function clearAll() {
 async function restoreSlots() {
   const records = await page.store.all();
   let restored = 0;
+  const trimmed = [];
   for (const record of records) {
     const index = page.core.slots.findIndex((s) => s.key === record.key);
     if (index < 0 || !record.bytes) continue;
-    const bytes = new Uint8Array(record.bytes);
+    let bytes = new Uint8Array(record.bytes);
+    if (slotSoundPastItsRoom(index, bytes, record.name)) {
+      bytes = bytes.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes);
+      trimmed.push({ key: record.key, name: record.name, bytes });
+    }
     page.sounds[index] = { name: record.name, bytes };
     showSlot(index);
     restored++;
   }
+  // Kept again as they are now; a failure leaves the longer records, which build the same.
+  if (trimmed.length) page.store.change({ put: trimmed }).catch((e) => console.error(e));
   return restored;
+}
+
+// True for a sound kept whole by an earlier version of the page: one the slot takes byte for
+// byte, longer than its header and what the slot has room for. A prepared sound (never longer
+// than the longest preparation) is kept whole: a balance takes it as it is.
+function slotSoundPastItsRoom(index, bytes, name) {
+  const core = page.core;
+  const room = WAV_HEADER_BYTES + core.slots[index].capacityBytes;
+  if (bytes.length <= room || !core.isSlotSound(index, bytes.subarray(0, room), name)) return false;
+  return bytes.length > WAV_HEADER_BYTES + 2 * core.maxPreparedSamples || !core.isPreparedForm(bytes);
+}
+
+// Another tab changed the slots: shows what the store holds now, slot by slot, with its
+// balance.
+async function showStoredSlots() {
+  page.othersChanged = false;
+  const records = new Map((await page.store.all()).map((r) => [r.key, r]));
+  const balance = await keptBalance();
+  page.core.slots.forEach((slot, index) => {
+    const record = records.get(slot.key);
+    const sound = record?.bytes ? { name: record.name, bytes: new Uint8Array(record.bytes) } : null;
+    const shown = page.sounds[index];
+    if (!sound && !shown) return;
+    if (sound && shown && sound.name === shown.name && sameBytes(sound.bytes, shown.bytes)) return;
+    page.sounds[index] = sound;
+    showSlot(index);
+  });
+  setBalance(balance);
+  page.audition.slotsChanged();
+  say('Slots changed in another tab of this page: they are shown as kept.');
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 // The balance kept from the last visit, without originals of slots the page does not have.
@@ -564,11 +757,24 @@ async function start() {
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
   buildRows();
-  page.balance = await keptBalance();
-  const restored = await restoreSlots();
+  // Slots the browser kept but cannot give back leave the page empty, and say so.
+  let restored = 0;
+  let unread = null;
+  try {
+    page.balance = await keptBalance();
+    restored = await restoreSlots();
+  } catch (e) {
+    console.error(e);
+    unread = e?.message || String(e);
+  }
   setBalance(page.balance);
   page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
     say: sayKit, panelColour });
+  // A change kept by another tab is shown at once, or after the job running here.
+  page.store.onOtherChange(() => {
+    page.othersChanged = true;
+    if (!page.busy) job(showStoredSlots);
+  });
   await page.audition.start(download);
   updateButtons();
 
@@ -577,7 +783,10 @@ async function start() {
   open.addEventListener('change', () => {
     const file = open.files[0];
     open.value = '';
-    if (file) job(() => openImage(file));
+    if (!file) return;
+    // An image replaces every slot: it waits for no sound being read, it is chosen again.
+    if (page.busy) say(`${file.name} was not opened: open it again once the page is done.`, true);
+    else job(() => openImage(file));
   });
   $('#show-join').addEventListener('click', () => {
     const section = $('#join');
@@ -603,11 +812,20 @@ async function start() {
   $('#audition-download').addEventListener('click', () =>
     job(async () => page.audition.download(download), sayKit));
 
+  // A private window forgets what it kept when it closes, and says nothing of being one.
   const kept = page.store.persistent
-    ? 'Your slots are kept in this browser.'
-    : 'This browser does not let the page keep your slots: they are lost when you leave.';
-  say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
-    : `Ready. Choose or drop a sound on a slot. ${kept}`);
+    ? 'Your slots are kept in this browser (a private window forgets them when it closes).'
+    : 'This browser does not let the page keep your slots: they will not be kept, and are ' +
+      'lost when you leave.';
+  const longest = page.core.maxPreparedSamples / SLOT_RATE;
+  $('#limits').textContent = `A sound is converted up to ${longest} seconds long at 31250 Hz; ` +
+    `31250 Hz mono 16-bit WAV files of any length go in as they are, cut to their slot; a ` +
+    `file that does not say its length (MP3, Ogg) is read up to ${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`;
+  if (unread !== null) say(`The slots kept in this browser could not be read (${unread}).`, true);
+  else {
+    say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
+      : `Ready. Choose or drop a sound on a slot. ${kept}`);
+  }
   document.body.dataset.ready = 'true';
 }
 

@@ -16,6 +16,8 @@ export class Core {
     this.lowestNormalizeDbfs = table.lowestNormalizeDbfs;
     // The largest pitch change either way, in semitones.
     this.maxPitchSemitones = table.maxPitchSemitones;
+    // The longest sound a preparation gives, in samples at 31250 Hz, as brevik-cli's.
+    this.maxPreparedSamples = table.maxPreparedSamples;
     // The lowest loudness target of a kit balance (LUFS), and the peak no balanced sound passes.
     this.lowestBalanceTarget = table.lowestBalanceTarget;
     this.balancePeakDbfs = table.balancePeakDbfs;

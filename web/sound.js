@@ -24,6 +24,61 @@ export async function decodeForSlot(bytes, pitchFactor = 1) {
   return { mono, seconds: buffer.duration };
 }
 
+// How long a file's sound is, as its header says, without reading the samples: { frames, rate }
+// for WAV, AIFF and FLAC files that say it, null for any other file. A WAV header claiming more
+// samples than the file holds counts what it holds, as the browser decodes it.
+export async function soundLength(file) {
+  const bytes = async (at, n) => new DataView(await file.slice(at, at + n).arrayBuffer());
+  const tag = (view, at) => String.fromCharCode(...[0, 1, 2, 3].map((i) => view.getUint8(at + i)));
+  const head = await bytes(0, 12);
+  if (head.byteLength < 12) return null;
+  const kind = `${tag(head, 0)}/${tag(head, 8)}`;
+  if (kind === 'RIFF/WAVE') {
+    let blockAlign = 0;
+    let rate = 0;
+    for (let at = 12; at + 8 <= file.size;) {
+      const chunk = await bytes(at, 8);
+      const size = chunk.getUint32(4, true);
+      if (tag(chunk, 0) === 'fmt ') {
+        const fmt = await bytes(at + 8, 16);
+        if (fmt.byteLength < 16) return null;
+        rate = fmt.getUint32(4, true);
+        blockAlign = fmt.getUint16(12, true);
+      } else if (tag(chunk, 0) === 'data') {
+        if (!rate || !blockAlign) return null;
+        return { frames: Math.floor(Math.min(size, file.size - at - 8) / blockAlign), rate };
+      }
+      at += 8 + size + (size % 2);
+    }
+    return null;
+  }
+  if (tag(head, 0) === 'FORM' && ['AIFF', 'AIFC'].includes(tag(head, 8))) {
+    for (let at = 12; at + 8 <= file.size;) {
+      const chunk = await bytes(at, 8);
+      const size = chunk.getUint32(4);
+      if (tag(chunk, 0) === 'COMM') {
+        const comm = await bytes(at + 8, 18);
+        if (comm.byteLength < 18) return null;
+        // The rate is an 80-bit extended float.
+        const exponent = (comm.getUint16(8) & 0x7fff) - 16383;
+        const rate = comm.getUint32(10) * 2 ** (exponent - 31) + comm.getUint32(14) * 2 ** (exponent - 63);
+        return rate > 0 ? { frames: comm.getUint32(2), rate } : null;
+      }
+      at += 8 + size + (size % 2);
+    }
+    return null;
+  }
+  if (tag(head, 0) === 'fLaC') {
+    // STREAMINFO, always the first block: the rate in 20 bits, the length in 36 (0: unknown).
+    const info = await bytes(18, 8);
+    if (info.byteLength < 8) return null;
+    const rate = (info.getUint8(0) << 12) | (info.getUint8(1) << 4) | (info.getUint8(2) >> 4);
+    const frames = (info.getUint8(3) & 0x0f) * 2 ** 32 + info.getUint32(4);
+    return rate > 0 && frames > 0 ? { frames, rate } : null;
+  }
+  return null;
+}
+
 let playback = null;
 
 // Plays a WAV file's bytes; a second call stops the first sound.

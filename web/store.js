@@ -1,7 +1,8 @@
 // The slots kept in the browser (IndexedDB), so a reload finds them again. One record per
-// filled slot: its key, the name shown, and the bytes of the WAV file the slot holds. Beside
-// them the kit's drum pattern, as the text brevik-cli render reads, and after a kit balance
-// the sounds the slots held before it, so that the balance can be undone.
+// filled slot: its key, the name shown, and the bytes the slot holds (of a long file only its
+// header and what the slot has room for). Beside them the kit's drum pattern, as the text
+// brevik-cli render reads, and after a kit balance the sounds the slots held before it, so that
+// the balance can be undone.
 const DB_NAME = 'brevik';
 const STORE = 'slots';
 const KIT = 'kit';
@@ -12,6 +13,24 @@ function request(r) {
   return new Promise((resolve, reject) => {
     r.onsuccess = () => resolve(r.result);
     r.onerror = () => reject(r.error);
+  });
+}
+
+// What one read of `store` gives, settled on the transaction as a write is: a transaction the
+// browser aborts ends the wait too, with its error.
+function read(db, store, work) {
+  return new Promise((resolve, reject) => {
+    const tx = db.transaction(store);
+    let result;
+    tx.oncomplete = () => resolve(result);
+    tx.onabort = () => reject(tx.error ?? new Error('The browser did not read the slots.'));
+    tx.onerror = () => reject(tx.error);
+    try {
+      const r = work(tx.objectStore(store));
+      r.onsuccess = () => { result = r.result; };
+    } catch (e) {
+      reject(e);
+    }
   });
 }
 
@@ -32,45 +51,68 @@ function transact(db, names, work) {
   });
 }
 
+// Every tab of the page shares the one store: a tab that changes it tells the others on this
+// channel once the change is kept, and they read the slots again, so each shows what the store
+// holds and none works on slots another has changed.
+const CHANNEL = 'brevik-slots';
+
 export class SlotStore {
   static async open() {
-    if (!('indexedDB' in globalThis)) return new SlotStore(null);
-    // Version 2 added the pattern; the slots of version 1 stay as they were.
-    const open = indexedDB.open(DB_NAME, 2);
-    open.onupgradeneeded = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'key' });
-      if (!db.objectStoreNames.contains(KIT)) db.createObjectStore(KIT);
-    };
+    // Storage may be off (a browser setting, a private window of some browsers): opening then
+    // throws or fails, and the page works without keeping anything.
     try {
+      if (!('indexedDB' in globalThis)) return new SlotStore(null);
+      // Version 2 added the pattern; the slots of version 1 stay as they were.
+      const open = indexedDB.open(DB_NAME, 2);
+      open.onupgradeneeded = () => {
+        const db = open.result;
+        if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'key' });
+        if (!db.objectStoreNames.contains(KIT)) db.createObjectStore(KIT);
+      };
       return new SlotStore(await request(open));
     } catch {
-      return new SlotStore(null);  // private windows may refuse storage: the page still works
+      return new SlotStore(null);
     }
   }
 
-  constructor(db) { this.db = db; }
+  constructor(db) {
+    this.db = db;
+    this.channel = db && 'BroadcastChannel' in globalThis ? new BroadcastChannel(CHANNEL) : null;
+  }
 
   get persistent() { return this.db !== null; }
 
+  // Calls `changed` whenever another tab has kept a change of the slots.
+  onOtherChange(changed) {
+    if (this.channel) this.channel.onmessage = () => changed();
+  }
+
   async all() {
     if (!this.db) return [];
-    return request(this.db.transaction(STORE).objectStore(STORE).getAll());
+    return read(this.db, STORE, (slots) => slots.getAll());
   }
 
   // One change of the slots, all of it kept or none: `put` slot records, the keys to
   // `remove`, `clear` every slot first, and the balance record to keep (null: none any more;
-  // left out: as it is).
+  // left out: as it is). Settles once the browser has kept it, and only then tells the other
+  // tabs.
   async change({ put = [], remove = [], clear = false, balance }) {
     if (!this.db) return;
     await transact(this.db, [STORE, KIT], (tx) => {
       const slots = tx.objectStore(STORE);
       if (clear) slots.clear();
       for (const key of remove) slots.delete(key);
-      for (const record of put) slots.put(record);
+      // Each record is copied into the store in a task of its own, the next once the one
+      // before is in: one transaction still, and the page never waits for all the copying at
+      // once.
+      const next = (n) => {
+        if (n < put.length) slots.put(put[n]).onsuccess = () => next(n + 1);
+      };
+      next(0);
       if (balance === null) tx.objectStore(KIT).delete(BALANCE);
       else if (balance !== undefined) tx.objectStore(KIT).put(balance, BALANCE);
     });
+    this.channel?.postMessage('slots');
   }
 
   async put(record) { await this.change({ put: [record] }); }
@@ -82,7 +124,7 @@ export class SlotStore {
   // The pattern text kept last, or null before the first one.
   async pattern() {
     if (!this.db) return null;
-    const text = await request(this.db.transaction(KIT).objectStore(KIT).get(PATTERN));
+    const text = await read(this.db, KIT, (kit) => kit.get(PATTERN));
     return typeof text === 'string' ? text : null;
   }
 
@@ -95,7 +137,7 @@ export class SlotStore {
   // app.js), or null.
   async balance() {
     if (!this.db) return null;
-    const record = await request(this.db.transaction(KIT).objectStore(KIT).get(BALANCE));
+    const record = await read(this.db, KIT, (kit) => kit.get(BALANCE));
     return record && typeof record === 'object' && record.originals ? record : null;
   }
 }

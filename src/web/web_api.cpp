@@ -161,12 +161,14 @@ EMSCRIPTEN_KEEPALIVE void brevik_bytes_release() {
 }
 
 // The slot table in screen order, for the page's rows, and the limits the page must keep:
-// the lowest normalise level, and the tempo and bar ranges of the kit's rendering (the same
-// as the desktop program's and brevik-cli's).
+// the lowest normalise level, the longest sound it prepares (in samples at 31250 Hz), and the
+// tempo and bar ranges of the kit's rendering (the same as the desktop program's and
+// brevik-cli's).
 EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
     std::string json =
         "{\"lowestNormalizeDbfs\":" + std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
         ",\"maxPitchSemitones\":" + std::to_string(static_cast<int>(kMaxPitchSemitones)) +
+        ",\"maxPreparedSamples\":" + std::to_string(kMaxPreparedSamples) +
         ",\"lowestBalanceTarget\":" + std::to_string(static_cast<int>(kLowestBalanceTarget)) +
         ",\"balancePeakDbfs\":" + Number(kBalancePeakDbfs) +
         ",\"kit\":{\"defaultTempo\":" + std::to_string(kDefaultTempo) +

@@ -2,6 +2,7 @@
 // images out through the download, each compared with what the Linux brevik-cli makes of the
 // same files.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -284,6 +285,13 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   }
   const { context, page } = await openPage();
   try {
+    // The longest task the page's main thread runs from here on.
+    await page.evaluate(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.longestTask = Math.max(window.longestTask, e.duration);
+      }).observe({ type: 'longtask' });
+    });
     const started = performance.now();
     await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
     await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
@@ -299,6 +307,8 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
     t.diagnostic(`page: ${Math.round(filled - started)} ms to fill 24 slots, ` +
       `${Math.round(offered - filled)} ms to build and offer the image; ` +
       `brevik-cli build: ${Math.round(cliMs)} ms`);
+    t.diagnostic(`chosen to offered: ${((offered - started) / cliMs).toFixed(1)} times brevik-cli ` +
+      `build; longest main-thread task ${Math.round(await page.evaluate(() => window.longestTask))} ms`);
   } finally {
     await context.close();
   }
@@ -818,4 +828,465 @@ describe('Pitch changes a sound as it is prepared', () => {
     assert.equal(await page.locator('#opt-pitch').getAttribute('aria-invalid'), null);
     assert.match(await page.locator('#opt-pitch-length').textContent(), /^same length/);
   });
+});
+
+// ---- Nothing lost: what the page shows is what it keeps ----
+
+async function waitStatus(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(
+    document.querySelector('#status').textContent), pattern.source);
+  return page.locator('#status').textContent();
+}
+
+// A WAV file of `size` bytes whose header claims all of them as 16-bit samples, the first of
+// them real (`samples`, as makeWav writes them), the rest a hole the file system reads as
+// silence: the browser reads it as any file of that size.
+function sparseWav(name, { rate, channels = 1, size, start, before = null }) {
+  const file = path.join(work, name);
+  const head = makeWav({ rate, channels: start ?? Array.from({ length: channels }, () => [0]),
+    before });
+  const data = head.indexOf('data');
+  head.writeUInt32LE(size - 8, 4);
+  head.writeUInt32LE(size - data - 8, data + 4);
+  sparse(file, head, size);
+  return file;
+}
+
+// A file of `size` bytes that starts with `head`, the rest a hole.
+function sparse(file, head, size) {
+  const fd = fs.openSync(file, 'w');
+  try {
+    fs.writeSync(fd, head, 0, head.length, 0);
+    fs.ftruncateSync(fd, size);
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+test('a 135 MiB 31250 Hz WAV file keeps only what its slot holds, without a hang', async () => {
+  const size = 135 * 1024 * 1024;
+  const file = sparseWav('long-31250.wav', { rate: 31250, size, start: [drum(40000, 21)] });
+  const { context, page, problems } = await openPage();
+  try {
+    await choose(page, 'BD1', file);
+    assert.match(await page.locator('#status').textContent(), /1 sound added/);
+    const room = (slots.BD1.end - slots.BD1.first) * 2;
+    const kept = (await storedSlots(page)).BD1;
+    assert.ok(kept.bytes.length <= room + 44, `${kept.bytes.length} bytes kept for a ${room}-byte slot`);
+    const fd = fs.openSync(file, 'r');
+    const head = Buffer.alloc(kept.bytes.length);
+    fs.readSync(fd, head, 0, head.length, 0);
+    fs.closeSync(fd);
+    assert.ok(kept.bytes.equals(head), 'the kept bytes are the file\'s first');
+    const expected = cliBuild(CLI, work, { BD1: file }, 'long-31250');
+    assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+    const marks = await row(page, 'BD1').locator('.marks').textContent();
+    await reload(page);
+    assert.equal(await row(page, 'BD1').locator('.marks').textContent(), marks);
+    assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+    assert.deepEqual(problems, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('slots kept whole by an earlier page are cut to what their slot holds, and build the same', async () => {
+  const files = {
+    BD2: writeFixture('kept-whole-BD2.wav', makeWav({ rate: 31250, channels: [drum(60000, 81)],
+      after: 'notes after the samples' })),
+    Rid1: writeFixture('kept-whole-Rid1.wav', makeWav({ rate: 31250, channels: [drum(2000000, 82)] })),
+    // A prepared sound longer than its slot stays whole: a balance takes all of it.
+    Crs1: writeFixture('kept-whole-Crs1.wav', makeWav({ rate: 31250, channels: [drum(100000, 83)] })),
+  };
+  const { context, page } = await openPage();
+  try {
+    await page.evaluate((records) => new Promise((resolve, reject) => {
+      const open = indexedDB.open('brevik');
+      open.onsuccess = () => {
+        const tx = open.result.transaction('slots', 'readwrite');
+        for (const r of records) {
+          tx.objectStore('slots').put({ key: r.key, name: r.name,
+            bytes: Uint8Array.from(atob(r.data), (c) => c.charCodeAt(0)) });
+        }
+        tx.oncomplete = () => { open.result.close(); resolve(); };
+        tx.onabort = () => reject(tx.error);
+      };
+    }), Object.entries(files).map(([key, file]) => ({ key, name: path.basename(file),
+      data: fs.readFileSync(file).toString('base64') })));
+    await reload(page);
+    assert.deepEqual((await filledKeys(page)).sort(), Object.keys(files).sort());
+    const expected = cliBuild(CLI, work, files, 'kept-whole');
+    assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+    // The page keeps the cut records after it has shown them.
+    let kept = await storedSlots(page);
+    for (const deadline = Date.now() + 10000; kept.Rid1.bytes.length > 100000;) {
+      assert.ok(Date.now() < deadline, 'Ride 1 is still kept whole');
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      kept = await storedSlots(page);
+    }
+    for (const key of ['BD2', 'Rid1']) {
+      const room = (slots[key].end - slots[key].first) * 2 + 44;
+      assert.ok(kept[key].bytes.equals(fs.readFileSync(files[key]).subarray(0, room)), key);
+    }
+    assert.ok(kept.Crs1.bytes.equals(fs.readFileSync(files.Crs1)));
+    await reload(page);
+    assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+  } finally {
+    await context.close();
+  }
+});
+
+test('with no room left in storage a sound is refused, and the slot, the store and the image agree after a reload',
+  async () => {
+    const small = writeFixture('quota-small.wav', makeWav({ rate: 31250, channels: [drum(2000, 31)] }));
+    const large = writeFixture('quota-large.wav', makeWav({ rate: 31250, channels: [drum(35840, 32)] }));
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      // Room for the empty store and the small sound, not for a slot of Crash 1 or Ride 1
+      // more. (The browser takes the quota of an origin before it first uses storage.)
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Storage.overrideQuotaForOrigin',
+        { origin: new URL(baseUrl).origin, quotaSize: 120 * 1024 });
+      await page.goto(baseUrl);
+      await page.waitForSelector('body[data-ready="true"]');
+      await choose(page, 'Crs1', small);
+      assert.match(await page.locator('#status').textContent(), /1 sound added/);
+      for (const key of ['Crs1', 'Rid1']) {
+        await row(page, key).locator('input[type=file]').setInputFiles(large);
+        const said = await waitStatus(page, /could not be kept/);
+        await idle(page);
+        assert.match(said, /^quota-large\.wav in .* could not be kept \(this browser has no room left/);
+        assert.doesNotMatch(said, /added/);
+      }
+      assert.equal(await row(page, 'Crs1').locator('.file').textContent(), 'quota-small.wav');
+      assert.deepEqual(await filledKeys(page), ['Crs1']);
+      const expected = cliBuild(CLI, work, { Crs1: small }, 'quota');
+      assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+      await reload(page);
+      assert.deepEqual(await filledKeys(page), ['Crs1']);
+      assert.equal(await row(page, 'Crs1').locator('.file').textContent(), 'quota-small.wav');
+      const stored = await storedSlots(page);
+      assert.deepEqual(Object.keys(stored), ['Crs1']);
+      assert.ok(stored.Crs1.bytes.equals(fs.readFileSync(small)));
+      assert.ok((await downloadFrom(page, '#build-image')).bytes.equals(expected));
+    } finally {
+      await context.close();
+    }
+  });
+
+test('two tabs show every change the other keeps, and a Clear all takes only what it showed',
+  async () => {
+    const sounds = Object.fromEntries(['BD1', 'SD1', 'HHCL'].map((key, i) => [key,
+      writeFixture(`tabs-${key}.wav`, makeWav({ rate: 31250, channels: [drum(3000 + 1000 * i, 40 + i)] }))]));
+    const { context, page: a } = await openPage();
+    try {
+      const b = await context.newPage();
+      b.on('dialog', (d) => d.accept());
+      await b.goto(baseUrl);
+      await b.waitForSelector('body[data-ready="true"]');
+      const shows = (page, key, filled) => page.waitForFunction(([k, f]) =>
+        document.querySelector(`[data-slot="${k}"]`).classList.contains('filled') === f, [key, filled]);
+
+      await choose(a, 'BD1', sounds.BD1);
+      await shows(b, 'BD1', true);
+      assert.equal(await row(b, 'BD1').locator('.file').textContent(), 'tabs-BD1.wav');
+      await row(b, 'BD1').locator('.clear').click();
+      await shows(a, 'BD1', false);
+
+      await choose(a, 'SD1', sounds.SD1);
+      await shows(b, 'SD1', true);
+      await b.click('#clear-all');
+      await shows(a, 'SD1', false);
+      // A sound added after the other tab's Clear all stays, in both tabs and the store.
+      await choose(a, 'HHCL', sounds.HHCL);
+      await shows(b, 'HHCL', true);
+      for (const page of [a, b]) {
+        assert.deepEqual(await filledKeys(page), ['HHCL']);
+        await reload(page);
+        assert.deepEqual(await filledKeys(page), ['HHCL']);
+      }
+      assert.deepEqual(Object.keys(await storedSlots(a)), ['HHCL']);
+      const expected = cliBuild(CLI, work, { HHCL: sounds.HHCL }, 'tabs');
+      assert.ok((await downloadFrom(b, '#build-image')).bytes.equals(expected));
+    } finally {
+      await context.close();
+    }
+  });
+
+test('a 10-minute sound is refused before it is decoded, naming it, and the page grows no memory',
+  async (t) => {
+    // 44.1 kHz stereo: converted, it would be ten times the 60 seconds a sound may have.
+    const file = sparseWav('ten-minutes.wav', { rate: 44100, channels: 2, size: 44 + 600 * 44100 * 4 });
+    const { context, page } = await openPage();
+    try {
+      const cdp = await context.newCDPSession(page);
+      // The script heap with the array buffers, decoded sounds among them: after a collection,
+      // and its peak while the file is read (a collection afterwards would hide what was spent).
+      const heap = async () => {
+        const use = await cdp.send('Runtime.getHeapUsage');
+        return use.usedSize + (use.backingStorageSize ?? 0);
+      };
+      await cdp.send('HeapProfiler.collectGarbage');
+      const before = await heap();
+      let peak = before;
+      await row(page, 'TomL').locator('input[type=file]').setInputFiles(file);
+      const status = () => page.locator('#status').textContent();
+      // Until the file is refused or taken (as the page took it before it was bounded).
+      const deadline = Date.now() + 60000;
+      while (!/ten-minutes\.wav: |added/.test(await status())) {
+        assert.ok(Date.now() < deadline, 'the page said nothing of ten-minutes.wav');
+        peak = Math.max(peak, await heap());
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      peak = Math.max(peak, await heap());
+      await idle(page);
+      const said = await status();
+      assert.match(said, /ten-minutes\.wav: at 31250 Hz it would be longer than 60 seconds/);
+      assert.deepEqual(await filledKeys(page), []);
+      const mib = (n) => `${(n / 2 ** 20).toFixed(1)} MiB`;
+      t.diagnostic(`heap and array buffers: ${mib(before)} before, ${mib(peak)} at most while ` +
+        'the file was read');
+      assert.ok(peak - before < 8 * 2 ** 20, `the page grew by ${mib(peak - before)}`);
+      assert.match(await page.locator('#limits').textContent(), /up to 60 seconds/);
+    } finally {
+      await context.close();
+    }
+  });
+
+// An AIFF file of 16-bit samples whose header claims `frames` at `rate` Hz (a whole number
+// below 65536, as the 80-bit rate field holds it), and a FLAC file whose stream information
+// does: the samples themselves are a hole, never read.
+function sparseAiff(name, { rate, channels, frames }) {
+  const file = path.join(work, name);
+  const size = 54 + 8 + frames * channels * 2;
+  const head = Buffer.alloc(62);
+  head.write('FORM', 0, 'ascii');
+  head.writeUInt32BE(size - 8, 4);
+  head.write('AIFFCOMM', 8, 'ascii');
+  head.writeUInt32BE(18, 16);
+  head.writeUInt16BE(channels, 20);
+  head.writeUInt32BE(frames, 22);
+  head.writeUInt16BE(16, 26);
+  const exponent = Math.floor(Math.log2(rate));
+  head.writeUInt16BE(16383 + exponent, 28);
+  head.writeUInt32BE((rate * 2 ** (31 - exponent)) >>> 0, 30);
+  head.write('SSND', 38, 'ascii');
+  head.writeUInt32BE(size - 46, 42);
+  sparse(file, head, size);
+  return file;
+}
+
+function sparseFlac(name, { rate, channels, frames, size }) {
+  const file = path.join(work, name);
+  const head = Buffer.alloc(42);
+  head.write('fLaC', 0, 'ascii');
+  head.writeUInt32BE(0x80000000 + 34, 4);  // the last block, STREAMINFO, 34 bytes
+  const info = 8 + 10;
+  head[info] = rate >> 12;
+  head[info + 1] = (rate >> 4) & 0xff;
+  head[info + 2] = ((rate & 0xf) << 4) | ((channels - 1) << 1);
+  head[info + 3] = (15 << 4) | Math.floor(frames / 2 ** 32);
+  head.writeUInt32BE(frames % 2 ** 32, info + 4);
+  sparse(file, head, size);
+  return file;
+}
+
+test('sounds too long for a slot are refused by their header, whatever their kind', async () => {
+  const minutes = 600;
+  const cases = [
+    { file: () => sparseWav('chunks.wav', { rate: 22050, size: 44 + 2 * 22050 * minutes,
+      before: 'notes an editor keeps before the samples' }) },
+    { file: () => sparseAiff('long.aiff', { rate: 48000, channels: 2, frames: 48000 * minutes }) },
+    { file: () => sparseFlac('long.flac', { rate: 44100, channels: 2, frames: 44100 * minutes,
+      size: 8 * 2 ** 20 }) },
+    // 40 seconds, twice as long an octave down.
+    { file: () => sparseWav('pitched.wav', { rate: 44100, size: 44 + 2 * 44100 * 40 }), pitch: '-12' },
+    { file: () => writeFixture('long.mp3', Buffer.alloc(5 * 2 ** 20, 0xff)),
+      says: /long\.mp3: 5,242,880 bytes, and its length is not in its header/ },
+  ];
+  const { context, page } = await openPage();
+  try {
+    for (const c of cases) {
+      const file = c.file();
+      const name = path.basename(file);
+      await page.locator('#opt-pitch').fill(c.pitch ?? '0');
+      await row(page, 'Rid2').locator('input[type=file]').setInputFiles(file);
+      const said = await waitStatus(page, new RegExp(`${name.replace('.', '\\.')}: `));
+      await idle(page);
+      assert.match(said, c.says ?? new RegExp(`${name.replace('.', '\\.')}: at 31250 Hz it would be ` +
+        'longer than 60 seconds'), name);
+      assert.deepEqual(await filledKeys(page), [], name);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
+test('an image with a foreign header and words the encoder never writes says both', async () => {
+  const sound = writeFixture('foreign-BD1.wav', makeWav({ rate: 31250, channels: [drum(5000, 51)] }));
+  const image = Buffer.from(cliBuild(CLI, work, { BD1: sound }, 'foreign'));
+  // Four words before the first slot, and a stretch of BD1 with every word there is.
+  image.fill(0x5a, 0, 8);
+  for (let i = 0; i < 4000; i++) image.writeUInt16LE((i * 40503) & 0xffff, slots.BD1.first * 2 + 2 * i);
+  const file = writeFixture('foreign.bin', image);
+  const run = spawnSync(CLI, ['extract', file, '-o', path.join(work, 'foreign-out'), '--force'],
+    { encoding: 'utf8' });
+  const approximated = Number(/BD1: (\d+) samples? approximated/.exec(run.stderr)?.[1]);
+  assert.ok(approximated > 0, run.stderr);
+  assert.match(run.stderr, /header differs from Brevik's in 4 words/);
+
+  const { context, page } = await openPage();
+  try {
+    await page.locator('#open-image').setInputFiles(file);
+    const said = await waitStatus(page, /Opened/);
+    const caption = await row(page, 'BD1').locator('.caption').textContent();
+    assert.ok(said.includes(`${caption}: ${approximated.toLocaleString('en-US')} samples approximated`), said);
+    assert.match(said, /header differs from Brevik's in 4 words; a rebuilt image has Brevik's silent header/);
+    // Each slot keeps its own bytes, not the buffer all the opened sounds share.
+    const kept = await storedSlots(page);
+    const extracted = fs.readFileSync(path.join(work, 'foreign-out', 'BD1.wav'));
+    assert.ok(kept.BD1.bytes.equals(extracted));
+    const stored = await page.evaluate(() => new Promise((resolve) => {
+      indexedDB.open('brevik').onsuccess = (e) => {
+        e.target.result.transaction('slots').objectStore('slots').getAll().onsuccess = (r) =>
+          resolve(r.target.result.map((s) => [s.bytes.length, s.bytes.buffer.byteLength]));
+      };
+    }));
+    for (const [length, buffer] of stored) assert.equal(buffer, length);
+  } finally {
+    await context.close();
+  }
+});
+
+test('with storage failing to open the page starts and says the slots will not be kept', async () => {
+  const context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      Object.defineProperty(IDBFactory.prototype, 'open', {
+        value() { throw new DOMException('storage is off', 'SecurityError'); },
+      });
+    });
+    const page = await context.newPage();
+    await page.goto(baseUrl);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.match(await page.locator('#status').textContent(), /will not be kept/);
+    const file = writeFixture('no-storage.wav', makeWav({ rate: 31250, channels: [drum(3000, 61)] }));
+    await choose(page, 'BD1', file);
+    assert.match(await page.locator('#status').textContent(), /1 sound added/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('slots the browser cannot give back leave the page started and say so', async () => {
+  const context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      Object.defineProperty(IDBObjectStore.prototype, 'getAll', {
+        value() { throw new DOMException('the slots are unreadable', 'UnknownError'); },
+      });
+    });
+    const page = await context.newPage();
+    await page.goto(baseUrl);
+    await page.waitForSelector('body[data-ready="true"]');
+    assert.match(await page.locator('#status').textContent(),
+      /The slots kept in this browser could not be read \(the slots are unreadable\)/);
+    assert.deepEqual(await filledKeys(page), []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the page never claims to keep slots a private window forgets', async () => {
+  const { context, page } = await openPage();
+  try {
+    const said = await page.locator('#status').textContent();
+    assert.match(said, /private window forgets them/);
+    assert.match(await page.locator('.privacy').first().textContent(), /private window/);
+  } finally {
+    await context.close();
+  }
+});
+
+describe('files and options while a sound is converted', () => {
+  let context;
+  let page;
+  let long;
+  let small;
+
+  before(async () => {
+    // 20 seconds at 44.1 kHz stereo: converting it takes the page a while.
+    const tone = drum(20 * 44100, 71, 0.4);
+    long = writeFixture('slow.wav', makeWav({ rate: 44100, channels: [tone, tone] }));
+    small = writeFixture('small.wav', makeWav({ rate: 22050, channels: [drum(4000, 72)] }));
+    ({ context, page } = await openPage());
+  });
+
+  after(async () => { await context?.close(); });
+
+  test('a file dropped while another is converted waits for it and is read after', async () => {
+    await row(page, 'TomL').locator('input[type=file]').setInputFiles(long);
+    const said = await page.evaluate(async ({ name, data }) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+      const target = document.querySelector('[data-slot="TomM"]');
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }
+      return document.querySelector('#status').textContent;
+    }, { name: 'small.wav', data: fs.readFileSync(small).toString('base64') });
+    assert.match(said, /small\.wav will be read into Tom Mid as soon as the page is done/);
+    await page.waitForFunction(() => ['TomL', 'TomM'].every((k) =>
+      document.querySelector(`[data-slot="${k}"]`).classList.contains('filled')));
+    await idle(page);
+    assert.match(await row(page, 'TomM').locator('.file').textContent(), /small\.wav/);
+  });
+
+  test('an image opened while a sound is converted is refused with a message', async () => {
+    const image = writeFixture('busy.bin', cliBuild(CLI, work, { BD1: small }, 'busy'));
+    const before = await filledKeys(page);
+    await row(page, 'TomH').locator('input[type=file]').setInputFiles(long);
+    // Chosen and the status line read in one go, while the sound is still being converted.
+    const said = await page.evaluate(({ name, data }) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+      const input = document.querySelector('#open-image');
+      input.files = transfer.files;
+      input.dispatchEvent(new Event('change'));
+      return document.querySelector('#status').textContent;
+    }, { name: 'busy.bin', data: fs.readFileSync(image).toString('base64') });
+    assert.match(said, /busy\.bin was not opened: open it again once the page is done/);
+    await idle(page);
+    assert.deepEqual((await filledKeys(page)).sort(), [...before, 'TomH'].sort());
+  });
+
+  test('a Normalise level the field cannot take is refused; an empty field normalises nothing',
+    async () => {
+      await page.check('#opt-normalize');
+      const field = page.locator('#opt-normalize-db');
+      const before = await storedSlots(page);
+      for (const typed of ['-70', '1', '--1']) {
+        await field.fill('');
+        await field.focus();
+        await page.keyboard.type(typed);
+        await row(page, 'Cong').locator('input[type=file]').setInputFiles(small);
+        const said = await waitStatus(page, /Normalise needs/);
+        await idle(page);
+        assert.match(said, /Normalise needs a peak level from -60 to 0 dBFS.*Nothing was read/, typed);
+        assert.equal(await field.getAttribute('aria-invalid'), 'true', typed);
+        assert.deepEqual(await storedSlots(page), before, typed);
+        await page.evaluate(() => { document.querySelector('#status').textContent = ''; });
+      }
+      // Empty: the same bytes as without Normalise.
+      await field.fill('');
+      await choose(page, 'Cong', small);
+      const empty = (await storedSlots(page)).Cong.bytes;
+      await page.uncheck('#opt-normalize');
+      await row(page, 'Cong').locator('.clear').click();
+      await idle(page);
+      await choose(page, 'Cong', small);
+      assert.ok((await storedSlots(page)).Cong.bytes.equals(empty));
+      assert.equal(await field.getAttribute('aria-invalid'), null);
+    });
 });
