@@ -5,6 +5,7 @@ import { Core } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
 import { SLOT_RATE, decodeForSlot, playWav } from './sound.js';
+import { keepOffline, updatedJustNow } from './offline.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
@@ -70,7 +71,8 @@ async function job(work, report = say) {
 }
 
 function updateButtons() {
-  $('#build-image').disabled = !page.core;
+  // Nothing to build before a slot holds a sound.
+  $('#build-image').disabled = !page.core || !page.sounds.some(Boolean);
   $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
   $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
@@ -162,9 +164,17 @@ function showSlot(index) {
   row.classList.toggle('over', problems);
   const peak = report.silent ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
   const balanced = page.balance && slot.key in page.balance.originals ? ', balanced' : '';
-  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak + balanced;
-  marks.title = report.notes.join('\n');
+  const room = secondsText(slot.capacityBytes / 2 / SLOT_RATE);
+  // What each mark means for the image, said where it shows rather than asked.
+  const told = report.marks.map((mark) => (mark === 'longer than the slot'
+    ? `longer than the slot: cut off at ${room}` : mark));
+  const cut = CUT_TO_FIT.test(sound.name) ? `, cut to the slot's ${room} with a fade` : '';
+  marks.textContent = told.length ? `⚠ ${told.join(', ')}` : peak + cut + balanced;
+  marks.title = report.notes.filter((note) => !note.endsWith('?')).join('\n');
 }
+
+// The name a sound converted with Fit to the slot carries when the fit cut it.
+const CUT_TO_FIT = /\(converted[^)]*, cut to fit\)/;
 
 // The pitch change the options ask for: { semitones, factor }. A change out of range, or a
 // field that holds no number, throws the message the user is shown.
@@ -237,7 +247,9 @@ async function soundForSlot(index, file, pitch) {
   };
   const how = pitch.semitones === 0 ? 'converted'
     : `converted, ${pitch.semitones > 0 ? '+' : ''}${pitch.semitones} semitones`;
-  return { name: `${file.name} (${how})`, bytes: core.prepare(decoded.mono, options, index) };
+  const cut = options.fit && decoded.mono.length > core.slots[index].capacityBytes / 2
+    ? ', cut to fit' : '';
+  return { name: `${file.name} (${how}${cut})`, bytes: core.prepare(decoded.mono, options, index) };
 }
 
 async function setSlot(index, sound) {
@@ -285,7 +297,11 @@ async function fillSlots(first, files) {
 }
 
 async function clearSlot(index) {
+  // Clear is disabled with the slot empty: the keyboard stays in the row, on Choose….
+  const row = page.rows[index];
+  const inRow = row.contains(document.activeElement);
   await setSlot(index, null);
+  if (inRow) $('input[type=file]', row).focus();
   say(`${page.core.slots[index].caption} is empty.`);
 }
 
@@ -440,15 +456,23 @@ async function undoBalance() {
 
 // ---- The image jobs ----
 
+// The image file's name as the field gives it, without what no file name may hold.
+function imageFileName() {
+  const name = $('#image-name').value.trim().replace(/\.bin$/i, '')
+    .replace(/[\\/:*?"<>|\x00-\x1f]/g, '_');
+  return `${name || 'brevik'}.bin`;
+}
+
 async function buildImage() {
   const started = performance.now();
   const { image, failed } = page.core.build(soundBytes());
-  download(image, 'brevik.bin');
+  const fileName = imageFileName();
+  download(image, fileName);
   const ms = Math.round(performance.now() - started);
   const missing = failed.map((i) => page.core.slots[i].caption);
   const filled = page.sounds.filter(Boolean).length;
   say(`EPROM image built (27C400, ${numberText(image.length)} bytes, ${filled} of 24 slots) ` +
-      `in ${ms} ms: brevik.bin.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
+      `in ${ms} ms: ${fileName}.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
       missing.length > 0);
 }
 
@@ -484,6 +508,8 @@ async function openImage(file) {
     const key = core.slots[i].key;
     await setSlot(i, sounds[i] ? { name: `${key} from ${source}`, bytes: sounds[i] } : null);
   }
+  // The image built from these slots is offered under the name of the one opened.
+  $('#image-name').value = file.name.replace(/\.[^.]*$/, '') + (bank ? `-bank${bank}` : '');
   const odd = approximated.reduce((a, b) => a + b, 0);
   say(`Opened ${source}: ${sounds.filter(Boolean).length} slots hold a sound.` +
       (odd ? ` ${numberText(odd)} words the encoder never writes were taken as its nearest word.` : ''));
@@ -537,7 +563,18 @@ async function keptBalance() {
   return { ...balance, originals, slots: (balance.slots ?? []).filter((s) => s.key in originals) };
 }
 
+// Files picked by Enter too, not only by Space or a click.
+function enterOpensPickers() {
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' || !e.target.matches?.('input[type=file]') || e.target.disabled) return;
+    e.preventDefault();
+    e.target.click();
+  });
+}
+
 async function start() {
+  keepOffline({ idle: () => !page.busy && !page.audition?.playing, say });
+  enterOpensPickers();
   try {
     page.core = await Core.load();
   } catch (e) {
@@ -570,6 +607,9 @@ async function start() {
   page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
     say: sayKit, panelColour });
   await page.audition.start(download);
+  // The controls that need the encoder, disabled until now.
+  for (const id of ['image-name', 'open-image', 'show-join', 'clear-all', 'audition-clear',
+    'audition-open', 'audition-save']) $(`#${id}`).disabled = false;
   updateButtons();
 
   $('#build-image').addEventListener('click', () => job(buildImage));
@@ -606,8 +646,9 @@ async function start() {
   const kept = page.store.persistent
     ? 'Your slots are kept in this browser.'
     : 'This browser does not let the page keep your slots: they are lost when you leave.';
-  say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
-    : `Ready. Choose or drop a sound on a slot. ${kept}`);
+  const news = updatedJustNow() ? 'Updated to the new version of the page. ' : '';
+  say(news + (restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
+    : `Ready. Choose or drop a sound on a slot. ${kept}`));
   document.body.dataset.ready = 'true';
 }
 
