@@ -2,6 +2,7 @@
 // images out through the download, each compared with what the Linux brevik-cli makes of the
 // same files.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -18,7 +19,11 @@ const CHROMIUM = process.env.BREVIK_CHROMIUM ?? '/usr/bin/chromium';
 const IMAGE_BYTES = 524288;
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm' };
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json' };
+// What make web runs on the assembled site to name its offline cache.
+const STAMP = path.resolve(import.meta.dirname, '../../scripts/stamp-site');
+const AXE = path.resolve(import.meta.dirname, '../../node_modules/axe-core/axe.min.js');
 
 let server;
 let baseUrl;
@@ -817,5 +822,143 @@ describe('Pitch changes a sound as it is prepared', () => {
     await setPitch('0');
     assert.equal(await page.locator('#opt-pitch').getAttribute('aria-invalid'), null);
     assert.match(await page.locator('#opt-pitch-length').textContent(), /^same length/);
+  });
+});
+
+// ---- Installed and offline ----
+
+// A copy of the site served on a port of its own, for the tests that stop or change it.
+async function serveCopy(name) {
+  const dir = path.join(work, `site-${name}`);
+  fs.cpSync(SITE, dir, { recursive: true });
+  const own = serve(dir);
+  await new Promise((resolve) => own.listen(0, '127.0.0.1', resolve));
+  return {
+    dir,
+    url: `http://127.0.0.1:${own.address().port}/`,
+    stop: () => new Promise((resolve) => {
+      own.close(resolve);
+      own.closeAllConnections();
+    }),
+  };
+}
+
+// Waits for the status line to match, across the reloads the page may make meanwhile.
+async function statusMatches(page, pattern, ms = 30000) {
+  const until = Date.now() + ms;
+  let text = '';
+  while (Date.now() < until) {
+    try {
+      text = await page.locator('#status').textContent({ timeout: 1000 });
+      if (pattern.test(text)) return text;
+    } catch { /* between two pages */ }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`the status line says "${text}", not ${pattern}`);
+}
+
+async function controlled(page) {
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+}
+
+describe('installed and offline', () => {
+  test('the manifest names the page, its colours and icons, and opens it as an app', async () => {
+    const { context, page } = await openPage();
+    try {
+      const href = await page.locator('link[rel=manifest]').getAttribute('href');
+      const manifest = await page.evaluate(async (h) => (await fetch(h)).json(), href);
+      assert.match(manifest.name, /Brevik/);
+      assert.equal(manifest.display, 'standalone');
+      assert.equal(new URL(manifest.start_url, new URL(href, baseUrl)).href, baseUrl);
+      assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+      assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
+      for (const icon of manifest.icons) {
+        const file = path.join(SITE, icon.src);
+        assert.ok(fs.existsSync(file), `${icon.src} is not in the site`);
+        if (icon.type === 'image/png') {
+          // The PNG's own width and height, from its header, are the sizes the manifest gives.
+          const png = fs.readFileSync(file);
+          assert.equal(png.toString('latin1', 1, 4), 'PNG', icon.src);
+          assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+        }
+      }
+      assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+      assert.ok(manifest.icons.some((i) => i.sizes === '192x192'));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('after one visit the page loads and builds with its server gone', async () => {
+    const site = await serveCopy('offline');
+    const sounds = { BD1: 3000, SD2: 20000, HHCL: 2500, Crs1: 30000 };
+    const files = {};
+    let seed = 60;
+    for (const [key, frames] of Object.entries(sounds)) {
+      files[key] = writeFixture(`offline-${key}.wav`,
+        makeWav({ rate: 31250, channels: [drum(frames, seed++)] }));
+    }
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      await page.goto(site.url);
+      await page.waitForSelector('body[data-ready="true"]');
+      await controlled(page);
+      await site.stop();
+      await assert.rejects(fetch(site.url), 'the server still answers');
+
+      await reload(page);
+      for (const [key, file] of Object.entries(files)) await choose(page, key, file);
+      const { bytes } = await downloadFrom(page, '#build-image');
+      assert.ok(bytes.equals(cliBuild(CLI, work, files, 'offline')), 'the page and brevik-cli differ');
+      // The manual too.
+      await page.goto(`${site.url}manual.html`);
+      assert.match(await page.locator('h1').first().textContent(), /Brevik User Manual/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a new version of the site replaces the kept one on the next visit, and says so', async () => {
+    const site = await serveCopy('update');
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await page.waitForSelector('body[data-ready="true"]');
+      await controlled(page);
+      const [first] = await page.evaluate(() => caches.keys());
+      assert.doesNotMatch(await page.locator('#status').textContent(), /Updated/);
+
+      // The same files stamped again are the same version: nothing to replace.
+      const worker = path.join(site.dir, 'sw.js');
+      const stamped = fs.readFileSync(worker, 'utf8');
+      execFileSync(STAMP, [site.dir]);
+      assert.equal(fs.readFileSync(worker, 'utf8'), stamped);
+
+      // One file changed, stamped as make web stamps it, is a new version.
+      fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 2; }\n');
+      execFileSync(STAMP, [site.dir]);
+      await page.reload();
+      await statusMatches(page, /^Updated to the new version of the page\./);
+      await page.waitForSelector('body[data-ready="true"]');
+      const caches = await page.evaluate(() => caches.keys());
+      assert.equal(caches.length, 1, `caches: ${caches}`);
+      assert.notEqual(caches[0], first);
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '2');
+
+      // Said once: the visit after it is an ordinary one, and served without the server.
+      await site.stop();
+      await reload(page);
+      assert.match(await page.locator('#status').textContent(), /^Ready\./);
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '2');
+    } finally {
+      await context.close();
+    }
   });
 });
