@@ -919,6 +919,7 @@ describe('installed and offline', () => {
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
+      await site.stop();
     }
   });
 
@@ -959,6 +960,38 @@ describe('installed and offline', () => {
         getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '2');
     } finally {
       await context.close();
+      await site.stop();
+    }
+  });
+  test('a page playing the kit when a new version comes is told, not reloaded', async () => {
+    const site = await serveCopy('busy');
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await page.waitForSelector('body[data-ready="true"]');
+      await controlled(page);
+      const [sound] = someSounds('busy');
+      await choose(page, sound.key, sound.file);
+      await page.click('#audition-play');
+      await page.waitForSelector('body[data-audition-playing="true"]');
+      await page.evaluate(() => { window.sameLoad = true; });
+
+      fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 3; }\n');
+      execFileSync(STAMP, [site.dir]);
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await statusMatches(page, /A new version of the page is ready: reload the page to use it/);
+      assert.equal(await page.evaluate(() => window.sameLoad), true);
+      assert.equal(await page.locator('body[data-audition-playing="true"]').count(), 1);
+
+      await page.click('#audition-stop');
+      await reload(page);
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '3');
+      assert.deepEqual(await filledKeys(page), [sound.key]);
+    } finally {
+      await context.close();
+      await site.stop();
     }
   });
 });
