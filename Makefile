@@ -125,7 +125,7 @@ web:
 	{ printf '%s\n' '<!doctype html>' '<html lang="en"><head><meta charset="utf-8">' \
 	    '<meta name="viewport" content="width=device-width, initial-scale=1">' \
 	    '<title>Brevik User Manual</title><link rel="stylesheet" href="manual.css"></head><body>' \
-	    '<a class="back" href="./">Back to the page</a><main>' \
+	    '<nav><a class="back" href="./">Back to the page</a></nav><main>' \
 	    '<p class="note">The manual of the desktop program. The web page has the same 24 slots' \
 	    'and builds, opens and joins the same images.</p>'; \
 	  cmark-gfm -e table docs/manual.md; printf '%s\n' '</main></body></html>'; } > $(WEB_SITE)/manual.html

@@ -1025,15 +1025,19 @@ async function fill(page, sounds) {
 }
 
 describe('usable by keyboard, on a phone and with assistive technology', () => {
-  test('axe finds nothing serious on an empty and on a filled page, wide and narrow', async () => {
+  test('axe finds nothing serious on an empty and a filled page and the manual, wide and narrow', async () => {
     const axe = fs.readFileSync(AXE, 'utf8');
     for (const viewport of [LAPTOP, PHONE]) {
       const { context, page, problems } = await openAt(viewport);
       try {
         await page.goto(baseUrl);
         await page.waitForSelector('body[data-ready="true"]');
-        for (const state of ['empty', 'filled']) {
+        for (const state of ['empty', 'filled', 'the manual']) {
           if (state === 'filled') await fill(page, someSounds(`axe${viewport.width}`));
+          if (state === 'the manual') {
+            await Promise.all([page.waitForURL(/manual\.html$/), page.click('a[href="manual.html"] >> nth=0')]);
+            assert.match(await page.locator('h1').textContent(), /Brevik User Manual/);
+          }
           await page.evaluate(axe);
           const violations = await page.evaluate(async () => (await window.axe.run()).violations
             .filter((v) => v.impact === 'serious' || v.impact === 'critical')
