@@ -884,6 +884,12 @@ describe('installed and offline', () => {
       }
       assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
       assert.ok(manifest.icons.some((i) => i.sizes === '192x192'));
+      // Chromium's own judgement: nothing of the page's stands in the way of installing it
+      // (the tests' browser profiles are incognito ones, which install nothing).
+      const cdp = await context.newCDPSession(page);
+      await controlled(page);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
     } finally {
       await context.close();
     }
