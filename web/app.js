@@ -456,6 +456,13 @@ async function undoBalance() {
 
 // ---- The image jobs ----
 
+// The image's name, kept in this browser as the slots it names are.
+const IMAGE_NAME = 'brevik-image-name';
+
+function keepImageName() {
+  try { localStorage.setItem(IMAGE_NAME, $('#image-name').value); } catch { /* kept for now only */ }
+}
+
 // The image file's name as the field gives it, without what no file name may hold.
 function imageFileName() {
   const name = $('#image-name').value.trim().replace(/\.bin$/i, '')
@@ -510,6 +517,7 @@ async function openImage(file) {
   }
   // The image built from these slots is offered under the name of the one opened.
   $('#image-name').value = file.name.replace(/\.[^.]*$/, '') + (bank ? `-bank${bank}` : '');
+  keepImageName();
   const odd = approximated.reduce((a, b) => a + b, 0);
   say(`Opened ${source}: ${sounds.filter(Boolean).length} slots hold a sound.` +
       (odd ? ` ${numberText(odd)} words the encoder never writes were taken as its nearest word.` : ''));
@@ -610,6 +618,11 @@ async function start() {
   // The controls that need the encoder, disabled until now.
   for (const id of ['image-name', 'open-image', 'show-join', 'clear-all', 'audition-clear',
     'audition-open', 'audition-save']) $(`#${id}`).disabled = false;
+  try {
+    const name = localStorage.getItem(IMAGE_NAME);
+    if (name !== null) $('#image-name').value = name;
+  } catch { /* the name the page starts with */ }
+  $('#image-name').addEventListener('input', keepImageName);
   updateButtons();
 
   $('#build-image').addEventListener('click', () => job(buildImage));

@@ -1193,6 +1193,12 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
       const { name, bytes } = await downloadFrom(page, '#build-image');
       assert.equal(name, 'drums-2026.bin');
       assert.ok(bytes.equals(fs.readFileSync(image)));
+      // The name comes back with the slots, as typed last.
+      await reload(page);
+      assert.equal(await page.locator('#image-name').inputValue(), 'drums-2026');
+      await page.locator('#image-name').fill('second take');
+      await reload(page);
+      assert.equal((await downloadFrom(page, '#build-image')).name, 'second take.bin');
     } finally {
       await context.close();
     }
