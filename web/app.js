@@ -73,6 +73,7 @@ async function job(work, report = say) {
 function updateButtons() {
   // Nothing to build before a slot holds a sound.
   $('#build-image').disabled = !page.core || !page.sounds.some(Boolean);
+  $('#build-help').textContent = $('#build-image').disabled ? 'Fill a slot first.' : '';
   $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
   $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
@@ -581,7 +582,7 @@ function enterOpensPickers() {
 }
 
 async function start() {
-  keepOffline({ idle: () => !page.busy && !page.audition?.playing, say });
+  keepOffline({ idle: () => !page.busy && !page.audition?.playing });
   enterOpensPickers();
   try {
     page.core = await Core.load();

@@ -969,7 +969,7 @@ describe('installed and offline', () => {
       await site.stop();
     }
   });
-  test('a page playing the kit when a new version comes is told, not reloaded', async () => {
+  test('a page playing the kit when a new version comes offers the reload, and keeps playing', async () => {
     const site = await serveCopy('busy');
     const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
     try {
@@ -986,12 +986,16 @@ describe('installed and offline', () => {
       fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 3; }\n');
       execFileSync(STAMP, [site.dir]);
       await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
-      await statusMatches(page, /A new version of the page is ready: reload the page to use it/);
+      await page.waitForSelector('#update-news:not([hidden])');
+      assert.match(await page.locator('#update-news').innerText(), /A new version of the page is ready/);
       assert.equal(await page.evaluate(() => window.sameLoad), true);
       assert.equal(await page.locator('body[data-audition-playing="true"]').count(), 1);
 
       await page.click('#audition-stop');
-      await reload(page);
+      await page.click('#update-reload');
+      await statusMatches(page, /^Updated to the new version of the page\./);
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.ok(await page.locator('#update-news').isHidden());
       assert.equal(await page.evaluate(() =>
         getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '3');
       assert.deepEqual(await filledKeys(page), [sound.key]);
