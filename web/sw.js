@@ -35,8 +35,3 @@ self.addEventListener('fetch', (event) => {
     return kept ?? fetch(request);
   })());
 });
-
-// The page asks which version serves it.
-self.addEventListener('message', (event) => {
-  if (event.data === 'version') event.source?.postMessage({ version: VERSION });
-});
