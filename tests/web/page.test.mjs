@@ -945,6 +945,14 @@ describe('installed and offline', () => {
       const stamped = fs.readFileSync(worker, 'utf8');
       execFileSync(STAMP, [site.dir]);
       assert.equal(fs.readFileSync(worker, 'utf8'), stamped);
+      // The service worker's own code is part of the version.
+      const versionOf = (text) => text.match(/^const VERSION = '(\w+)';$/m)[1];
+      const changedWorker = path.join(work, 'site-worker-changed');
+      fs.cpSync(site.dir, changedWorker, { recursive: true });
+      fs.appendFileSync(path.join(changedWorker, 'sw.js'), '// changed\n');
+      execFileSync(STAMP, [changedWorker]);
+      assert.notEqual(versionOf(fs.readFileSync(path.join(changedWorker, 'sw.js'), 'utf8')),
+        versionOf(stamped));
 
       // One file changed, stamped as make web stamps it, is a new version.
       fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 2; }\n');
