@@ -113,14 +113,30 @@ linux-cli: deps
 	cmake --build $(LINUX_CLI_DIR) -j $(JOBS) --target brevik-cli
 
 # The web page: the core compiled to WebAssembly with Debian's emscripten, and the static site
-# in $(WEB_SITE) (relative URLs only: any static host serves it).
+# in $(WEB_SITE) (relative URLs only: any static host serves it), with the manual as a page,
+# the icons painted from the SVG by Chromium, and the service worker that keeps it all offline.
 web:
 	@scripts/install-deps web
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DBREVIK_BUILD_GUI=OFF -DBREVIK_BUILD_TESTS=OFF
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS) --target brevik_web
 	rm -rf $(WEB_SITE) && mkdir -p $(WEB_SITE)
-	cp web/*.html web/*.js web/*.css $(WEB_DIR)/src/web/brevik.js $(WEB_DIR)/src/web/brevik.wasm $(WEB_SITE)/
+	cp web/*.html web/*.js web/*.css web/*.svg web/*.webmanifest $(WEB_DIR)/src/web/brevik.js \
+	  $(WEB_DIR)/src/web/brevik.wasm $(WEB_SITE)/
+	{ printf '%s\n' '<!doctype html>' '<html lang="en"><head><meta charset="utf-8">' \
+	    '<meta name="viewport" content="width=device-width, initial-scale=1">' \
+	    '<title>Brevik User Manual</title><link rel="stylesheet" href="manual.css"></head><body>' \
+	    '<nav><a class="back" href="./">Back to the page</a></nav><main>' \
+	    '<p class="note">The manual of the desktop program. The web page has the same 24 slots' \
+	    'and builds, opens and joins the same images.</p>'; \
+	  cmark-gfm -e table docs/manual.md; printf '%s\n' '</main></body></html>'; } > $(WEB_SITE)/manual.html
+	for size in 192 512; do \
+	  chromium --headless=new --no-sandbox --disable-gpu --hide-scrollbars \
+	    --default-background-color=00000000 --window-size=$$size,$$size \
+	    --screenshot=$(CURDIR)/$(WEB_SITE)/icon-$$size.png file://$(CURDIR)/web/icon.svg 2>/dev/null; \
+	  test -s $(WEB_SITE)/icon-$$size.png; \
+	done
+	scripts/stamp-site $(WEB_SITE)
 
 web-run: web
 	@echo "Brevik in the browser: http://127.0.0.1:$(WEB_PORT)/"

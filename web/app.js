@@ -5,6 +5,7 @@ import { Core } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
 import { SLOT_RATE, decodeForSlot, playWav, soundLength } from './sound.js';
+import { keepOffline, updatedJustNow } from './offline.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
@@ -96,7 +97,9 @@ function addFiles(index, files) {
 }
 
 function updateButtons() {
-  $('#build-image').disabled = !page.core;
+  // Nothing to build before a slot holds a sound.
+  $('#build-image').disabled = !page.core || !page.sounds.some(Boolean);
+  $('#build-help').textContent = $('#build-image').disabled ? 'Fill a slot first.' : '';
   $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
   $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
@@ -187,9 +190,17 @@ function showSlot(index) {
   row.classList.toggle('over', problems);
   const peak = report.silent ? 'silent' : `peak ${report.peakDbfs.toFixed(1)} dBFS`;
   const balanced = page.balance && slot.key in page.balance.originals ? ', balanced' : '';
-  marks.textContent = report.marks.length ? `⚠ ${report.marks.join(', ')}` : peak + balanced;
-  marks.title = report.notes.join('\n');
+  const room = secondsText(slot.capacityBytes / 2 / SLOT_RATE);
+  // What each mark means for the image, said where it shows rather than asked.
+  const told = report.marks.map((mark) => (mark === 'longer than the slot'
+    ? `longer than the slot: cut off at ${room}` : mark));
+  const cut = CUT_TO_FIT.test(sound.name) ? `, cut to the slot's ${room} with a fade` : '';
+  marks.textContent = told.length ? `⚠ ${told.join(', ')}` : peak + cut + balanced;
+  marks.title = report.notes.filter((note) => !note.endsWith('?')).join('\n');
 }
+
+// The name a sound converted with Fit to the slot carries when the fit cut it.
+const CUT_TO_FIT = /\(converted[^)]*, cut to fit\)/;
 
 // The pitch change the options ask for: { semitones, factor }. A change out of range, or a
 // field that holds no number, throws the message the user is shown.
@@ -311,7 +322,9 @@ async function soundForSlot(index, file, pitch, normalise, start = headOf(index,
   const options = { ...normalise, fit: $('#opt-fit').checked };
   const how = pitch.semitones === 0 ? 'converted'
     : `converted, ${pitch.semitones > 0 ? '+' : ''}${pitch.semitones} semitones`;
-  return { name: `${file.name} (${how})`, bytes: core.prepare(decoded.mono, options, index) };
+  const cut = options.fit && decoded.mono.length > core.slots[index].capacityBytes / 2
+    ? ', cut to fit' : '';
+  return { name: `${file.name} (${how}${cut})`, bytes: core.prepare(decoded.mono, options, index) };
 }
 
 // A change of the slots kept in the browser; when the browser refuses it (no room left, say),
@@ -410,7 +423,11 @@ async function fillSlots(first, files) {
 }
 
 async function clearSlot(index) {
+  // Clear is disabled with the slot empty: the keyboard stays in the row, on Choose….
+  const row = page.rows[index];
+  const inRow = row.contains(document.activeElement);
   await setSlot(index, null, `Clearing ${page.core.slots[index].caption}`);
+  if (inRow) $('input[type=file]', row).focus();
   say(`${page.core.slots[index].caption} is empty.`);
 }
 
@@ -566,15 +583,30 @@ async function undoBalance() {
 
 // ---- The image jobs ----
 
+// The image's name, kept in this browser as the slots it names are.
+const IMAGE_NAME = 'brevik-image-name';
+
+function keepImageName() {
+  try { localStorage.setItem(IMAGE_NAME, $('#image-name').value); } catch { /* kept for now only */ }
+}
+
+// The image file's name as the field gives it, without what no file name may hold.
+function imageFileName() {
+  const name = $('#image-name').value.trim().replace(/\.bin$/i, '')
+    .replace(/[\\/:*?"<>|\x00-\x1f]/g, '_');
+  return `${name || 'brevik'}.bin`;
+}
+
 async function buildImage() {
   const started = performance.now();
   const { image, failed } = page.core.build(soundBytes());
-  download(image, 'brevik.bin');
+  const fileName = imageFileName();
+  download(image, fileName);
   const ms = Math.round(performance.now() - started);
   const missing = failed.map((i) => page.core.slots[i].caption);
   const filled = page.sounds.filter(Boolean).length;
   say(`EPROM image built (27C400, ${numberText(image.length)} bytes, ${filled} of 24 slots) ` +
-      `in ${ms} ms: brevik.bin.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
+      `in ${ms} ms: ${fileName}.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
       missing.length > 0);
 }
 
@@ -633,6 +665,9 @@ async function openImage(file) {
     notes.push(`The header differs from Brevik's in ${numberText(foreignHeaderWords)} ` +
       `word${foreignHeaderWords === 1 ? '' : 's'}; a rebuilt image has Brevik's silent header.`);
   }
+  // The image built from these slots is offered under the name of the one opened.
+  $('#image-name').value = file.name.replace(/\.[^.]*$/, '') + (bank ? `-bank${bank}` : '');
+  keepImageName();
   say([`Opened ${source}: ${opened.filter(Boolean).length} slots hold a sound.`, ...notes].join(' '),
     notes.length > 0);
 }
@@ -730,7 +765,18 @@ async function keptBalance() {
   return { ...balance, originals, slots: (balance.slots ?? []).filter((s) => s.key in originals) };
 }
 
+// Files picked by Enter too, not only by Space or a click.
+function enterOpensPickers() {
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter' || !e.target.matches?.('input[type=file]') || e.target.disabled) return;
+    e.preventDefault();
+    e.target.click();
+  });
+}
+
 async function start() {
+  keepOffline({ idle: () => !page.busy && !page.audition?.playing });
+  enterOpensPickers();
   try {
     page.core = await Core.load();
   } catch (e) {
@@ -776,6 +822,14 @@ async function start() {
     if (!page.busy) job(showStoredSlots);
   });
   await page.audition.start(download);
+  // The controls that need the encoder, disabled until now.
+  for (const id of ['image-name', 'open-image', 'show-join', 'clear-all', 'audition-clear',
+    'audition-open', 'audition-save']) $(`#${id}`).disabled = false;
+  try {
+    const name = localStorage.getItem(IMAGE_NAME);
+    if (name !== null) $('#image-name').value = name;
+  } catch { /* the name the page starts with */ }
+  $('#image-name').addEventListener('input', keepImageName);
   updateButtons();
 
   $('#build-image').addEventListener('click', () => job(buildImage));
@@ -821,10 +875,11 @@ async function start() {
   $('#limits').textContent = `A sound is converted up to ${longest} seconds long at 31250 Hz; ` +
     `31250 Hz mono 16-bit WAV files of any length go in as they are, cut to their slot; a ` +
     `file that does not say its length (MP3, Ogg) is read up to ${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`;
-  if (unread !== null) say(`The slots kept in this browser could not be read (${unread}).`, true);
+  const news = updatedJustNow() ? 'Updated to the new version of the page. ' : '';
+  if (unread !== null) say(`${news}The slots kept in this browser could not be read (${unread}).`, true);
   else {
-    say(restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
-      : `Ready. Choose or drop a sound on a slot. ${kept}`);
+    say(news + (restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
+      : `Ready. Choose or drop a sound on a slot. ${kept}`));
   }
   document.body.dataset.ready = 'true';
 }

@@ -2,7 +2,7 @@
 // images out through the download, each compared with what the Linux brevik-cli makes of the
 // same files.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -19,7 +19,11 @@ const CHROMIUM = process.env.BREVIK_CHROMIUM ?? '/usr/bin/chromium';
 const IMAGE_BYTES = 524288;
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm' };
+  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json' };
+// What make web runs on the assembled site to name its offline cache.
+const STAMP = path.resolve(import.meta.dirname, '../../scripts/stamp-site');
+const AXE = path.resolve(import.meta.dirname, '../../node_modules/axe-core/axe.min.js');
 
 let server;
 let baseUrl;
@@ -1288,5 +1292,467 @@ describe('files and options while a sound is converted', () => {
       await choose(page, 'Cong', small);
       assert.ok((await storedSlots(page)).Cong.bytes.equals(empty));
       assert.equal(await field.getAttribute('aria-invalid'), null);
+    });
+});
+
+// ---- Installed and offline ----
+
+// A copy of the site served on a port of its own, for the tests that stop or change it.
+async function serveCopy(name) {
+  const dir = path.join(work, `site-${name}`);
+  fs.cpSync(SITE, dir, { recursive: true });
+  const own = serve(dir);
+  await new Promise((resolve) => own.listen(0, '127.0.0.1', resolve));
+  return {
+    dir,
+    url: `http://127.0.0.1:${own.address().port}/`,
+    stop: () => new Promise((resolve) => {
+      own.close(resolve);
+      own.closeAllConnections();
+    }),
+  };
+}
+
+// Waits for the status line to match, across the reloads the page may make meanwhile.
+async function statusMatches(page, pattern, ms = 30000) {
+  const until = Date.now() + ms;
+  let text = '';
+  while (Date.now() < until) {
+    try {
+      text = await page.locator('#status').textContent({ timeout: 1000 });
+      if (pattern.test(text)) return text;
+    } catch { /* between two pages */ }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`the status line says "${text}", not ${pattern}`);
+}
+
+async function controlled(page) {
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+}
+
+describe('installed and offline', () => {
+  test('the manifest names the page, its colours and icons, and opens it as an app', async () => {
+    const { context, page } = await openPage();
+    try {
+      const href = await page.locator('link[rel=manifest]').getAttribute('href');
+      const manifest = await page.evaluate(async (h) => (await fetch(h)).json(), href);
+      assert.match(manifest.name, /Brevik/);
+      assert.equal(manifest.display, 'standalone');
+      assert.equal(new URL(manifest.start_url, new URL(href, baseUrl)).href, baseUrl);
+      assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+      assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
+      for (const icon of manifest.icons) {
+        const file = path.join(SITE, icon.src);
+        assert.ok(fs.existsSync(file), `${icon.src} is not in the site`);
+        if (icon.type === 'image/png') {
+          // The PNG's own width and height, from its header, are the sizes the manifest gives.
+          const png = fs.readFileSync(file);
+          assert.equal(png.toString('latin1', 1, 4), 'PNG', icon.src);
+          assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, icon.sizes, icon.src);
+        }
+      }
+      assert.ok(manifest.icons.some((i) => i.sizes === '512x512'));
+      assert.ok(manifest.icons.some((i) => i.sizes === '192x192'));
+      // Chromium's own judgement: nothing of the page's stands in the way of installing it
+      // (the tests' browser profiles are incognito ones, which install nothing).
+      const cdp = await context.newCDPSession(page);
+      await controlled(page);
+      const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('after one visit the page loads and builds with its server gone', async () => {
+    const site = await serveCopy('offline');
+    const sounds = { BD1: 3000, SD2: 20000, HHCL: 2500, Crs1: 30000 };
+    const files = {};
+    let seed = 60;
+    for (const [key, frames] of Object.entries(sounds)) {
+      files[key] = writeFixture(`offline-${key}.wav`,
+        makeWav({ rate: 31250, channels: [drum(frames, seed++)] }));
+    }
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(e.message));
+      await page.goto(site.url);
+      await page.waitForSelector('body[data-ready="true"]');
+      await controlled(page);
+      await site.stop();
+      await assert.rejects(fetch(site.url), 'the server still answers');
+
+      await reload(page);
+      for (const [key, file] of Object.entries(files)) await choose(page, key, file);
+      const { bytes } = await downloadFrom(page, '#build-image');
+      assert.ok(bytes.equals(cliBuild(CLI, work, files, 'offline')), 'the page and brevik-cli differ');
+      // The manual too.
+      await page.goto(`${site.url}manual.html`);
+      assert.match(await page.locator('h1').first().textContent(), /Brevik User Manual/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+      await site.stop();
+    }
+  });
+
+  test('a new version of the site replaces the kept one on the next visit, and says so', async () => {
+    const site = await serveCopy('update');
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await page.waitForSelector('body[data-ready="true"]');
+      await controlled(page);
+      const [first] = await page.evaluate(() => caches.keys());
+      assert.doesNotMatch(await page.locator('#status').textContent(), /Updated/);
+
+      // The same files stamped again are the same version: nothing to replace.
+      const worker = path.join(site.dir, 'sw.js');
+      const stamped = fs.readFileSync(worker, 'utf8');
+      execFileSync(STAMP, [site.dir]);
+      assert.equal(fs.readFileSync(worker, 'utf8'), stamped);
+      // The service worker's own code is part of the version.
+      const versionOf = (text) => text.match(/^const VERSION = '(\w+)';$/m)[1];
+      const changedWorker = path.join(work, 'site-worker-changed');
+      fs.cpSync(site.dir, changedWorker, { recursive: true });
+      fs.appendFileSync(path.join(changedWorker, 'sw.js'), '// changed\n');
+      execFileSync(STAMP, [changedWorker]);
+      assert.notEqual(versionOf(fs.readFileSync(path.join(changedWorker, 'sw.js'), 'utf8')),
+        versionOf(stamped));
+
+      // One file changed, stamped as make web stamps it, is a new version.
+      fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 2; }\n');
+      execFileSync(STAMP, [site.dir]);
+      await page.reload();
+      await statusMatches(page, /^Updated to the new version of the page\./);
+      await page.waitForSelector('body[data-ready="true"]');
+      const caches = await page.evaluate(() => caches.keys());
+      assert.equal(caches.length, 1, `caches: ${caches}`);
+      assert.notEqual(caches[0], first);
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '2');
+
+      // Said once: the visit after it is an ordinary one, and served without the server.
+      await site.stop();
+      await reload(page);
+      assert.match(await page.locator('#status').textContent(), /^Ready\./);
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '2');
+    } finally {
+      await context.close();
+      await site.stop();
+    }
+  });
+  test('a page playing the kit when a new version comes offers the reload, and keeps playing', async () => {
+    const site = await serveCopy('busy');
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    try {
+      const page = await context.newPage();
+      await page.goto(site.url);
+      await page.waitForSelector('body[data-ready="true"]');
+      await controlled(page);
+      const [sound] = someSounds('busy');
+      await choose(page, sound.key, sound.file);
+      await page.click('#audition-play');
+      await page.waitForSelector('body[data-audition-playing="true"]');
+      await page.evaluate(() => { window.sameLoad = true; });
+
+      fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 3; }\n');
+      execFileSync(STAMP, [site.dir]);
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.waitForSelector('#update-news:not([hidden])');
+      assert.match(await page.locator('#update-news').innerText(), /A new version of the page is ready/);
+      assert.equal(await page.evaluate(() => window.sameLoad), true);
+      assert.equal(await page.locator('body[data-audition-playing="true"]').count(), 1);
+
+      await page.click('#audition-stop');
+      await page.click('#update-reload');
+      await statusMatches(page, /^Updated to the new version of the page\./);
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.ok(await page.locator('#update-news').isHidden());
+      assert.equal(await page.evaluate(() =>
+        getComputedStyle(document.body).getPropertyValue('--site-version').trim()), '3');
+      assert.deepEqual(await filledKeys(page), [sound.key]);
+    } finally {
+      await context.close();
+      await site.stop();
+    }
+  });
+});
+
+// ---- Keyboard, small screens and accessibility ----
+
+async function openAt(viewport, options = {}) {
+  const context = await browser.newContext({ viewport, ...options });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('dialog', (d) => d.accept());
+  return { context, page, problems };
+}
+
+const PHONE = { width: 390, height: 844 };
+const LAPTOP = { width: 1366, height: 768 };
+
+// Sounds for a few slots, one with a long name.
+function someSounds(prefix) {
+  const long = `${prefix}-a-very-long-file-name-from-a-sample-pack-kick-drum-07.wav`;
+  return [['BD1', long, 3000], ['SD1', `${prefix}-snare.wav`, 9000],
+    ['SD2', `${prefix}-too-long.wav`, 20000], ['HHCL', `${prefix}-hat.wav`, 2000],
+    ['Crs1', `${prefix}-crash.wav`, 30000]].map(([key, name, frames], i) => ({
+    key, name, file: writeFixture(name, makeWav({ rate: 31250, channels: [drum(frames, 80 + i)] })),
+  }));
+}
+
+async function fill(page, sounds) {
+  for (const s of sounds) await choose(page, s.key, s.file);
+}
+
+describe('usable by keyboard, on a phone and with assistive technology', () => {
+  test('axe finds nothing serious on an empty and a filled page and the manual, wide and narrow', async () => {
+    const axe = fs.readFileSync(AXE, 'utf8');
+    for (const viewport of [LAPTOP, PHONE]) {
+      const { context, page, problems } = await openAt(viewport);
+      try {
+        await page.goto(baseUrl);
+        await page.waitForSelector('body[data-ready="true"]');
+        for (const state of ['empty', 'filled', 'the manual']) {
+          if (state === 'filled') await fill(page, someSounds(`axe${viewport.width}`));
+          if (state === 'the manual') {
+            await Promise.all([page.waitForURL(/manual\.html$/), page.click('a[href="manual.html"] >> nth=0')]);
+            assert.match(await page.locator('h1').textContent(), /Brevik User Manual/);
+          }
+          await page.evaluate(axe);
+          const violations = await page.evaluate(async () => (await window.axe.run()).violations
+            .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+            .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).slice(0, 5).join(', ')}`));
+          assert.deepEqual(violations, [], `${viewport.width} px, ${state}`);
+        }
+        assert.deepEqual(problems, []);
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
+  test('nothing can be pressed before the encoder has loaded, Build not before a sound', async () => {
+    // The encoder held back (and no service worker to answer for the network).
+    const { context, page } = await openAt(LAPTOP, { serviceWorkers: 'block' });
+    try {
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      await page.route('**/brevik.wasm', async (route) => { await held; await route.continue(); });
+      await page.goto(baseUrl, { waitUntil: 'domcontentloaded' });
+      const controls = ['#build-image', '#image-name', '#open-image', '#show-join', '#clear-all',
+        '#balance', '#undo-balance', '#audition-play', '#audition-stop', '#audition-clear',
+        '#audition-open', '#audition-save', '#audition-download'];
+      for (const c of controls) assert.ok(await page.locator(c).isDisabled(), `${c} before the encoder`);
+      assert.match(await page.locator('#status').textContent(), /Loading the encoder/);
+      release();
+      await page.waitForSelector('body[data-ready="true"]');
+      const usable = controls.filter((c) => !['#build-image', '#undo-balance', '#audition-stop'].includes(c));
+      for (const c of usable) assert.ok(await page.locator(c).isEnabled(), `${c} with the encoder`);
+
+      // Build waits for a sound, and waits again when the last one is cleared.
+      assert.ok(await page.locator('#build-image').isDisabled());
+      const [sound] = someSounds('build');
+      await choose(page, sound.key, sound.file);
+      assert.ok(await page.locator('#build-image').isEnabled());
+      await row(page, sound.key).locator('.clear').click();
+      await idle(page);
+      assert.ok(await page.locator('#build-image').isDisabled());
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('Enter opens a file picker as Space does', async () => {
+    const { context, page } = await openAt(LAPTOP);
+    try {
+      await page.goto(baseUrl);
+      await page.waitForSelector('body[data-ready="true"]');
+      await page.click('#show-join');
+      // Choosers caught from now on, before the first key.
+      page.on('filechooser', () => {});
+      const pickers = ['#open-image', '[data-slot="BD1"] input[type=file]',
+        '[data-slot="Chna"] input[type=file]', '#audition-open', '#join-bank-1'];
+      for (const picker of pickers) {
+        for (const key of ['Enter', 'Space']) {
+          await page.locator(picker).focus();
+          const [chooser] = await Promise.all([
+            page.waitForEvent('filechooser', { timeout: 5000 })
+              .catch(() => { throw new Error(`${key} on ${picker} opened no file chooser`); }),
+            page.keyboard.press(key)]);
+          assert.equal(await chooser.element().evaluate((e) => e.matches(':focus')), true, `${picker} ${key}`);
+        }
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('every control shows the focus ring when Tab reaches it', async () => {
+    const { context, page } = await openAt(LAPTOP);
+    try {
+      await page.goto(baseUrl);
+      await page.waitForSelector('body[data-ready="true"]');
+      await fill(page, someSounds('ring').slice(0, 2));
+      await page.locator('body').focus();
+      const seen = new Set();
+      for (;;) {
+        await page.keyboard.press('Tab');
+        const focused = await page.evaluate(() => {
+          const e = document.activeElement;
+          // A hidden file input is shown by the button its label makes.
+          const shown = e.matches('input[type=file].visually-hidden') ? e.closest('.button') : e;
+          const style = getComputedStyle(shown);
+          const box = shown.getBoundingClientRect();
+          return { name: e.id || e.getAttribute('aria-label') || e.textContent.trim().slice(0, 30),
+            grid: Boolean(e.closest('#audition-grid')), ring: style.outlineStyle !== 'none' &&
+              parseFloat(style.outlineWidth) >= 2, visible: box.width > 0 && box.height > 0 };
+        });
+        assert.ok(!seen.has(focused.name), `Tab came back to ${focused.name}`);
+        seen.add(focused.name);
+        assert.ok(focused.ring && focused.visible, `no focus ring on ${focused.name}`);
+        if (focused.grid) break;
+      }
+      assert.ok(seen.has('open-image') && seen.has('Choose the sound for Bass Drum 1') &&
+        seen.has('Clear Snare Drum 1'), [...seen].join(', '));
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('clearing a slot from the keyboard keeps the focus in its row', async () => {
+    const { context, page } = await openAt(LAPTOP);
+    try {
+      await page.goto(baseUrl);
+      await page.waitForSelector('body[data-ready="true"]');
+      await fill(page, someSounds('clear').slice(0, 2));
+      for (const [key, press] of [['SD1', 'Enter'], ['BD1', 'Space']]) {
+        await row(page, key).locator('.clear').focus();
+        await page.keyboard.press(press);
+        await idle(page);
+        assert.ok(!(await filledKeys(page)).includes(key));
+        const where = await page.evaluate(() => ({
+          slot: document.activeElement.closest('[data-slot]')?.dataset.slot ?? null,
+          choose: document.activeElement.matches('input[type=file]') }));
+        assert.deepEqual(where, { slot: key, choose: true }, `${key} by ${press}`);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('the image is named as the user chose: the field, or the image opened', async () => {
+    const { context, page } = await openAt(LAPTOP);
+    try {
+      await page.goto(baseUrl);
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.equal(await page.locator('#image-name').getAttribute('aria-describedby'), 'image-name-help');
+      await fill(page, someSounds('name').slice(1, 2));
+      const cases = [
+        { typed: 'my kit', file: 'my kit.bin' },
+        { typed: 'rock-kit.BIN', file: 'rock-kit.bin' },
+        { typed: 'a/b:c', file: 'a_b_c.bin' },
+        { typed: '  ', file: 'brevik.bin' },
+      ];
+      for (const c of cases) {
+        await page.locator('#image-name').fill(c.typed);
+        const { name } = await downloadFrom(page, '#build-image');
+        assert.equal(name, c.file, JSON.stringify(c.typed));
+        assert.ok((await page.locator('#status').textContent()).includes(c.file));
+      }
+      const image = writeFixture('drums-2026.bin', cliBuild(CLI, work,
+        { BD1: someSounds('named')[0].file }, 'named'));
+      await page.locator('#open-image').setInputFiles(image);
+      await page.waitForFunction(() => /Opened/.test(document.querySelector('#status').textContent));
+      assert.equal(await page.locator('#image-name').inputValue(), 'drums-2026');
+      const { name, bytes } = await downloadFrom(page, '#build-image');
+      assert.equal(name, 'drums-2026.bin');
+      assert.ok(bytes.equals(fs.readFileSync(image)));
+      // The name comes back with the slots, as typed last.
+      await reload(page);
+      assert.equal(await page.locator('#image-name').inputValue(), 'drums-2026');
+      await page.locator('#image-name').fill('second take');
+      await reload(page);
+      assert.equal((await downloadFrom(page, '#build-image')).name, 'second take.bin');
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('marks say what happens to a sound longer than its slot, and a sound cut to fit is marked', async () => {
+    const { context, page } = await openAt(LAPTOP);
+    try {
+      await page.goto(baseUrl);
+      await page.waitForSelector('body[data-ready="true"]');
+      // Snare Drum 2 holds 32,768 bytes: 0.52 s at 31250 Hz.
+      const cases = [
+        { rate: 31250, frames: 20000, fit: true, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
+        { rate: 44100, frames: 30000, fit: true, marks: /^peak -?\d+\.\d dBFS, cut to the slot's 0\.52 s with a fade$/, cut: true },
+        { rate: 44100, frames: 30000, fit: false, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
+        { rate: 44100, frames: 20000, fit: true, marks: /^peak -?\d+\.\d dBFS$/, cut: false },
+      ];
+      for (const [n, c] of cases.entries()) {
+        await page.locator('#opt-fit').setChecked(c.fit);
+        await choose(page, 'SD2', writeFixture(`marks-${n}.wav`,
+          makeWav({ rate: c.rate, channels: [drum(c.frames, 90 + n)] })));
+        const what = `${c.rate} Hz, ${c.frames} frames, fit ${c.fit}`;
+        const marks = row(page, 'SD2').locator('.marks');
+        assert.match(await marks.textContent(), c.marks, what);
+        assert.doesNotMatch(await marks.getAttribute('title') ?? '', /\?/, what);
+        assert.equal(/cut to fit\)$/.test(await row(page, 'SD2').locator('.file').textContent()), c.cut, what);
+      }
+      // The cut is still told after a reload.
+      await page.locator('#opt-fit').setChecked(true);
+      await choose(page, 'SD2', writeFixture('marks-again.wav',
+        makeWav({ rate: 44100, channels: [drum(30000, 99)] })));
+      await reload(page);
+      assert.match(await row(page, 'SD2').locator('.marks').textContent(), /cut to the slot's 0\.52 s/);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('whole sound names, buttons of 24 px at least, the drop hint and the manual, wide and narrow',
+    async () => {
+      for (const viewport of [LAPTOP, PHONE]) {
+        const { context, page } = await openAt(viewport);
+        try {
+          await page.goto(baseUrl);
+          await page.waitForSelector('body[data-ready="true"]');
+          const hint = page.locator('.hint');
+          assert.match(await hint.textContent(), /Drop sound files on a slot/);
+          assert.ok((await hint.boundingBox()).y < (await row(page, 'BD1').boundingBox()).y);
+          assert.ok(await hint.isVisible());
+          const sounds = someSounds(`look${viewport.width}`);
+          await fill(page, sounds);
+          for (const s of sounds) {
+            const file = row(page, s.key).locator('.file');
+            assert.equal(await file.textContent(), s.name);
+            const clipped = await file.evaluate((e) => e.scrollWidth > e.clientWidth ||
+              e.scrollHeight > e.clientHeight || getComputedStyle(e).textOverflow === 'ellipsis');
+            assert.equal(clipped, false, `${viewport.width} px: ${s.name} is cut`);
+          }
+          const small = await page.locator('button, .button').evaluateAll((all) => all
+            .filter((b) => b.getClientRects().length && !b.closest('[hidden]'))
+            .map((b) => [b.id || b.getAttribute('aria-label') || b.textContent.trim(), b.getBoundingClientRect()])
+            .filter(([, r]) => r.height < 24 || r.width < 24).map(([name, r]) =>
+              `${name} ${Math.round(r.width)}x${Math.round(r.height)}`));
+          assert.deepEqual(small, [], `${viewport.width} px`);
+          for (const link of await page.locator('a[href="manual.html"]').all()) {
+            assert.ok(await link.isVisible());
+          }
+          const manual = await page.evaluate(async () => (await fetch('manual.html')).text());
+          assert.match(manual, /<h1>Brevik User Manual<\/h1>/);
+        } finally {
+          await context.close();
+        }
+      }
     });
 });
