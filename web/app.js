@@ -369,24 +369,23 @@ async function setSlot(index, sound, what = page.core.slots[index].caption) {
   await setSlots([{ index, sound }], what);
 }
 
+// A conversion option as its field gives it; null after saying why the field cannot be read,
+// with the keyboard on that field.
+function fieldChoice(read, field) {
+  try {
+    return read();
+  } catch (e) {
+    say(`${e.message} Nothing was read.`, true);
+    $(field).focus();
+    return null;
+  }
+}
+
 // Several files fill the slot and the ones after it, in screen order.
 async function fillSlots(first, files) {
-  let pitch;
-  try {
-    pitch = pitchChoice();
-  } catch (e) {
-    say(`${e.message} Nothing was read.`, true);
-    $('#opt-pitch').focus();
-    return;
-  }
-  let normalise;
-  try {
-    normalise = normaliseChoice();
-  } catch (e) {
-    say(`${e.message} Nothing was read.`, true);
-    $('#opt-normalize-db').focus();
-    return;
-  }
+  const pitch = fieldChoice(pitchChoice, '#opt-pitch');
+  const normalise = pitch && fieldChoice(normaliseChoice, '#opt-normalize-db');
+  if (!normalise) return;
   const count = Math.min(files.length, page.core.slots.length - first);
   const failed = [];
   const read = [];

@@ -1163,17 +1163,25 @@ test('an image with a foreign header and words the encoder never writes says bot
   }
 });
 
+// A page started in a browser whose storage throws at `method` of `prototype` (a name on
+// window), with the DOMException `message` and `name`.
+async function pageWithFailingStorage(context, prototype, method, message, name) {
+  await context.addInitScript(([p, m, text, kind]) => {
+    Object.defineProperty(window[p].prototype, m, {
+      value() { throw new DOMException(text, kind); },
+    });
+  }, [prototype, method, message, name]);
+  const page = await context.newPage();
+  await page.goto(baseUrl);
+  await page.waitForSelector('body[data-ready="true"]');
+  return page;
+}
+
 test('with storage failing to open the page starts and says the slots will not be kept', async () => {
   const context = await browser.newContext();
   try {
-    await context.addInitScript(() => {
-      Object.defineProperty(IDBFactory.prototype, 'open', {
-        value() { throw new DOMException('storage is off', 'SecurityError'); },
-      });
-    });
-    const page = await context.newPage();
-    await page.goto(baseUrl);
-    await page.waitForSelector('body[data-ready="true"]');
+    const page = await pageWithFailingStorage(context, 'IDBFactory', 'open', 'storage is off',
+      'SecurityError');
     assert.match(await page.locator('#status').textContent(), /will not be kept/);
     const file = writeFixture('no-storage.wav', makeWav({ rate: 31250, channels: [drum(3000, 61)] }));
     await choose(page, 'BD1', file);
@@ -1186,14 +1194,8 @@ test('with storage failing to open the page starts and says the slots will not b
 test('slots the browser cannot give back leave the page started and say so', async () => {
   const context = await browser.newContext();
   try {
-    await context.addInitScript(() => {
-      Object.defineProperty(IDBObjectStore.prototype, 'getAll', {
-        value() { throw new DOMException('the slots are unreadable', 'UnknownError'); },
-      });
-    });
-    const page = await context.newPage();
-    await page.goto(baseUrl);
-    await page.waitForSelector('body[data-ready="true"]');
+    const page = await pageWithFailingStorage(context, 'IDBObjectStore', 'getAll',
+      'the slots are unreadable', 'UnknownError');
     assert.match(await page.locator('#status').textContent(),
       /The slots kept in this browser could not be read \(the slots are unreadable\)/);
     assert.deepEqual(await filledKeys(page), []);

@@ -1,6 +1,5 @@
 #include "core/audio/balance.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +8,12 @@
 #include <random>
 
 #include "core/audio/loudness.h"
+#include "support/ebur128_meter.h"
 
 namespace brevik {
 namespace {
+
+using test::Ebur128MomentaryMax;
 
 using Sound = std::vector<std::int16_t>;
 
@@ -50,25 +52,6 @@ std::vector<Sound> TestKit() {
         v = (b0 + b1 + b2 + w * 0.1848) * 0.11;
     }
     return {FromFloats(sine), FromFloats(burst), FromFloats(square), FromFloats(pink)};
-}
-
-// The loudness as libebur128 itself gives it, called here directly: padded with 0.4 s of
-// silence at both ends, the highest momentary loudness read every 10 ms.
-double Ebur128MomentaryMax(const Sound& sound) {
-    ebur128_state* state = ebur128_init(1, 31250, EBUR128_MODE_M);
-    Sound padded(12500, 0);
-    padded.insert(padded.end(), sound.begin(), sound.end());
-    padded.insert(padded.end(), 12500, 0);
-    double highest = -HUGE_VAL;
-    for (std::size_t at = 0; at < padded.size(); at += 312) {
-        const std::size_t n = std::min<std::size_t>(312, padded.size() - at);
-        ebur128_add_frames_short(state, padded.data() + at, n);
-        double lufs = -HUGE_VAL;
-        ebur128_loudness_momentary(state, &lufs);
-        highest = std::max(highest, lufs);
-    }
-    ebur128_destroy(&state);
-    return highest;
 }
 
 std::int32_t Peak(const Sound& s) {

@@ -1,6 +1,5 @@
 #include "core/project/kit_balance.h"
 
-#include <ebur128.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -10,12 +9,15 @@
 #include "core/audio/sound_check.h"
 #include "core/io/atomic_file.h"
 #include "core/project/project_file.h"
+#include "support/ebur128_meter.h"
 #include "support/fixtures.h"
 #include "support/sound_writer.h"
 #include "support/temp_dir.h"
 
 namespace brevik {
 namespace {
+
+using test::Ebur128MomentaryMax;
 
 using test::ReadBytes;
 using test::TempDir;
@@ -34,23 +36,6 @@ test::WavFixture Wav(std::vector<std::int16_t> samples) {
     test::WavFixture wav;
     wav.samples = std::move(samples);
     return wav;
-}
-
-double Ebur128MomentaryMax(const std::vector<std::int16_t>& sound) {
-    ebur128_state* state = ebur128_init(1, 31250, EBUR128_MODE_M);
-    std::vector<std::int16_t> padded(12500, 0);
-    padded.insert(padded.end(), sound.begin(), sound.end());
-    padded.insert(padded.end(), 12500, 0);
-    double highest = -HUGE_VAL;
-    for (std::size_t at = 0; at < padded.size(); at += 250) {
-        ebur128_add_frames_short(state, padded.data() + at,
-                                 std::min<std::size_t>(250, padded.size() - at));
-        double lufs = -HUGE_VAL;
-        ebur128_loudness_momentary(state, &lufs);
-        highest = std::max(highest, lufs);
-    }
-    ebur128_destroy(&state);
-    return highest;
 }
 
 // A project in `dir` with a kick and a snare at 31250 Hz, a hi-hat at 44.1 kHz stereo (to be
