@@ -1,7 +1,7 @@
 // The page: 24 slot rows as the desktop program shows them, the image jobs, and the kit
 // audition under the slots (audition.js). The core does the checks, the encoding, the
 // building, the joining, the extracting and the rendering.
-import { Core } from './core.js';
+import { Core, CoreThread } from './core.js';
 import { SlotStore } from './store.js';
 import { Audition } from './audition.js';
 import { SLOT_RATE, decodeForSlot, playWav, soundLength } from './sound.js';
@@ -20,6 +20,7 @@ const UNKNOWN_LENGTH_BYTES = 4 * 1024 * 1024;
 
 const page = {
   core: null,
+  thread: null,  // the core's long jobs, on a worker (CoreThread)
   store: null,
   rows: [],      // per slot in screen order: the row element
   sounds: [],    // per slot: { name, bytes } or null
@@ -34,7 +35,13 @@ const page = {
   // The kit balance that can be undone, as kept in the store: { targetLufs, slots: figures
   // per slot, originals: { KEY: { name, bytes } } }, or null.
   balance: null,
+  // The image of the slots as they are, built as soon as they change: { sounds (the bytes it
+  // was built of), built (a promise of { image, failed }) }.
+  image: null,
 };
+
+// Work running longer than this shows its progress.
+const PROGRESS_AFTER_MS = 500;
 
 function panelColour(panel) { return PANEL_COLOURS[(panel - 1) % 3]; }
 
@@ -58,6 +65,29 @@ function download(bytes, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// How long the user waited for a job, in the browser's performance timeline (DevTools shows it).
+function timed(name, since) {
+  performance.measure(name, { start: since, end: performance.now() });
+}
+
+// A job's work in pieces of about 20 ms: awaiting `pace()` before each piece lets the browser
+// answer clicks and keys and paint, once the pieces before have run that long.
+function pacer(budgetMs = 20) {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < budgetMs) return;
+    await (globalThis.scheduler?.yield?.() ?? new Promise((resolve) => setTimeout(resolve)));
+    since = performance.now();
+  };
+}
+
+// How far the job running is: `done` of `total` steps (the bar shows once the job has run
+// for half a second; until this is called it shows only that the page is working).
+function progress(done, total) {
+  $('#progress').max = total;
+  $('#progress').value = done;
+}
+
 function numberText(n) { return n.toLocaleString('en-US'); }
 
 function sayKit(text, problem = false) { say(text, problem, $('#audition-status')); }
@@ -68,29 +98,35 @@ async function job(work, report = say) {
   if (page.busy) return;
   page.busy = true;
   document.body.setAttribute('aria-busy', 'true');
+  const showProgress = setTimeout(() => { $('#progress').hidden = false; }, PROGRESS_AFTER_MS);
   try {
     await work();
   } catch (e) {
     console.error(e);
     report(e.message || String(e), true);
   } finally {
+    clearTimeout(showProgress);
+    $('#progress').hidden = true;
+    $('#progress').removeAttribute('value');
     page.busy = false;
     document.body.removeAttribute('aria-busy');
     updateButtons();
   }
+  imageOfSlots();
   if (page.othersChanged) await job(showStoredSlots);
   const next = page.waiting.shift();
-  if (next) await job(() => fillSlots(next.index, next.files));
+  if (next) await job(() => fillSlots(next.index, next.files, next.chosenAt));
 }
 
-// Files chosen or dropped on a slot: read now, or after the job running, as told.
-function addFiles(index, files) {
+// Files chosen or dropped on a slot (at the page's time `chosenAt`): read now, or after the
+// job running, as told.
+function addFiles(index, files, chosenAt = performance.now()) {
   if (!files.length) return;
   if (!page.busy) {
-    job(() => fillSlots(index, files));
+    job(() => fillSlots(index, files, chosenAt));
     return;
   }
-  page.waiting.push({ index, files });
+  page.waiting.push({ index, files, chosenAt });
   const names = files.map((f) => f.name).join(', ');
   say(`${names} will be read into ${page.core.slots[index].caption} as soon as the page is ` +
     'done with what it is doing.');
@@ -131,10 +167,10 @@ function buildRows() {
     $('.fill', row).setAttribute('aria-label', `${slot.caption}: share of the slot used`);
     const input = $('input[type=file]', row);
     input.setAttribute('aria-label', `Choose the sound for ${slot.caption}`);
-    input.addEventListener('change', () => {
+    input.addEventListener('change', (e) => {
       const files = [...input.files];
       input.value = '';
-      addFiles(index, files);
+      addFiles(index, files, e.timeStamp);
     });
     const play = $('.play', row);
     play.setAttribute('aria-label', `Play ${slot.caption} as the machine will play it`);
@@ -151,7 +187,7 @@ function buildRows() {
     row.addEventListener('drop', (e) => {
       e.preventDefault();
       row.classList.remove('drop-target');
-      addFiles(index, [...(e.dataTransfer?.files ?? [])]);
+      addFiles(index, [...(e.dataTransfer?.files ?? [])], e.timeStamp);
     });
     panel.append(row);
     page.rows[index] = row;
@@ -177,7 +213,7 @@ function showSlot(index) {
     marks.textContent = '';
     return;
   }
-  const report = page.core.analyze(index, sound.bytes, sound.name);
+  const report = reportOf(index, sound);
   row.classList.add('filled');
   $('.file', row).textContent = sound.name;
   $('.file', row).title = sound.name;
@@ -197,6 +233,14 @@ function showSlot(index) {
   const cut = CUT_TO_FIT.test(sound.name) ? `, cut to the slot's ${room} with a fade` : '';
   marks.textContent = told.length ? `⚠ ${told.join(', ')}` : peak + cut + balanced;
   marks.title = report.notes.filter((note) => !note.endsWith('?')).join('\n');
+}
+
+// What the core finds of a sound in a slot (fill, peak, marks), found once per sound and slot.
+function reportOf(index, sound) {
+  if (sound.report?.index !== index) {
+    sound.report = { index, ...page.core.analyze(index, sound.bytes, sound.name) };
+  }
+  return sound.report;
 }
 
 // The name a sound converted with Fit to the slot carries when the fit cut it.
@@ -295,14 +339,35 @@ async function checkLength(file, pitch) {
 
 // The start of a file, as much as a slot sound can use of it.
 function headOf(index, file) {
-  return file.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes).arrayBuffer();
+  const room = WAV_HEADER_BYTES + page.core.slots[index].capacityBytes;
+  // A file that fits is read as it is: a slice is one more blob for the browser to make.
+  return file.size <= room ? file : file.slice(0, room);
+}
+
+// The starts of files for the slots from `first` on, read in one go (each read the browser
+// starts costs the page a few milliseconds): a promise of its bytes per file. Should the one
+// read fail (a file gone since it was chosen), each is read on its own, to name the file.
+// A file's size is a question to the browser the first time too, so they are asked at `pace`.
+async function headsOf(first, files, pace) {
+  const parts = [];
+  for (const [i, file] of files.entries()) {
+    await pace();
+    parts.push(headOf(first + i, file));
+  }
+  const all = new Blob(parts).arrayBuffer();
+  let at = 0;
+  return parts.map((part) => {
+    const start = at;
+    at += part.size;
+    return all.then((bytes) => bytes.slice(start, start + part.size), () => part.arrayBuffer());
+  });
 }
 
 // Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
 // pitch stays (only the header and what the slot has room for: the rest is never played),
 // anything else decoded by the browser (at the pitch asked for) and prepared by the core. The
 // slot is untouched on failure.
-async function soundForSlot(index, file, pitch, normalise, start = headOf(index, file)) {
+async function soundForSlot(index, file, pitch, normalise, start = headOf(index, file).arrayBuffer()) {
   const core = page.core;
   const head = new Uint8Array(await start);
   if (pitch.semitones === 0 && core.isSlotSound(index, head, file.name)) {
@@ -324,7 +389,8 @@ async function soundForSlot(index, file, pitch, normalise, start = headOf(index,
     : `converted, ${pitch.semitones > 0 ? '+' : ''}${pitch.semitones} semitones`;
   const cut = options.fit && decoded.mono.length > core.slots[index].capacityBytes / 2
     ? ', cut to fit' : '';
-  return { name: `${file.name} (${how}${cut})`, bytes: core.prepare(decoded.mono, options, index) };
+  return { name: `${file.name} (${how}${cut})`,
+    bytes: await page.thread.prepare(decoded.mono, options, index) };
 }
 
 // A change of the slots kept in the browser; when the browser refuses it (no room left, say),
@@ -340,7 +406,7 @@ async function keep(change, what) {
 }
 
 // Gives slots their sounds ([{ index, sound or null }]) in one change: kept first, then shown.
-async function setSlots(entries, what) {
+async function setSlots(entries, what, pace = pacer()) {
   const keys = entries.map(({ index }) => page.core.slots[index].key);
   // A slot changed after a kit balance keeps its new sound when the balance is undone.
   const balance = withoutOriginals(keys);
@@ -350,16 +416,20 @@ async function setSlots(entries, what) {
     if (sound) put.push({ key: keys[n], name: sound.name, bytes: sound.bytes });
     else remove.push(keys[n]);
   });
-  await keep({ put, remove, balance }, what);
+  await pace();
+  const kept = keep({ put, remove, balance }, what);
+  // The core looks at the sounds while the browser keeps them.
+  for (const { index, sound } of entries) {
+    if (!sound) continue;
+    await pace();
+    reportOf(index, sound);
+  }
+  await kept;
   if (balance !== undefined) setBalance(balance);
   for (const { index, sound } of entries) page.sounds[index] = sound;
   // The rows are shown a few at a time, so the page answers meanwhile.
-  let task = performance.now();
   for (const { index } of entries) {
-    if (performance.now() - task > 20) {
-      await new Promise((resolve) => setTimeout(resolve));
-      task = performance.now();
-    }
+    await pace();
     showSlot(index);
   }
   page.audition?.slotsChanged();
@@ -382,7 +452,7 @@ function fieldChoice(read, field) {
 }
 
 // Several files fill the slot and the ones after it, in screen order.
-async function fillSlots(first, files) {
+async function fillSlots(first, files, chosenAt = performance.now()) {
   const pitch = fieldChoice(pitchChoice, '#opt-pitch');
   const normalise = pitch && fieldChoice(normaliseChoice, '#opt-normalize-db');
   if (!normalise) return;
@@ -390,15 +460,19 @@ async function fillSlots(first, files) {
   const failed = [];
   const read = [];
   // The browser reads the files' starts at once; the rest is read one file at a time.
-  const heads = files.slice(0, count).map((file, i) => headOf(first + i, file));
+  const pace = pacer();
+  const heads = await headsOf(first, files.slice(0, count), pace);
   heads.forEach((head) => head.catch(() => {}));
   for (let i = 0; i < count; i++) {
-    const slot = page.core.slots[first + i];
+    await pace();
+    const index = first + i;
+    const slot = page.core.slots[index];
     say(`Reading ${files[i].name} into ${slot.caption}` +
       (count > 1 ? ` (${i + 1} of ${count})…` : '…'));
+    if (count > 1) progress(i, count);
     try {
-      read.push({ index: first + i, sound: await soundForSlot(first + i, files[i], pitch, normalise, heads[i]),
-        what: `${files[i].name} in ${slot.caption}` });
+      const sound = await soundForSlot(index, files[i], pitch, normalise, heads[i]);
+      read.push({ index, sound, what: `${files[i].name} in ${slot.caption}` });
     } catch (e) {
       failed.push(e.message);
     }
@@ -407,7 +481,7 @@ async function fillSlots(first, files) {
   let added = 0;
   if (read.length) {
     try {
-      await setSlots(read, read.length === 1 ? read[0].what : `The ${read.length} sounds read`);
+      await setSlots(read, read.length === 1 ? read[0].what : `The ${read.length} sounds read`, pace);
       added = read.length;
     } catch (e) {
       failed.unshift(e.message);
@@ -419,6 +493,7 @@ async function fillSlots(first, files) {
   if (skipped > 0) parts.push(`${skipped} file${skipped === 1 ? '' : 's'} left over: no slot after China.`);
   parts.push(...failed);
   say(parts.join(' '), failed.length > 0 || skipped > 0);
+  timed('brevik: files chosen to slots shown', chosenAt);
 }
 
 async function clearSlot(index) {
@@ -516,7 +591,7 @@ async function preparedSounds() {
     } catch {
       throw new Error(`${core.slots[i].caption} (${sound.name}): this browser cannot read it as a sound.`);
     }
-    sounds.push(core.prepare(decoded.mono, { normalize: false, fit: false }, -1));
+    sounds.push(await page.thread.prepare(decoded.mono, { normalize: false, fit: false }, -1));
   }
   return sounds;
 }
@@ -532,7 +607,7 @@ async function balanceLevels() {
     return;
   }
   say('Balancing the levels…');
-  const result = core.balance(await preparedSounds(), target);
+  const result = await page.thread.balance(await preparedSounds(), target);
   const originals = { ...(page.balance?.originals ?? {}) };
   const put = [];
   const slots = [];
@@ -596,12 +671,26 @@ function imageFileName() {
   return `${name || 'brevik'}.bin`;
 }
 
-async function buildImage() {
-  const started = performance.now();
-  const { image, failed } = page.core.build(soundBytes());
+// The image of the slots as they are now: built on the core's thread when they have changed
+// since the last one (nothing is built for 24 empty slots until asked for).
+function imageOfSlots(evenEmpty = false) {
+  const sounds = soundBytes();
+  if (!page.thread || (!evenEmpty && !sounds.some(Boolean))) return null;
+  const same = page.image && page.image.sounds.every((bytes, i) => bytes === sounds[i]);
+  if (!same) {
+    const built = page.thread.build(sounds);
+    built.catch(() => {});  // told when the image is asked for
+    page.image = { sounds, built };
+  }
+  return page.image.built;
+}
+
+async function buildImage(clickedAt = performance.now()) {
+  const { image, failed } = await imageOfSlots(true);
   const fileName = imageFileName();
   download(image, fileName);
-  const ms = Math.round(performance.now() - started);
+  timed('brevik: build clicked to image offered', clickedAt);
+  const ms = Math.round(performance.now() - clickedAt);
   const missing = failed.map((i) => page.core.slots[i].caption);
   const filled = page.sounds.filter(Boolean).length;
   say(`EPROM image built (27C400, ${numberText(image.length)} bytes, ${filled} of 24 slots) ` +
@@ -778,6 +867,7 @@ async function start() {
   enterOpensPickers();
   try {
     page.core = await Core.load();
+    page.thread = new CoreThread(page.core);
   } catch (e) {
     say(`The encoder could not be loaded: ${e.message || e}`, true);
     return;
@@ -831,7 +921,7 @@ async function start() {
   $('#image-name').addEventListener('input', keepImageName);
   updateButtons();
 
-  $('#build-image').addEventListener('click', () => job(buildImage));
+  $('#build-image').addEventListener('click', (e) => job(() => buildImage(e.timeStamp)));
   const open = $('#open-image');
   open.addEventListener('change', () => {
     const file = open.files[0];

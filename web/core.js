@@ -202,3 +202,68 @@ export class Core {
     return this.takeBytes();
   }
 }
+
+// The core's long jobs (converting, balancing, building) on a worker thread, so that no click
+// or key waits for them; each answers with a promise. A browser that gives the page no module
+// worker, or one that cannot load the core, runs them on the page's own core instead.
+export class CoreThread {
+  constructor(core) {
+    this.core = core;
+    this.calls = new Map();
+    this.next = 1;
+    try {
+      this.worker = new Worker(new URL('./core-worker.js', import.meta.url), { type: 'module' });
+    } catch {
+      this.worker = null;
+      return;
+    }
+    this.worker.onmessage = ({ data: { id, result, error } }) => {
+      const call = this.calls.get(id);
+      this.calls.delete(id);
+      if (error === undefined) call.resolve(result);
+      else call.reject(new Error(error));
+    };
+    // A worker that fails to start: the calls waiting for it, and all after, run here.
+    this.worker.onerror = (e) => {
+      e.preventDefault();
+      console.error('The core worker did not start:', e.message);
+      this.worker.terminate();
+      this.worker = null;
+      const waiting = [...this.calls.values()];
+      this.calls.clear();
+      for (const call of waiting) this.runHere(call);
+    };
+  }
+
+  runHere({ method, args, resolve, reject }) {
+    try {
+      resolve(this.core[method](...args));
+    } catch (e) {
+      reject(e);
+    }
+  }
+
+  // The arguments are copied to the worker: the page keeps them, and has them should the
+  // worker fail.
+  run(method, args) {
+    return new Promise((resolve, reject) => {
+      const call = { method, args, resolve, reject };
+      if (!this.worker) {
+        this.runHere(call);
+        return;
+      }
+      const id = this.next++;
+      this.calls.set(id, call);
+      this.worker.postMessage({ id, method, args });
+    });
+  }
+
+  // See Core.build.
+  build(sounds) { return this.run('build', [sounds]); }
+
+  // See Core.prepare.
+  prepare(mono, options, fitSlot) { return this.run('prepare', [mono, options, fitSlot]); }
+
+  // See Core.balance.
+  balance(sounds, targetLufs) { return this.run('balance', [sounds, targetLufs]); }
+}

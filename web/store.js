@@ -35,7 +35,29 @@ function read(db, store, work) {
 }
 
 // Runs `work` on one transaction over `names` and settles when the browser has committed it
-// (or refused it): a change is only told as kept once it is.
+// (or refused it): a change is only told as kept once it is. `work` makes its requests and
+// then commits (see below).
+// Every request is made: the browser commits as soon as they are done, without waiting for
+// the page to hear of each.
+function commitNow(tx) {
+  tx.commit?.();
+}
+
+// Puts `records` into `store` of `tx`, then commits. Copying a record into the request takes
+// the page time (about a millisecond per 20 KiB); past 15 ms the rest is put once the browser
+// has the last, so the page answers in between.
+function putAll(tx, store, records, from = 0) {
+  const started = performance.now();
+  for (let n = from; n < records.length;) {
+    const request = store.put(records[n++]);
+    if (n < records.length && performance.now() - started > 15) {
+      request.onsuccess = () => putAll(tx, store, records, n);
+      return;
+    }
+  }
+  commitNow(tx);
+}
+
 function transact(db, names, work) {
   return new Promise((resolve, reject) => {
     const tx = db.transaction(names, 'readwrite');
@@ -102,15 +124,9 @@ export class SlotStore {
       const slots = tx.objectStore(STORE);
       if (clear) slots.clear();
       for (const key of remove) slots.delete(key);
-      // Each record is copied into the store in a task of its own, the next once the one
-      // before is in: one transaction still, and the page never waits for all the copying at
-      // once.
-      const next = (n) => {
-        if (n < put.length) slots.put(put[n]).onsuccess = () => next(n + 1);
-      };
-      next(0);
       if (balance === null) tx.objectStore(KIT).delete(BALANCE);
       else if (balance !== undefined) tx.objectStore(KIT).put(balance, BALANCE);
+      putAll(tx, slots, put);
     });
     this.channel?.postMessage('slots');
   }
@@ -130,7 +146,10 @@ export class SlotStore {
 
   async putPattern(text) {
     if (!this.db) return;
-    await transact(this.db, [KIT], (tx) => tx.objectStore(KIT).put(text, PATTERN));
+    await transact(this.db, [KIT], (tx) => {
+      tx.objectStore(KIT).put(text, PATTERN);
+      commitNow(tx);
+    });
   }
 
   // The last kit balance that can still be undone ({ targetLufs, slots, originals }, see

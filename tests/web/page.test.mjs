@@ -277,16 +277,29 @@ describe('the page builds the image brevik-cli builds', () => {
   });
 });
 
+// 24 files filling every slot to its capacity, and the brevik-cli project of them.
+function fullSlotFiles(tag) {
+  const files = {};
+  let seed = 100;
+  for (const [key, { first, end }] of Object.entries(slots)) {
+    files[key] = writeFixture(`${tag}-${key}.wav`,
+      makeWav({ rate: 31250, channels: [drum(end - first, seed++)] }));
+  }
+  return files;
+}
+
+// The page's own record of how long the user waited, in ms: from the files chosen to the rows
+// shown, and from Build clicked to the image offered.
+async function waited(page) {
+  return page.evaluate(() => Object.fromEntries(performance.getEntriesByType('measure')
+    .filter((e) => e.name.startsWith('brevik: ')).map((e) => [e.name.slice(8), e.duration])));
+}
+
 test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   // Every slot filled to its capacity, chosen together on the first row: the files fill the
   // rows in screen order, and each lands at its slot's address in the image.
   const keys = Object.keys(slots);
-  const files = {};
-  let seed = 100;
-  for (const [key, { first, end }] of Object.entries(slots)) {
-    files[key] = writeFixture(`full-${key}.wav`,
-      makeWav({ rate: 31250, channels: [drum(end - first, seed++)] }));
-  }
+  const files = fullSlotFiles('full');
   const { context, page } = await openPage();
   try {
     // The longest task the page's main thread runs from here on.
@@ -300,19 +313,86 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
     await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
     await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
     await idle(page);
-    const filled = performance.now();
     const { bytes } = await downloadFrom(page, '#build-image');
-    const offered = performance.now();
+    const driven = performance.now() - started;
 
-    const cliStarted = performance.now();
-    const expected = cliBuild(CLI, work, files, 'full');
-    const cliMs = performance.now() - cliStarted;
+    // brevik-cli build, whole process, the median of five.
+    const cliMs = [];
+    let expected;
+    for (let n = 0; n < 5; n++) {
+      const cliStarted = performance.now();
+      expected = cliBuild(CLI, work, files, 'full');
+      cliMs.push(performance.now() - cliStarted);
+    }
+    const cli = cliMs.sort((a, b) => a - b)[2];
     assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
-    t.diagnostic(`page: ${Math.round(filled - started)} ms to fill 24 slots, ` +
-      `${Math.round(offered - filled)} ms to build and offer the image; ` +
-      `brevik-cli build: ${Math.round(cliMs)} ms`);
-    t.diagnostic(`chosen to offered: ${((offered - started) / cliMs).toFixed(1)} times brevik-cli ` +
-      `build; longest main-thread task ${Math.round(await page.evaluate(() => window.longestTask))} ms`);
+    const page24 = await waited(page);
+    const fill = page24['files chosen to slots shown'];
+    const build = page24['build clicked to image offered'];
+    t.diagnostic(`page: ${Math.round(fill)} ms from choosing to 24 rows shown (and kept), ` +
+      `${Math.round(build)} ms from Build to the image offered; brevik-cli build: ${Math.round(cli)} ms`);
+    t.diagnostic(`chosen to offered: ${((fill + build) / cli).toFixed(1)} times brevik-cli build ` +
+      `(${(driven / cli).toFixed(1)} times with the test's own clicks and waits); longest ` +
+      `main-thread task ${Math.round(await page.evaluate(() => window.longestTask))} ms`);
+  } finally {
+    await context.close();
+  }
+});
+
+test('work past half a second shows its progress, and the bar goes when it is done', async () => {
+  const files = fullSlotFiles('progress');
+  const { context, page } = await openPage();
+  try {
+    // A slow computer: the page's own work takes 30 times as long.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 30 });
+    await page.evaluate(() => {
+      const bar = document.querySelector('#progress');
+      window.progressSeen = [];
+      new MutationObserver(() => {
+        if (!bar.hidden) window.progressSeen.push(bar.hasAttribute('value') ? `${bar.value}/${bar.max}` : 'working');
+      }).observe(bar, { attributes: true });
+    });
+    await row(page, 'BD1').locator('input[type=file]').setInputFiles(Object.values(files));
+    await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24,
+      null, { timeout: 120000 });
+    await idle(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+    const seen = await page.evaluate(() => window.progressSeen);
+    // Shown while the files were read, counting them, and gone with the job.
+    assert.ok(seen.some((step) => /^([1-9]|1\d|2[0-3])\/24$/.test(step)), `progress seen: ${seen}`);
+    assert.equal(await page.locator('#progress').isHidden(), true);
+    assert.match(await page.locator('#status').textContent(), /24 sounds added/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('without a worker thread the page converts and builds the same image on its own', async () => {
+  const sounds = {
+    BD1: writeFixture('no-worker-bd1.wav', makeWav({ rate: 31250, channels: [drum(3000, 91)] })),
+    SD1: writeFixture('no-worker-sd1.wav', makeWav({ rate: 48000, channels: [drum(9000, 92)] })),
+  };
+  const context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      window.Worker = function Worker() { throw new Error('workers are off'); };
+    });
+    const page = await context.newPage();
+    await page.goto(baseUrl);
+    await page.waitForSelector('body[data-ready="true"]');
+    for (const [key, file] of Object.entries(sounds)) await choose(page, key, file);
+    assert.match(await row(page, 'SD1').locator('.file').textContent(), /converted/);
+    // The page's converted sound, as brevik-cli builds it.
+    const { bytes } = await downloadFrom(page, '#build-image');
+    const converted = writeFixture('no-worker-sd1-page.wav', await page.evaluate(async () => {
+      const db = await new Promise((resolve) => { indexedDB.open('brevik').onsuccess = (e) => resolve(e.target.result); });
+      const record = await new Promise((resolve) => {
+        db.transaction('slots').objectStore('slots').get('SD1').onsuccess = (e) => resolve(e.target.result);
+      });
+      return [...record.bytes];
+    }).then((b) => Buffer.from(b)));
+    assert.ok(bytes.equals(cliBuild(CLI, work, { BD1: sounds.BD1, SD1: converted }, 'no-worker')));
   } finally {
     await context.close();
   }
