@@ -374,23 +374,23 @@ async function soundForSlot(index, file, pitch, normalise, start = headOf(index,
     return { name: file.name, bytes: head };
   }
   await checkLength(file, pitch);
-  const bytes = new Uint8Array(await file.arrayBuffer());
+  const whole = await file.arrayBuffer();
   let decoded;
   try {
-    decoded = await decodeForSlot(bytes, pitch.factor);
+    decoded = await decodeForSlot(whole, pitch.factor);
   } catch {
     throw new Error(`${file.name}: this browser cannot read it as a sound.`);
   }
-  if (decoded.mono.length > core.maxPreparedSamples) throw tooLongError(file.name);
+  if (decoded.length > core.maxPreparedSamples) throw tooLongError(file.name);
   page.lastRead = { name: file.name, seconds: decoded.seconds, slot: index };
   showPitch();
   const options = { ...normalise, fit: $('#opt-fit').checked };
   const how = pitch.semitones === 0 ? 'converted'
     : `converted, ${pitch.semitones > 0 ? '+' : ''}${pitch.semitones} semitones`;
-  const cut = options.fit && decoded.mono.length > core.slots[index].capacityBytes / 2
+  const cut = options.fit && decoded.length > core.slots[index].capacityBytes / 2
     ? ', cut to fit' : '';
   return { name: `${file.name} (${how}${cut})`,
-    bytes: await page.thread.prepare(decoded.mono, options, index) };
+    bytes: await page.thread.prepare(decoded.channels, options, index) };
 }
 
 // A change of the slots kept in the browser; when the browser refuses it (no room left, say),
@@ -587,11 +587,11 @@ async function preparedSounds() {
     }
     let decoded;
     try {
-      decoded = await decodeForSlot(sound.bytes);
+      decoded = await decodeForSlot(sound.bytes.slice().buffer);
     } catch {
       throw new Error(`${core.slots[i].caption} (${sound.name}): this browser cannot read it as a sound.`);
     }
-    sounds.push(await page.thread.prepare(decoded.mono, { normalize: false, fit: false }, -1));
+    sounds.push(await page.thread.prepare(decoded.channels, { normalize: false, fit: false }, -1));
   }
   return sounds;
 }
@@ -868,6 +868,11 @@ async function start() {
   try {
     page.core = await Core.load();
     page.thread = new CoreThread(page.core);
+    // Where the core's long jobs run, for whoever looks at the page: a worker, once it has
+    // started, or the page itself.
+    document.body.dataset.coreThread = page.thread.worker ? 'starting' : 'page';
+    page.thread.onReady = () => { document.body.dataset.coreThread = 'worker'; };
+    page.thread.onFallback = () => { document.body.dataset.coreThread = 'page'; };
   } catch (e) {
     say(`The encoder could not be loaded: ${e.message || e}`, true);
     return;

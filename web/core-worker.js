@@ -1,17 +1,12 @@
 // The core on a thread of its own: sounds are converted, levels balanced and images built here,
 // so the page answers while the core works. A message { id, method, args } is answered with
 // { id, result } or { id, error }; the bytes made are handed over, not copied.
-import { Core } from './core.js';
+import { Core, THREAD_JOBS } from './core.js';
 
 const loaded = Core.load();
+loaded.then(() => self.postMessage({ ready: true }), () => {});
 
-const JOBS = {
-  build: (core, sounds) => core.build(sounds),
-  prepare: (core, mono, options, fitSlot) => core.prepare(mono, options, fitSlot),
-  balance: (core, sounds, targetLufs) => core.balance(sounds, targetLufs),
-};
-
-// The buffers of the typed arrays in a result, found where the jobs above put them.
+// The buffers of the typed arrays in a result, wherever the job put them.
 function buffersOf(value, found = []) {
   if (ArrayBuffer.isView(value)) found.push(value.buffer);
   else if (Array.isArray(value)) for (const item of value) buffersOf(item, found);
@@ -21,7 +16,7 @@ function buffersOf(value, found = []) {
 
 self.onmessage = async ({ data: { id, method, args } }) => {
   try {
-    const result = JOBS[method](await loaded, ...args);
+    const result = THREAD_JOBS[method](await loaded, ...args);
     self.postMessage({ id, result }, [...new Set(buffersOf(result))]);
   } catch (e) {
     self.postMessage({ id, error: e?.message || String(e) });

@@ -2,6 +2,7 @@
 // brevik-cli and the desktop program. The page hands it the bytes of its files straight from
 // the browser and takes back the bytes it makes; nothing goes through files.
 import createBrevik from './brevik.js';
+import { mixToMono } from './sound.js';
 
 export class Core {
   static async load() {
@@ -203,6 +204,14 @@ export class Core {
   }
 }
 
+// The jobs a CoreThread runs, on the worker or, without one, on the page's core.
+export const THREAD_JOBS = {
+  build: (core, sounds) => core.build(sounds),
+  // A decoded sound's channels (see decodeForSlot) -> the bytes of a slot sound.
+  prepare: (core, channels, options, fitSlot) => core.prepare(mixToMono(channels), options, fitSlot),
+  balance: (core, sounds, targetLufs) => core.balance(sounds, targetLufs),
+};
+
 // The core's long jobs (converting, balancing, building) on a worker thread, so that no click
 // or key waits for them; each answers with a promise. A browser that gives the page no module
 // worker, or one that cannot load the core, runs them on the page's own core instead.
@@ -211,13 +220,19 @@ export class CoreThread {
     this.core = core;
     this.calls = new Map();
     this.next = 1;
+    this.ready = false;
     try {
       this.worker = new Worker(new URL('./core-worker.js', import.meta.url), { type: 'module' });
     } catch {
       this.worker = null;
       return;
     }
-    this.worker.onmessage = ({ data: { id, result, error } }) => {
+    this.worker.onmessage = ({ data: { ready, id, result, error } }) => {
+      if (ready) {
+        this.ready = true;
+        this.onReady?.();
+        return;
+      }
       const call = this.calls.get(id);
       this.calls.delete(id);
       if (error === undefined) call.resolve(result);
@@ -229,6 +244,7 @@ export class CoreThread {
       console.error('The core worker did not start:', e.message);
       this.worker.terminate();
       this.worker = null;
+      this.onFallback?.();
       const waiting = [...this.calls.values()];
       this.calls.clear();
       for (const call of waiting) this.runHere(call);
@@ -237,15 +253,16 @@ export class CoreThread {
 
   runHere({ method, args, resolve, reject }) {
     try {
-      resolve(this.core[method](...args));
+      resolve(THREAD_JOBS[method](this.core, ...args));
     } catch (e) {
       reject(e);
     }
   }
 
-  // The arguments are copied to the worker: the page keeps them, and has them should the
-  // worker fail.
-  run(method, args) {
+  // The arguments are copied to the worker, but for the buffers in `giveAway`, which the
+  // worker takes over once it has started (until then the page keeps them, to run the job
+  // itself should the worker fail).
+  run(method, args, giveAway = []) {
     return new Promise((resolve, reject) => {
       const call = { method, args, resolve, reject };
       if (!this.worker) {
@@ -254,15 +271,22 @@ export class CoreThread {
       }
       const id = this.next++;
       this.calls.set(id, call);
-      this.worker.postMessage({ id, method, args });
+      try {
+        this.worker.postMessage({ id, method, args }, this.ready ? giveAway : []);
+      } catch {
+        // A browser that will not hand these buffers over copies them.
+        this.worker.postMessage({ id, method, args });
+      }
     });
   }
 
   // See Core.build.
   build(sounds) { return this.run('build', [sounds]); }
 
-  // See Core.prepare.
-  prepare(mono, options, fitSlot) { return this.run('prepare', [mono, options, fitSlot]); }
+  // See Core.prepare, here from the channels decodeForSlot gives, which the page gives away.
+  prepare(channels, options, fitSlot) {
+    return this.run('prepare', [channels, options, fitSlot], channels.map((c) => c.buffer));
+  }
 
   // See Core.balance.
   balance(sounds, targetLufs) { return this.run('balance', [sounds, targetLufs]); }

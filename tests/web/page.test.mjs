@@ -297,46 +297,56 @@ async function waited(page) {
 
 test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   // Every slot filled to its capacity, chosen together on the first row: the files fill the
-  // rows in screen order, and each lands at its slot's address in the image.
+  // rows in screen order, and each lands at its slot's address in the image. Three fresh
+  // pages, each once its core's thread has started, as a user's would have.
   const keys = Object.keys(slots);
   const files = fullSlotFiles('full');
-  const { context, page } = await openPage();
-  try {
-    // The longest task the page's main thread runs from here on.
-    await page.evaluate(() => {
-      window.longestTask = 0;
-      new PerformanceObserver((list) => {
-        for (const e of list.getEntries()) window.longestTask = Math.max(window.longestTask, e.duration);
-      }).observe({ type: 'longtask' });
-    });
-    const started = performance.now();
-    await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
-    await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
-    await idle(page);
-    const { bytes } = await downloadFrom(page, '#build-image');
-    const driven = performance.now() - started;
-
-    // brevik-cli build, whole process, the median of five.
-    const cliMs = [];
-    let expected;
-    for (let n = 0; n < 5; n++) {
-      const cliStarted = performance.now();
-      expected = cliBuild(CLI, work, files, 'full');
-      cliMs.push(performance.now() - cliStarted);
+  const expected = cliBuild(CLI, work, files, 'full');
+  const rounds = [];
+  for (let round = 0; round < 3; round++) {
+    const { context, page } = await openPage();
+    try {
+      await page.waitForSelector('body[data-core-thread="worker"]');
+      // The longest task the page's main thread runs from here on.
+      await page.evaluate(() => {
+        window.longestTask = 0;
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) window.longestTask = Math.max(window.longestTask, e.duration);
+        }).observe({ type: 'longtask' });
+      });
+      const started = performance.now();
+      await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
+      await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
+      await idle(page);
+      const { bytes } = await downloadFrom(page, '#build-image');
+      const driven = performance.now() - started;
+      assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
+      const times = await waited(page);
+      rounds.push({ fill: times['files chosen to slots shown'],
+        build: times['build clicked to image offered'], driven,
+        longest: await page.evaluate(() => window.longestTask) });
+    } finally {
+      await context.close();
     }
-    const cli = cliMs.sort((a, b) => a - b)[2];
-    assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
-    const page24 = await waited(page);
-    const fill = page24['files chosen to slots shown'];
-    const build = page24['build clicked to image offered'];
-    t.diagnostic(`page: ${Math.round(fill)} ms from choosing to 24 rows shown (and kept), ` +
-      `${Math.round(build)} ms from Build to the image offered; brevik-cli build: ${Math.round(cli)} ms`);
-    t.diagnostic(`chosen to offered: ${((fill + build) / cli).toFixed(1)} times brevik-cli build ` +
-      `(${(driven / cli).toFixed(1)} times with the test's own clicks and waits); longest ` +
-      `main-thread task ${Math.round(await page.evaluate(() => window.longestTask))} ms`);
-  } finally {
-    await context.close();
   }
+  // brevik-cli build, whole process.
+  const cliMs = [];
+  for (let n = 0; n < 5; n++) {
+    const cliStarted = performance.now();
+    cliBuild(CLI, work, files, 'full');
+    cliMs.push(performance.now() - cliStarted);
+  }
+  const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+  const cli = median(cliMs);
+  const fill = median(rounds.map((r) => r.fill));
+  const build = median(rounds.map((r) => r.build));
+  const total = median(rounds.map((r) => r.fill + r.build));
+  t.diagnostic(`page (median of 3): ${Math.round(fill)} ms from choosing to 24 rows shown (and ` +
+    `kept), ${Math.round(build)} ms from Build to the image offered; brevik-cli build (median ` +
+    `of 5): ${Math.round(cli)} ms`);
+  t.diagnostic(`chosen to offered: ${(total / cli).toFixed(1)} times brevik-cli build ` +
+    `(${(median(rounds.map((r) => r.driven)) / cli).toFixed(1)} times with the test's own clicks ` +
+    `and waits); longest main-thread task ${Math.round(Math.max(...rounds.map((r) => r.longest)))} ms`);
 });
 
 test('work past half a second shows its progress, and the bar goes when it is done', async () => {
@@ -381,6 +391,7 @@ test('without a worker thread the page converts and builds the same image on its
     const page = await context.newPage();
     await page.goto(baseUrl);
     await page.waitForSelector('body[data-ready="true"]');
+    assert.equal(await page.locator('body').getAttribute('data-core-thread'), 'page');
     for (const [key, file] of Object.entries(sounds)) await choose(page, key, file);
     assert.match(await row(page, 'SD1').locator('.file').textContent(), /converted/);
     // The page's converted sound, as brevik-cli builds it.
