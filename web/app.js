@@ -54,8 +54,10 @@ function say(text, problem = false, status = $('#status')) {
   status.setAttribute('role', problem ? 'alert' : 'status');
 }
 
+// Offers bytes (or a Blob of them) as a file to save.
 function download(bytes, name) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  const file = bytes instanceof Blob ? bytes : new Blob([bytes], { type: 'application/octet-stream' });
+  const url = URL.createObjectURL(file);
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -418,7 +420,8 @@ async function setSlots(entries, what, pace = pacer()) {
   });
   await pace();
   const kept = keep({ put, remove, balance }, what);
-  // The core looks at the sounds while the browser keeps them.
+  // The core looks at the sounds while the browser keeps them. (On this page's thread: on its
+  // own it competes with the browser's storage for the computer, and the keeping takes longer.)
   for (const { index, sound } of entries) {
     if (!sound) continue;
     await pace();
@@ -427,6 +430,8 @@ async function setSlots(entries, what, pace = pacer()) {
   await kept;
   if (balance !== undefined) setBalance(balance);
   for (const { index, sound } of entries) page.sounds[index] = sound;
+  // The image of them is made meanwhile.
+  imageOfSlots();
   // The rows are shown a few at a time, so the page answers meanwhile.
   for (const { index } of entries) {
     await pace();
@@ -678,7 +683,9 @@ function imageOfSlots(evenEmpty = false) {
   if (!page.thread || (!evenEmpty && !sounds.some(Boolean))) return null;
   const same = page.image && page.image.sounds.every((bytes, i) => bytes === sounds[i]);
   if (!same) {
-    const built = page.thread.build(sounds);
+    // The file to offer made with the image, for the click to find it ready.
+    const built = page.thread.build(sounds).then(({ image, failed }) =>
+      ({ file: new Blob([image], { type: 'application/octet-stream' }), size: image.length, failed }));
     built.catch(() => {});  // told when the image is asked for
     page.image = { sounds, built };
   }
@@ -686,14 +693,14 @@ function imageOfSlots(evenEmpty = false) {
 }
 
 async function buildImage(clickedAt = performance.now()) {
-  const { image, failed } = await imageOfSlots(true);
+  const { file, size, failed } = await imageOfSlots(true);
   const fileName = imageFileName();
-  download(image, fileName);
+  download(file, fileName);
   timed('brevik: build clicked to image offered', clickedAt);
   const ms = Math.round(performance.now() - clickedAt);
   const missing = failed.map((i) => page.core.slots[i].caption);
   const filled = page.sounds.filter(Boolean).length;
-  say(`EPROM image built (27C400, ${numberText(image.length)} bytes, ${filled} of 24 slots) ` +
+  say(`EPROM image built (27C400, ${numberText(size)} bytes, ${filled} of 24 slots) ` +
       `in ${ms} ms: ${fileName}.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
       missing.length > 0);
 }

@@ -298,7 +298,8 @@ async function waited(page) {
 test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   // Every slot filled to its capacity, chosen together on the first row: the files fill the
   // rows in screen order, and each lands at its slot's address in the image. Three fresh
-  // pages, each once its core's thread has started, as a user's would have.
+  // pages, each once the page has settled as a user's would have: its core's thread started,
+  // the site kept for offline use.
   const keys = Object.keys(slots);
   const files = fullSlotFiles('full');
   const expected = cliBuild(CLI, work, files, 'full');
@@ -307,6 +308,7 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
     const { context, page } = await openPage();
     try {
       await page.waitForSelector('body[data-core-thread="worker"]');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
       // The longest task the page's main thread runs from here on.
       await page.evaluate(() => {
         window.longestTask = 0;
