@@ -76,11 +76,14 @@ function timed(name, since) {
 // answer clicks and keys and paint, once the pieces before have run that long.
 function pacer(budgetMs = 20) {
   let since = performance.now();
-  return async () => {
+  const pace = async () => {
     if (performance.now() - since < budgetMs) return;
     await (globalThis.scheduler?.yield?.() ?? new Promise((resolve) => setTimeout(resolve)));
     since = performance.now();
   };
+  // After waiting for the browser (a read, a commit), which has let it answer meanwhile.
+  pace.restart = () => { since = performance.now(); };
+  return pace;
 }
 
 // How far the job running is: `done` of `total` steps (the bar shows once the job has run
@@ -418,16 +421,16 @@ async function setSlots(entries, what, pace = pacer()) {
     if (sound) put.push({ key: keys[n], name: sound.name, bytes: sound.bytes });
     else remove.push(keys[n]);
   });
-  await pace();
-  const kept = keep({ put, remove, balance }, what);
-  // The core looks at the sounds while the browser keeps them. (On this page's thread: on its
-  // own it competes with the browser's storage for the computer, and the keeping takes longer.)
+  // The core looks at the sounds first (a third of a millisecond each), so that the page's
+  // thread is free to answer the browser's storage at once while it keeps them.
   for (const { index, sound } of entries) {
     if (!sound) continue;
     await pace();
     reportOf(index, sound);
   }
-  await kept;
+  await pace();
+  await keep({ put, remove, balance }, what);
+  pace.restart();
   if (balance !== undefined) setBalance(balance);
   for (const { index, sound } of entries) page.sounds[index] = sound;
   // The image of them is made meanwhile.
@@ -467,7 +470,8 @@ async function fillSlots(first, files, chosenAt = performance.now()) {
   // The browser reads the files' starts at once; the rest is read one file at a time.
   const pace = pacer();
   const heads = await headsOf(first, files.slice(0, count), pace);
-  heads.forEach((head) => head.catch(() => {}));
+  await Promise.allSettled(heads);
+  pace.restart();
   for (let i = 0; i < count; i++) {
     await pace();
     const index = first + i;

@@ -1,13 +1,19 @@
-// The slots kept in the browser (IndexedDB), so a reload finds them again. One record per
-// filled slot: its key, the name shown, and the bytes the slot holds (of a long file only its
-// header and what the slot has room for). Beside them the kit's drum pattern, as the text
-// brevik-cli render reads, and after a kit balance the sounds the slots held before it, so that
-// the balance can be undone.
+// The slots kept in the browser (IndexedDB), so a reload finds them again: per filled slot its
+// key, the name shown, and the bytes the slot holds (of a long file only its header and what
+// the slot has room for). The slots' records are kept together, in one record of the kit
+// store: the browser keeps one record of 24 sounds in a third of the time it takes for 24
+// records. A sound of more than BIG_BYTES (a converted sound kept whole, up to 3.75 MB) has a
+// record of its own in the slot store instead, so that changing another slot does not write
+// it again; so have the slots an earlier version of the page kept. Beside them the kit's drum
+// pattern, as the text brevik-cli render reads, and after a kit balance the sounds the slots
+// held before it, so that the balance can be undone.
 const DB_NAME = 'brevik';
 const STORE = 'slots';
 const KIT = 'kit';
+const SLOTS = 'slots';
 const PATTERN = 'pattern';
 const BALANCE = 'balance';
+const BIG_BYTES = 256 * 1024;
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -109,24 +115,56 @@ export class SlotStore {
     if (this.channel) this.channel.onmessage = () => changed();
   }
 
+  // The slot records: [{ key, name, bytes }].
   async all() {
     if (!this.db) return [];
-    return read(this.db, STORE, (slots) => slots.getAll());
+    return new Promise((resolve, reject) => {
+      const tx = this.db.transaction([STORE, KIT]);
+      let together;
+      let alone;
+      tx.oncomplete = () => resolve([...Object.values(together ?? {}), ...alone]);
+      tx.onabort = () => reject(tx.error ?? new Error('The browser did not read the slots.'));
+      tx.onerror = () => reject(tx.error);
+      tx.objectStore(KIT).get(SLOTS).onsuccess = (e) => { together = e.target.result; };
+      tx.objectStore(STORE).getAll().onsuccess = (e) => { alone = e.target.result; };
+    });
   }
 
   // One change of the slots, all of it kept or none: `put` slot records, the keys to
   // `remove`, `clear` every slot first, and the balance record to keep (null: none any more;
   // left out: as it is). Settles once the browser has kept it, and only then tells the other
-  // tabs.
+  // tabs. The slots kept together are read and written back in the one transaction, so a
+  // change another tab keeps meanwhile is never lost.
   async change({ put = [], remove = [], clear = false, balance }) {
     if (!this.db) return;
     await transact(this.db, [STORE, KIT], (tx) => {
       const slots = tx.objectStore(STORE);
-      if (clear) slots.clear();
-      for (const key of remove) slots.delete(key);
-      if (balance === null) tx.objectStore(KIT).delete(BALANCE);
-      else if (balance !== undefined) tx.objectStore(KIT).put(balance, BALANCE);
-      putAll(tx, slots, put);
+      const kit = tx.objectStore(KIT);
+      let together;
+      let aloneKeys;
+      const write = () => {
+        if (together === undefined || aloneKeys === undefined) return;
+        const held = clear ? {} : { ...(together ?? {}) };
+        const alone = new Set(aloneKeys);
+        const gone = (key) => {
+          delete held[key];
+          if (alone.has(key)) slots.delete(key);
+        };
+        if (clear) slots.clear();
+        else for (const key of remove) gone(key);
+        const big = [];
+        for (const record of put) {
+          gone(record.key);
+          if (record.bytes.length > BIG_BYTES) big.push(record);
+          else held[record.key] = record;
+        }
+        kit.put(held, SLOTS);
+        if (balance === null) kit.delete(BALANCE);
+        else if (balance !== undefined) kit.put(balance, BALANCE);
+        putAll(tx, slots, big);
+      };
+      kit.get(SLOTS).onsuccess = (e) => { together = e.target.result ?? null; write(); };
+      slots.getAllKeys().onsuccess = (e) => { aloneKeys = e.target.result; write(); };
     });
     this.channel?.postMessage('slots');
   }

@@ -132,22 +132,35 @@ function slotBytes(image, key) {
   return image.subarray(slots[key].first * 2, slots[key].end * 2);
 }
 
-// The slots as the page keeps them in the browser: { KEY: { name, bytes } }.
-async function storedSlots(page) {
-  const records = await page.evaluate(() => new Promise((resolve, reject) => {
+// The slot records as the page keeps them in the browser, read in the page: [{ key, name,
+// bytes (a Uint8Array) }], those kept together in the kit store and those kept alone.
+function readStoredRecords() {
+  return new Promise((resolve, reject) => {
     const open = indexedDB.open('brevik');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
       const db = open.result;
-      const all = db.transaction('slots').objectStore('slots').getAll();
-      all.onerror = () => reject(all.error);
-      all.onsuccess = () => {
+      const tx = db.transaction(['slots', 'kit']);
+      let together;
+      let alone;
+      tx.objectStore('kit').get('slots').onsuccess = (e) => { together = e.target.result ?? {}; };
+      tx.objectStore('slots').getAll().onsuccess = (e) => { alone = e.target.result; };
+      tx.onabort = () => reject(tx.error);
+      tx.oncomplete = () => {
         db.close();
-        resolve(all.result.map((r) => ({ key: r.key, name: r.name, bytes: [...r.bytes] })));
+        resolve([...Object.values(together), ...alone]);
       };
     };
-  }));
-  return Object.fromEntries(records.map((r) => [r.key, { name: r.name, bytes: Buffer.from(r.bytes) }]));
+  });
+}
+
+// The slots as the page keeps them in the browser: { KEY: { name, bytes, buffer (the size of
+// the buffer its bytes are a view of) } }.
+async function storedSlots(page) {
+  const records = await page.evaluate(`(${readStoredRecords})().then((records) => records.map(
+    (r) => ({ key: r.key, name: r.name, bytes: [...r.bytes], buffer: r.bytes.buffer.byteLength })))`);
+  return Object.fromEntries(records.map((r) => [r.key,
+    { name: r.name, bytes: Buffer.from(r.bytes), buffer: r.buffer }]));
 }
 
 async function reload(page) {
@@ -351,6 +364,36 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
     `and waits); longest main-thread task ${Math.round(Math.max(...rounds.map((r) => r.longest)))} ms`);
 });
 
+test('a sound kept whole beside the kit comes back, and a later sound in its slot replaces it', async () => {
+  // 10 s converted with Fit off: 625 KB, kept in a record of its own; the small sounds are
+  // kept together.
+  const tone = drum(10 * 44100, 95, 0.5);
+  const whole = writeFixture('whole-10s.wav', makeWav({ rate: 44100, channels: [tone] }));
+  const small = writeFixture('whole-small.wav', makeWav({ rate: 31250, channels: [drum(3000, 96)] }));
+  const other = writeFixture('whole-other.wav', makeWav({ rate: 31250, channels: [drum(5000, 97)] }));
+  const { context, page } = await openPage();
+  try {
+    await page.locator('#opt-fit').setChecked(false);
+    await choose(page, 'Rid1', whole);
+    await choose(page, 'BD1', other);
+    let kept = await storedSlots(page);
+    assert.equal(kept.Rid1.bytes.length, 44 + 2 * 312500);
+    await reload(page);
+    assert.deepEqual((await filledKeys(page)).sort(), ['BD1', 'Rid1']);
+    assert.match(await row(page, 'Rid1').locator('.file').textContent(), /whole-10s\.wav \(converted\)/);
+
+    await choose(page, 'Rid1', small);
+    kept = await storedSlots(page);
+    assert.ok(kept.Rid1.bytes.equals(fs.readFileSync(small)));
+    await reload(page);
+    assert.match(await row(page, 'Rid1').locator('.file').textContent(), /whole-small\.wav/);
+    const { bytes } = await downloadFrom(page, '#build-image');
+    assert.ok(bytes.equals(cliBuild(CLI, work, { BD1: other, Rid1: small }, 'whole')));
+  } finally {
+    await context.close();
+  }
+});
+
 test('work past half a second shows its progress, and the bar goes when it is done', async () => {
   const files = fullSlotFiles('progress');
   const { context, page } = await openPage();
@@ -398,13 +441,7 @@ test('without a worker thread the page converts and builds the same image on its
     assert.match(await row(page, 'SD1').locator('.file').textContent(), /converted/);
     // The page's converted sound, as brevik-cli builds it.
     const { bytes } = await downloadFrom(page, '#build-image');
-    const converted = writeFixture('no-worker-sd1-page.wav', await page.evaluate(async () => {
-      const db = await new Promise((resolve) => { indexedDB.open('brevik').onsuccess = (e) => resolve(e.target.result); });
-      const record = await new Promise((resolve) => {
-        db.transaction('slots').objectStore('slots').get('SD1').onsuccess = (e) => resolve(e.target.result);
-      });
-      return [...record.bytes];
-    }).then((b) => Buffer.from(b)));
+    const converted = writeFixture('no-worker-sd1-page.wav', (await storedSlots(page)).SD1.bytes);
     assert.ok(bytes.equals(cliBuild(CLI, work, { BD1: sounds.BD1, SD1: converted }, 'no-worker')));
   } finally {
     await context.close();
@@ -1244,13 +1281,7 @@ test('an image with a foreign header and words the encoder never writes says bot
     const kept = await storedSlots(page);
     const extracted = fs.readFileSync(path.join(work, 'foreign-out', 'BD1.wav'));
     assert.ok(kept.BD1.bytes.equals(extracted));
-    const stored = await page.evaluate(() => new Promise((resolve) => {
-      indexedDB.open('brevik').onsuccess = (e) => {
-        e.target.result.transaction('slots').objectStore('slots').getAll().onsuccess = (r) =>
-          resolve(r.target.result.map((s) => [s.bytes.length, s.bytes.buffer.byteLength]));
-      };
-    }));
-    for (const [length, buffer] of stored) assert.equal(buffer, length);
+    for (const { bytes, buffer } of Object.values(kept)) assert.equal(buffer, bytes.length);
   } finally {
     await context.close();
   }

@@ -22,7 +22,7 @@ int Encode(int pcm) {
 
 // PCM value of the level the machine's decoder gives a word.
 int DecodedPcm(int word) {
-    return OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(word)));
+    return DecodeSample(static_cast<std::uint16_t>(word));
 }
 
 // An encoder word with the sample the machine's decoder gives it; ordered by that sample,

@@ -122,4 +122,16 @@ std::int16_t OffsetToPcm(std::uint16_t offset) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(sample & 0xFFFF));
 }
 
+std::int16_t DecodeSample(std::uint16_t code) {
+    // Built on first use: a power of two per word, once.
+    static const std::array<std::int16_t, 65536> table = [] {
+        std::array<std::int16_t, 65536> t{};
+        for (std::size_t word = 0; word < t.size(); ++word) {
+            t[word] = OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(word)));
+        }
+        return t;
+    }();
+    return table[code];
+}
+
 }  // namespace brevik

@@ -34,4 +34,8 @@ std::uint16_t CodeToOffset(std::uint16_t code);
 // Offset sample to 16-bit PCM; the negative side counts from 2047, the positive from 2048.
 std::int16_t OffsetToPcm(std::uint16_t offset);
 
+// The 16-bit PCM sample the machine plays for a word, OffsetToPcm(CodeToOffset(code)), by one
+// lookup: every slot shown, heard or extracted decodes each of its words.
+std::int16_t DecodeSample(std::uint16_t code);
+
 }  // namespace brevik

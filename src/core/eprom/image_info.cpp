@@ -130,7 +130,7 @@ std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image) {
             if (word != 0) use.usedSamples = w - slot.FirstWord + 1;
             if (!IsEncoderCode(word)) ++use.approximated;
             use.peak =
-                std::max(use.peak, std::abs(static_cast<int>(OffsetToPcm(CodeToOffset(word)))));
+                std::max(use.peak, std::abs(static_cast<int>(DecodeSample(word))));
         }
     }
     return uses;

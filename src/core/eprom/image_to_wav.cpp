@@ -57,7 +57,7 @@ Status ConvertImageToWavFile(ByteSource& source, const std::string& wavPath) {
             Status read = image.Read(bytes.data(), bytes.size());
             for (std::size_t i = 0; read && i < block.size(); ++i) {
                 auto code = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-                block[i] = OffsetToPcm(CodeToOffset(code));
+                block[i] = DecodeSample(code);
             }
             return read;
         });

@@ -18,7 +18,7 @@ KitSounds KitSoundsOfImage(std::span<const std::uint8_t> image) {
         std::size_t heard = 0;  // up to the last sample that is not silence
         for (std::uint32_t w = slot.FirstWord; w < slot.EndWord; ++w) {
             const auto word = static_cast<std::uint16_t>(image[2 * w] | image[2 * w + 1] << 8);
-            pcm.push_back(OffsetToPcm(CodeToOffset(word)));
+            pcm.push_back(DecodeSample(word));
             if (pcm.back() != 0) heard = pcm.size();
         }
         pcm.resize(heard);

@@ -41,7 +41,7 @@ SlotReport Analyze(const SoundSlot& slot,
     int peak = 0;
     for (std::uint32_t i = 0; i < r.samplesTaken; ++i) {
         auto code = static_cast<std::uint16_t>(range[2 * i] | (range[2 * i + 1] << 8));
-        r.heard[i] = OffsetToPcm(CodeToOffset(code));
+        r.heard[i] = DecodeSample(code);
         peak = std::max(peak, std::abs(static_cast<int>(r.heard[i])));
     }
     if (peak > 0) r.peakDbfs = 20.0 * std::log10(peak / 32768.0);

@@ -174,10 +174,15 @@ TEST(SampleCode, WordsTheEncoderNeverWritesDecodeWithoutFailing) {
     for (int c : {7680, 10000, 19071, 19072, 30000, 65535}) {
         EXPECT_EQ(CodeToOffset(static_cast<std::uint16_t>(c)), 2048) << "code " << c;
     }
-    // Every word decodes (the sanitizers catch an out-of-range conversion).
+    // Every word decodes (the sanitizers catch an out-of-range conversion), and the lookup
+    // the slots are decoded with gives what the formula gives, for every word.
     for (int c = 0; c <= 65535; ++c) {
-        (void)OffsetToPcm(CodeToOffset(static_cast<std::uint16_t>(c)));
+        const auto code = static_cast<std::uint16_t>(c);
+        ASSERT_EQ(DecodeSample(code), OffsetToPcm(CodeToOffset(code))) << "code " << c;
     }
+    EXPECT_EQ(DecodeSample(0), 0);
+    EXPECT_EQ(DecodeSample(2688), 16);
+    EXPECT_EQ(DecodeSample(640 + 128), -16);
 }
 
 TEST(SampleCode, OffsetToPcmCountsNegativeSideFrom2047) {
