@@ -129,8 +129,7 @@ std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image) {
             const std::uint16_t word = ImageWord(image, w);
             if (word != 0) use.usedSamples = w - slot.FirstWord + 1;
             if (!IsEncoderCode(word)) ++use.approximated;
-            use.peak =
-                std::max(use.peak, std::abs(static_cast<int>(DecodeSample(word))));
+            use.peak = std::max(use.peak, std::abs(static_cast<int>(DecodeSample(word))));
         }
     }
     return uses;
