@@ -735,7 +735,7 @@ async function openImage(file) {
       !window.confirm(`Opening ${file.name} replaces the sounds in all 24 slots. Go on?`)) {
     return;
   }
-  const { sounds, approximated, foreignHeaderWords } = core.extract(bytes, file.name, bank);
+  const { sounds, approximated, foreignHeaderWords } = await page.thread.extract(bytes, file.name, bank);
   const source = bank ? `${file.name} bank ${bank}` : file.name;
   // Each slot keeps a copy of its own bytes, not a view of the buffer all of them share.
   const opened = sounds.map((s, i) => (s ? { name: `${core.slots[i].key} from ${source}`,
@@ -747,10 +747,13 @@ async function openImage(file) {
     balance: null,
   }, `${source} in the slots`);
   setBalance(null);
-  opened.forEach((sound, i) => {
-    page.sounds[i] = sound;
+  opened.forEach((sound, i) => { page.sounds[i] = sound; });
+  imageOfSlots();
+  const pace = pacer();
+  for (let i = 0; i < opened.length; i++) {
+    await pace();
     showSlot(i);
-  });
+  }
   page.audition.slotsChanged();
   // What the core found that a rebuilt image will not have, as brevik-cli extract tells it.
   const notes = [];

@@ -1,5 +1,5 @@
-// The core on a thread of its own: sounds are converted, levels balanced and images built here,
-// so the page answers while the core works. A message { id, method, args } is answered with
+// The core on a thread of its own: sounds are converted, levels balanced, images built and opened
+// here, so the page answers while the core works. A message { id, method, args } is answered with
 // { id, result } or { id, error }; the bytes made are handed over, not copied.
 import { Core, THREAD_JOBS } from './core.js';
 

@@ -210,9 +210,10 @@ export const THREAD_JOBS = {
   // A decoded sound's channels (see decodeForSlot) -> the bytes of a slot sound.
   prepare: (core, channels, options, fitSlot) => core.prepare(mixToMono(channels), options, fitSlot),
   balance: (core, sounds, targetLufs) => core.balance(sounds, targetLufs),
+  extract: (core, bytes, name, bank) => core.extract(bytes, name, bank),
 };
 
-// The core's long jobs (converting, balancing, building) on a worker thread, so that no click
+// The core's long jobs (converting, balancing, building, opening images) on a worker thread, so that no click
 // or key waits for them; each answers with a promise. A browser that gives the page no module
 // worker, or one that cannot load the core, runs them on the page's own core instead.
 export class CoreThread {
@@ -290,4 +291,7 @@ export class CoreThread {
 
   // See Core.balance.
   balance(sounds, targetLufs) { return this.run('balance', [sounds, targetLufs]); }
+
+  // See Core.extract.
+  extract(bytes, name, bank) { return this.run('extract', [bytes, name, bank]); }
 }
