@@ -36,7 +36,7 @@ const page = {
   // per slot, originals: { KEY: { name, bytes } } }, or null.
   balance: null,
   // The image of the slots as they are, built as soon as they change: { sounds (the bytes it
-  // was built of), built (a promise of { image, failed }) }.
+  // was built of), built (a promise of { file: a Blob to offer, size, failed }) }.
   image: null,
 };
 

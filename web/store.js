@@ -40,9 +40,6 @@ function read(db, store, work) {
   });
 }
 
-// Runs `work` on one transaction over `names` and settles when the browser has committed it
-// (or refused it): a change is only told as kept once it is. `work` makes its requests and
-// then commits (see below).
 // Every request is made: the browser commits as soon as they are done, without waiting for
 // the page to hear of each.
 function commitNow(tx) {
@@ -64,6 +61,9 @@ function putAll(tx, store, records, from = 0) {
   commitNow(tx);
 }
 
+// Runs `work` on one transaction over `names` and settles when the browser has committed it
+// (or refused it): a change is only told as kept once it is. `work` makes its requests and
+// then commits (commitNow, putAll).
 function transact(db, names, work) {
   return new Promise((resolve, reject) => {
     const tx = db.transaction(names, 'readwrite');
