@@ -467,6 +467,9 @@ async function fillSlots(first, files, chosenAt = performance.now()) {
   const count = Math.min(files.length, page.core.slots.length - first);
   const failed = [];
   const read = [];
+  const reading = (i) => `Reading ${files[i].name} into ${page.core.slots[first + i].caption}` +
+    (count > 1 ? ` (${i + 1} of ${count})…` : '…');
+  say(reading(0));
   // The browser reads the files' starts at once; the rest is read one file at a time.
   const pace = pacer();
   const heads = await headsOf(first, files.slice(0, count), pace);
@@ -476,8 +479,7 @@ async function fillSlots(first, files, chosenAt = performance.now()) {
     await pace();
     const index = first + i;
     const slot = page.core.slots[index];
-    say(`Reading ${files[i].name} into ${slot.caption}` +
-      (count > 1 ? ` (${i + 1} of ${count})…` : '…'));
+    say(reading(i));
     if (count > 1) progress(i, count);
     try {
       const sound = await soundForSlot(index, files[i], pitch, normalise, heads[i]);

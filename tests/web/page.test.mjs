@@ -1087,8 +1087,10 @@ test('with no room left in storage a sound is refused, and the slot, the store a
       await choose(page, 'Crs1', small);
       assert.match(await page.locator('#status').textContent(), /1 sound added/);
       for (const key of ['Crs1', 'Rid1']) {
+        const caption = await row(page, key).locator('.caption').textContent();
         await row(page, key).locator('input[type=file]').setInputFiles(large);
-        const said = await waitStatus(page, /could not be kept/);
+        // This slot's refusal, not the one before still on the status line.
+        const said = await waitStatus(page, new RegExp(`in ${caption} could not be kept`));
         await idle(page);
         assert.match(said, /^quota-large\.wav in .* could not be kept \(this browser has no room left/);
         assert.doesNotMatch(said, /added/);
