@@ -26,7 +26,8 @@ const page = {
   sounds: [],    // per slot: { name, bytes } or null
   audition: null,
   busy: false,
-  // Files chosen or dropped while a job runs, read when it ends: [{ index, files }].
+  // Jobs asked for while another runs (files chosen or dropped, a button pressed), run in
+  // turn when it ends: [{ work, report }].
   waiting: [],
   // Set when another tab changed the slots during a job: the slots are read again after it.
   othersChanged: false,
@@ -97,10 +98,18 @@ function numberText(n) { return n.toLocaleString('en-US'); }
 
 function sayKit(text, problem = false) { say(text, problem, $('#audition-status')); }
 
-// One job at a time: the buttons wait while a sound is converted or an image built. A failure
-// is told on the status line `report` writes.
-async function job(work, report = say) {
-  if (page.busy) return;
+// One job at a time: a job asked for while another runs waits for it, and the user is told so
+// (`waiting`, on the status line `report` writes, as a failure is).
+async function job(work, report = say,
+  waiting = 'That will be done as soon as the page is done with what it is doing.', button = null) {
+  if (page.busy) {
+    // A button pressed again meanwhile still does its job once.
+    if (!button || !page.waiting.some((w) => w.button === button)) {
+      page.waiting.push({ work, report, button });
+    }
+    report(waiting);
+    return;
+  }
   page.busy = true;
   document.body.setAttribute('aria-busy', 'true');
   const showProgress = setTimeout(() => { $('#progress').hidden = false; }, PROGRESS_AFTER_MS);
@@ -120,20 +129,21 @@ async function job(work, report = say) {
   imageOfSlots();
   if (page.othersChanged) await job(showStoredSlots);
   const next = page.waiting.shift();
-  if (next) await job(() => fillSlots(next.index, next.files, next.chosenAt));
+  if (next) await job(next.work, next.report);
+}
+
+// A button's job (work gets the click), run at once or after the job running.
+function onPress(button, work, report = say) {
+  button.addEventListener('click', (e) => job(() => work(e), report, undefined, button));
 }
 
 // Files chosen or dropped on a slot (at the page's time `chosenAt`): read now, or after the
 // job running, as told.
 function addFiles(index, files, chosenAt = performance.now()) {
   if (!files.length) return;
-  if (!page.busy) {
-    job(() => fillSlots(index, files, chosenAt));
-    return;
-  }
-  page.waiting.push({ index, files, chosenAt });
   const names = files.map((f) => f.name).join(', ');
-  say(`${names} will be read into ${page.core.slots[index].caption} as soon as the page is ` +
+  job(() => fillSlots(index, files, chosenAt), say,
+    `${names} will be read into ${page.core.slots[index].caption} as soon as the page is ` +
     'done with what it is doing.');
 }
 
@@ -179,10 +189,10 @@ function buildRows() {
     });
     const play = $('.play', row);
     play.setAttribute('aria-label', `Play ${slot.caption} as the machine will play it`);
-    play.addEventListener('click', () => job(() => playSlot(index)));
+    onPress(play, () => playSlot(index));
     const clear = $('.clear', row);
     clear.setAttribute('aria-label', `Clear ${slot.caption}`);
-    clear.addEventListener('click', () => job(() => clearSlot(index)));
+    onPress(clear, () => clearSlot(index));
     row.addEventListener('dragover', (e) => {
       if (!e.dataTransfer || ![...e.dataTransfer.types].includes('Files')) return;
       e.preventDefault();
@@ -942,7 +952,7 @@ async function start() {
   $('#image-name').addEventListener('input', keepImageName);
   updateButtons();
 
-  $('#build-image').addEventListener('click', (e) => job(() => buildImage(e.timeStamp)));
+  onPress($('#build-image'), (e) => buildImage(e.timeStamp));
   const open = $('#open-image');
   open.addEventListener('change', () => {
     const file = open.files[0];
@@ -958,11 +968,11 @@ async function start() {
     $('#show-join').setAttribute('aria-expanded', String(!section.hidden));
     if (!section.hidden) $('#join-bank-1').focus();
   });
-  $('#join-images').addEventListener('click', () => job(joinImages));
-  $('#clear-all').addEventListener('click', () => job(clearAll));
-  $('#balance').addEventListener('click', () => job(balanceLevels));
-  $('#undo-balance').addEventListener('click', () => job(undoBalance));
-  $('#audition-play').addEventListener('click', () => job(() => page.audition.play(), sayKit));
+  onPress($('#join-images'), joinImages);
+  onPress($('#clear-all'), clearAll);
+  onPress($('#balance'), balanceLevels);
+  onPress($('#undo-balance'), undoBalance);
+  onPress($('#audition-play'), () => page.audition.play(), sayKit);
   $('#audition-stop').addEventListener('click', () => {
     page.audition.stop();
     updateButtons();
@@ -973,8 +983,7 @@ async function start() {
     openPattern.value = '';
     if (file) job(() => page.audition.open(file), sayKit);
   });
-  $('#audition-download').addEventListener('click', () =>
-    job(async () => page.audition.download(download), sayKit));
+  onPress($('#audition-download'), async () => page.audition.download(download), sayKit);
 
   // A private window forgets what it kept when it closes, and says nothing of being one.
   const kept = page.store.persistent

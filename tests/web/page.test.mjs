@@ -1375,6 +1375,27 @@ describe('files and options while a sound is converted', () => {
     assert.match(await row(page, 'TomM').locator('.file').textContent(), /small\.wav/);
   });
 
+  test('Build pressed while a sound is converted waits for it and builds once, with it', async () => {
+    let downloads = 0;
+    page.on('download', () => { downloads++; });
+    const offered = page.waitForEvent('download');
+    await row(page, 'Clvs').locator('input[type=file]').setInputFiles(long);
+    // Pressed twice while the page converts, the status line read at once.
+    const said = await page.evaluate(() => {
+      document.querySelector('#build-image').click();
+      document.querySelector('#build-image').click();
+      return document.querySelector('#status').textContent;
+    });
+    assert.match(said, /will be done as soon as the page is done/);
+    const image = fs.readFileSync(await (await offered).path());
+    await idle(page);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(downloads, 1);
+    // The image holds the sound converted meanwhile.
+    assert.ok(slotBytes(image, 'Clvs').some((b) => b !== 0));
+    assert.match(await row(page, 'Clvs').locator('.file').textContent(), /slow\.wav/);
+  });
+
   test('an image opened while a sound is converted is refused with a message', async () => {
     const image = writeFixture('busy.bin', cliBuild(CLI, work, { BD1: small }, 'busy'));
     const before = await filledKeys(page);
