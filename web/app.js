@@ -380,9 +380,9 @@ async function headsOf(first, files, pace) {
 
 // Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
 // pitch stays (only the header and what the slot has room for: the rest is never played),
-// anything else decoded by the browser (at the pitch asked for) and prepared by the core. The
-// slot is untouched on failure.
-async function soundForSlot(index, file, pitch, normalise, start = headOf(index, file).arrayBuffer()) {
+// anything else decoded by the browser (at the pitch asked for) and prepared by the core.
+// `start`: the file's first bytes as headsOf reads them. The slot is untouched on failure.
+async function soundForSlot(index, file, pitch, normalise, start) {
   const core = page.core;
   const head = new Uint8Array(await start);
   if (pitch.semitones === 0 && core.isSlotSound(index, head, file.name)) {
@@ -753,20 +753,7 @@ async function openImage(file) {
   const opened = sounds.map((s, i) => (s ? { name: `${core.slots[i].key} from ${source}`,
     bytes: s.slice() } : null));
   // All 24 slots in one change: the image is kept whole, or nothing changes.
-  await keep({
-    put: opened.flatMap((s, i) => (s ? [{ key: core.slots[i].key, ...s }] : [])),
-    remove: core.slots.filter((_, i) => !opened[i]).map((s) => s.key),
-    balance: null,
-  }, `${source} in the slots`);
-  setBalance(null);
-  opened.forEach((sound, i) => { page.sounds[i] = sound; });
-  imageOfSlots();
-  const pace = pacer();
-  for (let i = 0; i < opened.length; i++) {
-    await pace();
-    showSlot(i);
-  }
-  page.audition.slotsChanged();
+  await setSlots(opened.map((sound, index) => ({ index, sound })), `${source} in the slots`);
   // What the core found that a rebuilt image will not have, as brevik-cli extract tells it.
   const notes = [];
   approximated.forEach((n, i) => {

@@ -213,9 +213,10 @@ export const THREAD_JOBS = {
   extract: (core, bytes, name, bank) => core.extract(bytes, name, bank),
 };
 
-// The core's long jobs (converting, balancing, building, opening images) on a worker thread, so that no click
-// or key waits for them; each answers with a promise. A browser that gives the page no module
-// worker, or one that cannot load the core, runs them on the page's own core instead.
+// The core's long jobs (converting, balancing, building, opening images) on a worker thread,
+// so that no click or key waits for them; each answers with a promise. A browser that gives
+// the page no module worker, or one that cannot load the core, runs them on the page's own
+// core instead.
 export class CoreThread {
   constructor(core) {
     this.core = core;

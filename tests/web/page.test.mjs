@@ -68,14 +68,16 @@ after(async () => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-// A fresh browser profile (its own IndexedDB) with the page loaded and its encoder ready.
-async function openPage() {
+// A fresh browser profile (its own IndexedDB) with the page at `url` loaded and its encoder
+// ready; `init` (given `initArg`) runs in the page before the page's own scripts.
+async function openPage({ url = baseUrl, init = null, initArg } = {}) {
   const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  if (init) await context.addInitScript(init, initArg);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('dialog', (d) => d.accept());
-  await page.goto(baseUrl);
+  await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
   return { context, page, problems };
 }
@@ -321,7 +323,7 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
     const { context, page } = await openPage();
     try {
       await page.waitForSelector('body[data-core-thread="worker"]');
-      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      await controlled(page);
       // The longest task the page's main thread runs from here on.
       await page.evaluate(() => {
         window.longestTask = 0;
@@ -428,14 +430,10 @@ test('without a worker thread the page converts and builds the same image on its
     BD1: writeFixture('no-worker-bd1.wav', makeWav({ rate: 31250, channels: [drum(3000, 91)] })),
     SD1: writeFixture('no-worker-sd1.wav', makeWav({ rate: 48000, channels: [drum(9000, 92)] })),
   };
-  const context = await browser.newContext();
+  const { context, page } = await openPage({
+    init: () => { window.Worker = function Worker() { throw new Error('workers are off'); }; },
+  });
   try {
-    await context.addInitScript(() => {
-      window.Worker = function Worker() { throw new Error('workers are off'); };
-    });
-    const page = await context.newPage();
-    await page.goto(baseUrl);
-    await page.waitForSelector('body[data-ready="true"]');
     assert.equal(await page.locator('body').getAttribute('data-core-thread'), 'page');
     for (const [key, file] of Object.entries(sounds)) await choose(page, key, file);
     assert.match(await row(page, 'SD1').locator('.file').textContent(), /converted/);
@@ -1291,23 +1289,21 @@ test('an image with a foreign header and words the encoder never writes says bot
 
 // A page started in a browser whose storage throws at `method` of `prototype` (a name on
 // window), with the DOMException `message` and `name`.
-async function pageWithFailingStorage(context, prototype, method, message, name) {
-  await context.addInitScript(([p, m, text, kind]) => {
-    Object.defineProperty(window[p].prototype, m, {
-      value() { throw new DOMException(text, kind); },
-    });
-  }, [prototype, method, message, name]);
-  const page = await context.newPage();
-  await page.goto(baseUrl);
-  await page.waitForSelector('body[data-ready="true"]');
-  return page;
+async function openPageWithFailingStorage(prototype, method, message, name) {
+  return openPage({
+    init: ([p, m, text, kind]) => {
+      Object.defineProperty(window[p].prototype, m, {
+        value() { throw new DOMException(text, kind); },
+      });
+    },
+    initArg: [prototype, method, message, name],
+  });
 }
 
 test('with storage failing to open the page starts and says the slots will not be kept', async () => {
-  const context = await browser.newContext();
+  const { context, page } = await openPageWithFailingStorage('IDBFactory', 'open',
+    'storage is off', 'SecurityError');
   try {
-    const page = await pageWithFailingStorage(context, 'IDBFactory', 'open', 'storage is off',
-      'SecurityError');
     assert.match(await page.locator('#status').textContent(), /will not be kept/);
     const file = writeFixture('no-storage.wav', makeWav({ rate: 31250, channels: [drum(3000, 61)] }));
     await choose(page, 'BD1', file);
@@ -1318,10 +1314,9 @@ test('with storage failing to open the page starts and says the slots will not b
 });
 
 test('slots the browser cannot give back leave the page started and say so', async () => {
-  const context = await browser.newContext();
+  const { context, page } = await openPageWithFailingStorage('IDBObjectStore', 'getAll',
+    'the slots are unreadable', 'UnknownError');
   try {
-    const page = await pageWithFailingStorage(context, 'IDBObjectStore', 'getAll',
-      'the slots are unreadable', 'UnknownError');
     assert.match(await page.locator('#status').textContent(),
       /The slots kept in this browser could not be read \(the slots are unreadable\)/);
     assert.deepEqual(await filledKeys(page), []);
@@ -1480,6 +1475,22 @@ async function controlled(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 }
 
+// The page served by a copy of the site of its own (`name`), once its service worker has
+// taken it over: { site, context, page, problems }.
+async function openSiteCopy(name) {
+  const site = await serveCopy(name);
+  let opened;
+  try {
+    opened = await openPage({ url: site.url });
+    await controlled(opened.page);
+    return { site, ...opened };
+  } catch (e) {
+    await opened?.context.close();
+    await site.stop();
+    throw e;
+  }
+}
+
 describe('installed and offline', () => {
   test('the manifest names the page, its colours and icons, and opens it as an app', async () => {
     const { context, page } = await openPage();
@@ -1515,7 +1526,6 @@ describe('installed and offline', () => {
   });
 
   test('after one visit the page loads and builds with its server gone', async () => {
-    const site = await serveCopy('offline');
     const sounds = { BD1: 3000, SD2: 20000, HHCL: 2500, Crs1: 30000 };
     const files = {};
     let seed = 60;
@@ -1523,14 +1533,8 @@ describe('installed and offline', () => {
       files[key] = writeFixture(`offline-${key}.wav`,
         makeWav({ rate: 31250, channels: [drum(frames, seed++)] }));
     }
-    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const { site, context, page, problems } = await openSiteCopy('offline');
     try {
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(e.message));
-      await page.goto(site.url);
-      await page.waitForSelector('body[data-ready="true"]');
-      await controlled(page);
       await site.stop();
       await assert.rejects(fetch(site.url), 'the server still answers');
 
@@ -1549,13 +1553,8 @@ describe('installed and offline', () => {
   });
 
   test('a new version of the site replaces the kept one on the next visit, and says so', async () => {
-    const site = await serveCopy('update');
-    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const { site, context, page } = await openSiteCopy('update');
     try {
-      const page = await context.newPage();
-      await page.goto(site.url);
-      await page.waitForSelector('body[data-ready="true"]');
-      await controlled(page);
       const [first] = await page.evaluate(() => caches.keys());
       assert.doesNotMatch(await page.locator('#status').textContent(), /Updated/);
 
@@ -1597,13 +1596,8 @@ describe('installed and offline', () => {
     }
   });
   test('a page playing the kit when a new version comes offers the reload, and keeps playing', async () => {
-    const site = await serveCopy('busy');
-    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const { site, context, page } = await openSiteCopy('busy');
     try {
-      const page = await context.newPage();
-      await page.goto(site.url);
-      await page.waitForSelector('body[data-ready="true"]');
-      await controlled(page);
       const [sound] = someSounds('busy');
       await choose(page, sound.key, sound.file);
       await page.click('#audition-play');
