@@ -70,17 +70,26 @@ after(async () => {
 
 // A fresh browser profile (its own IndexedDB) with the page at `url` loaded and its encoder
 // ready; `init` (given `initArg`) runs in the page before the page's own scripts.
-async function openPage({ url = baseUrl, init = null, initArg } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+async function openPage({ url = baseUrl, init = null, initArg, viewport = LAPTOP } = {}) {
+  const { context, page, problems } = await openAt(viewport);
   if (init) await context.addInitScript(init, initArg);
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('dialog', (d) => d.accept());
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
   return { context, page, problems };
 }
+
+// A fresh browser profile of a screen's size (and `options`), with an empty tab.
+async function openAt(viewport, options = {}) {
+  const context = await browser.newContext({ viewport, ...options });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('dialog', (d) => d.accept());
+  return { context, page, problems };
+}
+
+const PHONE = { width: 390, height: 844 };
+const LAPTOP = { width: 1366, height: 768 };
 
 function row(page, key) { return page.locator(`[data-slot="${key}"]`); }
 
@@ -1629,18 +1638,6 @@ describe('installed and offline', () => {
 
 // ---- Keyboard, small screens and accessibility ----
 
-async function openAt(viewport, options = {}) {
-  const context = await browser.newContext({ viewport, ...options });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(e.message));
-  page.on('dialog', (d) => d.accept());
-  return { context, page, problems };
-}
-
-const PHONE = { width: 390, height: 844 };
-const LAPTOP = { width: 1366, height: 768 };
-
 // Sounds for a few slots, one with a long name.
 function someSounds(prefix) {
   const long = `${prefix}-a-very-long-file-name-from-a-sample-pack-kick-drum-07.wav`;
@@ -1659,10 +1656,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   test('axe finds nothing serious on an empty and a filled page and the manual, wide and narrow', async () => {
     const axe = fs.readFileSync(AXE, 'utf8');
     for (const viewport of [LAPTOP, PHONE]) {
-      const { context, page, problems } = await openAt(viewport);
+      const { context, page, problems } = await openPage({ viewport: viewport });
       try {
-        await page.goto(baseUrl);
-        await page.waitForSelector('body[data-ready="true"]');
         for (const state of ['empty', 'filled', 'the manual']) {
           if (state === 'filled') await fill(page, someSounds(`axe${viewport.width}`));
           if (state === 'the manual') {
@@ -1714,10 +1709,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   });
 
   test('Enter opens a file picker as Space does', async () => {
-    const { context, page } = await openAt(LAPTOP);
+    const { context, page } = await openPage({ viewport: LAPTOP });
     try {
-      await page.goto(baseUrl);
-      await page.waitForSelector('body[data-ready="true"]');
       await page.click('#show-join');
       // Choosers caught from now on, before the first key.
       page.on('filechooser', () => {});
@@ -1739,10 +1732,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   });
 
   test('every control shows the focus ring when Tab reaches it', async () => {
-    const { context, page } = await openAt(LAPTOP);
+    const { context, page } = await openPage({ viewport: LAPTOP });
     try {
-      await page.goto(baseUrl);
-      await page.waitForSelector('body[data-ready="true"]');
       await fill(page, someSounds('ring').slice(0, 2));
       await page.locator('body').focus();
       const seen = new Set();
@@ -1771,10 +1762,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   });
 
   test('clearing a slot from the keyboard keeps the focus in its row', async () => {
-    const { context, page } = await openAt(LAPTOP);
+    const { context, page } = await openPage({ viewport: LAPTOP });
     try {
-      await page.goto(baseUrl);
-      await page.waitForSelector('body[data-ready="true"]');
       await fill(page, someSounds('clear').slice(0, 2));
       for (const [key, press] of [['SD1', 'Enter'], ['BD1', 'Space']]) {
         await row(page, key).locator('.clear').focus();
@@ -1792,10 +1781,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   });
 
   test('the image is named as the user chose: the field, or the image opened', async () => {
-    const { context, page } = await openAt(LAPTOP);
+    const { context, page } = await openPage({ viewport: LAPTOP });
     try {
-      await page.goto(baseUrl);
-      await page.waitForSelector('body[data-ready="true"]');
       assert.equal(await page.locator('#image-name').getAttribute('aria-describedby'), 'image-name-help');
       await fill(page, someSounds('name').slice(1, 2));
       const cases = [
@@ -1830,10 +1817,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   });
 
   test('marks say what happens to a sound longer than its slot, and a sound cut to fit is marked', async () => {
-    const { context, page } = await openAt(LAPTOP);
+    const { context, page } = await openPage({ viewport: LAPTOP });
     try {
-      await page.goto(baseUrl);
-      await page.waitForSelector('body[data-ready="true"]');
       // Snare Drum 2 holds 32,768 bytes: 0.52 s at 31250 Hz.
       const cases = [
         { rate: 31250, frames: 20000, fit: true, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
@@ -1865,10 +1850,8 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
   test('whole sound names, buttons of 24 px at least, the drop hint and the manual, wide and narrow',
     async () => {
       for (const viewport of [LAPTOP, PHONE]) {
-        const { context, page } = await openAt(viewport);
+        const { context, page } = await openPage({ viewport: viewport });
         try {
-          await page.goto(baseUrl);
-          await page.waitForSelector('body[data-ready="true"]');
           const hint = page.locator('.hint');
           assert.match(await hint.textContent(), /Drop sound files on a slot/);
           assert.ok((await hint.boundingBox()).y < (await row(page, 'BD1').boundingBox()).y);
