@@ -302,9 +302,9 @@ describe('the page builds the image brevik-cli builds', () => {
 });
 
 // 24 files filling every slot to its capacity, and the brevik-cli project of them.
-function fullSlotFiles(tag) {
+function fullSlotFiles(tag, firstSeed = 100) {
   const files = {};
-  let seed = 100;
+  let seed = firstSeed;
   for (const [key, { first, end }] of Object.entries(slots)) {
     files[key] = writeFixture(`${tag}-${key}.wav`,
       makeWav({ rate: 31250, channels: [drum(end - first, seed++)] }));
@@ -323,11 +323,12 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   // Every slot filled to its capacity, chosen together on the first row: the files fill the
   // rows in screen order, and each lands at its slot's address in the image. Three fresh
   // pages, each once the page has settled as a user's would have: its core's thread started,
-  // the site kept for offline use.
+  // the site kept for offline use. On each, a second kit then replaces the first: the browser
+  // has read files and kept slots once by then, which its first time costs it more.
   const keys = Object.keys(slots);
-  const files = fullSlotFiles('full');
-  const expected = cliBuild(CLI, work, files, 'full');
-  const rounds = [];
+  const kits = [fullSlotFiles('full'), fullSlotFiles('again', 200)];
+  const expected = kits.map((files, n) => cliBuild(CLI, work, files, `kit${n}`));
+  const rounds = [[], []];
   for (let round = 0; round < 3; round++) {
     const { context, page } = await openPage();
     try {
@@ -340,17 +341,21 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
           for (const e of list.getEntries()) window.longestTask = Math.max(window.longestTask, e.duration);
         }).observe({ type: 'longtask' });
       });
-      const started = performance.now();
-      await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
-      await page.waitForFunction(() => document.querySelectorAll('.slot.filled').length === 24);
-      await idle(page);
-      const { bytes } = await downloadFrom(page, '#build-image');
-      const driven = performance.now() - started;
-      assert.ok(bytes.equals(expected), 'the page and brevik-cli differ');
-      const times = await waited(page);
-      rounds.push({ fill: times['files chosen to slots shown'],
-        build: times['build clicked to image offered'], driven,
-        longest: await page.evaluate(() => window.longestTask) });
+      for (const [n, files] of kits.entries()) {
+        const started = performance.now();
+        await row(page, keys[0]).locator('input[type=file]').setInputFiles(keys.map((k) => files[k]));
+        await page.waitForFunction((fills) => performance.getEntriesByName(
+          'brevik: files chosen to slots shown').length === fills, n + 1);
+        await idle(page);
+        assert.equal(await page.locator('.slot.filled').count(), 24);
+        const { bytes } = await downloadFrom(page, '#build-image');
+        const driven = performance.now() - started;
+        assert.ok(bytes.equals(expected[n]), `kit ${n + 1}: the page and brevik-cli differ`);
+        const times = await waited(page);
+        rounds[n].push({ fill: times['files chosen to slots shown'],
+          build: times['build clicked to image offered'], driven,
+          longest: await page.evaluate(() => window.longestTask) });
+      }
     } finally {
       await context.close();
     }
@@ -359,20 +364,23 @@ test('24 full slots chosen at once build what brevik-cli builds', async (t) => {
   const cliMs = [];
   for (let n = 0; n < 5; n++) {
     const cliStarted = performance.now();
-    cliBuild(CLI, work, files, 'full');
+    cliBuild(CLI, work, kits[0], 'kit0');
     cliMs.push(performance.now() - cliStarted);
   }
   const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
   const cli = median(cliMs);
-  const fill = median(rounds.map((r) => r.fill));
-  const build = median(rounds.map((r) => r.build));
-  const total = median(rounds.map((r) => r.fill + r.build));
-  t.diagnostic(`page (median of 3): ${Math.round(fill)} ms from choosing to 24 rows shown (and ` +
-    `kept), ${Math.round(build)} ms from Build to the image offered; brevik-cli build (median ` +
-    `of 5): ${Math.round(cli)} ms`);
-  t.diagnostic(`chosen to offered: ${(total / cli).toFixed(1)} times brevik-cli build ` +
-    `(${(median(rounds.map((r) => r.driven)) / cli).toFixed(1)} times with the test's own clicks ` +
-    `and waits); longest main-thread task ${Math.round(Math.max(...rounds.map((r) => r.longest)))} ms`);
+  t.diagnostic(`brevik-cli build (median of 5): ${Math.round(cli)} ms`);
+  for (const [n, times] of rounds.entries()) {
+    const fill = median(times.map((r) => r.fill));
+    const build = median(times.map((r) => r.build));
+    const total = median(times.map((r) => r.fill + r.build));
+    t.diagnostic(`${n === 0 ? 'first kit on a fresh page' : 'second kit replacing it'} ` +
+      `(median of 3): ${Math.round(fill)} ms from choosing to 24 rows shown (and kept), ` +
+      `${Math.round(build)} ms from Build to the image offered; ${(total / cli).toFixed(1)} times ` +
+      `brevik-cli build (${(median(times.map((r) => r.driven)) / cli).toFixed(1)} times with ` +
+      `the test's own clicks and waits)`);
+  }
+  t.diagnostic(`longest main-thread task ${Math.round(Math.max(...rounds[1].map((r) => r.longest)))} ms`);
 });
 
 test('a sound kept whole beside the kit comes back, and a later sound in its slot replaces it', async () => {
