@@ -32,39 +32,49 @@ export function mixToMono(channels) {
   return mono;
 }
 
+// Four bytes of `view` from `at` as text: a chunk's or a file kind's name.
+function tag(view, at) {
+  return String.fromCharCode(...[0, 1, 2, 3].map((i) => view.getUint8(at + i)));
+}
+
+// The chunks of a RIFF (little-endian sizes) or IFF (big-endian) file after its 12-byte head,
+// in order: { id, at (where its 8-byte header starts), size }. `bytes(at, n)` reads the file.
+async function* chunksOf(file, bytes, littleEndian) {
+  for (let at = 12; at + 8 <= file.size;) {
+    const header = await bytes(at, 8);
+    const size = header.getUint32(4, littleEndian);
+    yield { id: tag(header, 0), at, size };
+    at += 8 + size + (size % 2);
+  }
+}
+
 // How long a file's sound is, as its header says, without reading the samples: { frames, rate }
 // for WAV, AIFF and FLAC files that say it, null for any other file. A WAV header claiming more
 // samples than the file holds counts what it holds, as the browser decodes it.
 export async function soundLength(file) {
   const bytes = async (at, n) => new DataView(await file.slice(at, at + n).arrayBuffer());
-  const tag = (view, at) => String.fromCharCode(...[0, 1, 2, 3].map((i) => view.getUint8(at + i)));
   const head = await bytes(0, 12);
   if (head.byteLength < 12) return null;
   const kind = `${tag(head, 0)}/${tag(head, 8)}`;
   if (kind === 'RIFF/WAVE') {
     let blockAlign = 0;
     let rate = 0;
-    for (let at = 12; at + 8 <= file.size;) {
-      const chunk = await bytes(at, 8);
-      const size = chunk.getUint32(4, true);
-      if (tag(chunk, 0) === 'fmt ') {
+    for await (const { id, at, size } of chunksOf(file, bytes, true)) {
+      if (id === 'fmt ') {
         const fmt = await bytes(at + 8, 16);
         if (fmt.byteLength < 16) return null;
         rate = fmt.getUint32(4, true);
         blockAlign = fmt.getUint16(12, true);
-      } else if (tag(chunk, 0) === 'data') {
+      } else if (id === 'data') {
         if (!rate || !blockAlign) return null;
         return { frames: Math.floor(Math.min(size, file.size - at - 8) / blockAlign), rate };
       }
-      at += 8 + size + (size % 2);
     }
     return null;
   }
-  if (tag(head, 0) === 'FORM' && ['AIFF', 'AIFC'].includes(tag(head, 8))) {
-    for (let at = 12; at + 8 <= file.size;) {
-      const chunk = await bytes(at, 8);
-      const size = chunk.getUint32(4);
-      if (tag(chunk, 0) === 'COMM') {
+  if (kind === 'FORM/AIFF' || kind === 'FORM/AIFC') {
+    for await (const { id, at } of chunksOf(file, bytes, false)) {
+      if (id === 'COMM') {
         const comm = await bytes(at + 8, 18);
         if (comm.byteLength < 18) return null;
         // The rate is an 80-bit extended float.
@@ -72,7 +82,6 @@ export async function soundLength(file) {
         const rate = comm.getUint32(10) * 2 ** (exponent - 31) + comm.getUint32(14) * 2 ** (exponent - 63);
         return rate > 0 ? { frames: comm.getUint32(2), rate } : null;
       }
-      at += 8 + size + (size % 2);
     }
     return null;
   }

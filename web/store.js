@@ -131,11 +131,10 @@ export class SlotStore {
   }
 
   // One change of the slots, all of it kept or none: `put` slot records, the keys to
-  // `remove`, `clear` every slot first, and the balance record to keep (null: none any more;
-  // left out: as it is). Settles once the browser has kept it, and only then tells the other
+  // `remove`, and the balance record to keep (null: none any more; left out: as it is). Settles once the browser has kept it, and only then tells the other
   // tabs. The slots kept together are read and written back in the one transaction, so a
   // change another tab keeps meanwhile is never lost.
-  async change({ put = [], remove = [], clear = false, balance }) {
+  async change({ put = [], remove = [], balance }) {
     if (!this.db) return;
     await transact(this.db, [STORE, KIT], (tx) => {
       const slots = tx.objectStore(STORE);
@@ -144,14 +143,13 @@ export class SlotStore {
       let aloneKeys;
       const write = () => {
         if (together === undefined || aloneKeys === undefined) return;
-        const held = clear ? {} : { ...(together ?? {}) };
+        const held = { ...(together ?? {}) };
         const alone = new Set(aloneKeys);
         const gone = (key) => {
           delete held[key];
           if (alone.has(key)) slots.delete(key);
         };
-        if (clear) slots.clear();
-        else for (const key of remove) gone(key);
+        for (const key of remove) gone(key);
         const big = [];
         for (const record of put) {
           gone(record.key);
@@ -168,12 +166,6 @@ export class SlotStore {
     });
     this.channel?.postMessage('slots');
   }
-
-  async put(record) { await this.change({ put: [record] }); }
-
-  async remove(key) { await this.change({ remove: [key] }); }
-
-  async clear() { await this.change({ clear: true, balance: null }); }
 
   // The pattern text kept last, or null before the first one.
   async pattern() {
