@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
@@ -90,6 +91,12 @@ std::string OptionRoff(CliOption option) {
             Append(values, "|", name);
         }
     }
+    if (option == CliOption::Encoding) {
+        values.clear();
+        for (std::string_view name : kEncodingNames) {
+            Append(values, "|", name);
+        }
+    }
     std::string head = "\\fB" + Roff(CliOptionFlag(option)) + "\\fR";
     if (!CliOptionLongFlag(option).empty()) {
         head += ", \\fB" + Roff(CliOptionLongFlag(option)) + "\\fR";
@@ -113,6 +120,12 @@ std::string SlotKeys(std::string_view separator) {
         Append(keys, separator, slot.Key);
     }
     return keys;
+}
+
+std::string EncodingNames() {
+    std::string names;
+    for (std::string_view name : kEncodingNames) Append(names, " ", name);
+    return names;
 }
 
 }  // namespace
@@ -249,6 +262,12 @@ std::string CliBashCompletion() {
         "' -- \"$cur\"))\n"
         "            return\n"
         "            ;;\n"
+        "        --encoding)\n"
+        "            COMPREPLY=($(compgen -W '" +
+        EncodingNames() +
+        "' -- \"$cur\"))\n"
+        "            return\n"
+        "            ;;\n"
         "        --bank)\n"
         "            COMPREPLY=($(compgen -W '" +
         banks +
@@ -260,7 +279,7 @@ std::string CliBashCompletion() {
     for (CliOption option : CliOptions()) {
         if (option == CliOption::Output || option == CliOption::Pattern ||
             option == CliOption::Slot || option == CliOption::Format || option == CliOption::Bank ||
-            !CliOptionTakesValue(option)) {
+            option == CliOption::Encoding || !CliOptionTakesValue(option)) {
             continue;
         }
         Append(numbers, "|", CliOptionFlag(option));

@@ -106,6 +106,18 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
                 return "--bars must be a whole number from 1 to " + std::to_string(kMostBars);
             }
             return "";
+        case CliOption::Encoding: {
+            if (v) args.encoding = EncodingNamed(*v);
+            if (args.encoding) return "";
+            std::string names;
+            for (std::string_view n : kEncodingNames) {
+                names += (names.empty() ? "" : " or ") + std::string(n);
+            }
+            return "--encoding needs " + names;
+        }
+        case CliOption::Fade:
+            args.fade = true;
+            return "";
         case CliOption::Format: {
             if (v && ExportFormatNamed(*v)) {
                 args.format = *v;

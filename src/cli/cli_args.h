@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/audio/sample_encoding.h"
+
 namespace brevik {
 
 // One parsed brevik-cli command line. Parsing never touches a file.
@@ -28,20 +30,22 @@ struct CliArgs {
         Balance
     };
     Command command = Command::None;
-    std::vector<std::string> inputs;      // positional arguments after the command name
-    std::string output;                   // -o / --output
-    std::uint32_t rate = 0;               // --rate, 0 when not given
-    std::string slot;                     // --slot
-    std::optional<double> normalizeDbfs;  // --normalize
-    double pitchSemitones = 0;            // --pitch
-    std::optional<double> targetLufs;     // --target
-    int bank = 0;                         // --bank, 1..4; 0 when not given
-    bool force = false;                   // --force
-    std::string format;                   // --format
-    std::string pattern;                  // --pattern
-    int tempo = 0;                        // --tempo, 0 when not given
-    int bars = 0;                         // --bars, 0 when not given
-    std::string usageError;               // non-empty: the command line is wrong (exit status 2)
+    std::vector<std::string> inputs;         // positional arguments after the command name
+    std::string output;                      // -o / --output
+    std::uint32_t rate = 0;                  // --rate, 0 when not given
+    std::string slot;                        // --slot
+    std::optional<double> normalizeDbfs;     // --normalize
+    double pitchSemitones = 0;               // --pitch
+    std::optional<double> targetLufs;        // --target
+    int bank = 0;                            // --bank, 1..4; 0 when not given
+    bool force = false;                      // --force
+    std::string format;                      // --format
+    std::string pattern;                     // --pattern
+    int tempo = 0;                           // --tempo, 0 when not given
+    int bars = 0;                            // --bars, 0 when not given
+    std::optional<SampleEncoding> encoding;  // --encoding; none: the project's
+    bool fade = false;                       // --fade
+    std::string usageError;                  // non-empty: the command line is wrong (exit status 2)
 };
 
 CliArgs ParseCliArgs(const std::vector<std::string>& args);

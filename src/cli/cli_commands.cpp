@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/image_export.h"
 
 namespace brevik {
@@ -16,11 +17,15 @@ const std::vector<CliCommand>& CliCommands() {
         {"build",
          Command::Build,
          {"PROJECT.ini"},
-         {{Output, true, "IMAGE.bin"}},
+         {{Output, true, "IMAGE.bin"}, {Encoding, false}, {Fade, false}},
          "Build a 27C400 image (524,288 bytes) from the 24 sounds named in a project file\n"
          "(section WAV_FILES, as the desktop program saves it). Sounds are 16-bit mono PCM WAV\n"
          "files, ideally at 31250 Hz; a slot whose file cannot be opened stays silent, the image\n"
-         "is still written, and the exit status is 1."},
+         "is still written, and the exit status is 1. A sound longer than its slot is cut there\n"
+         "and named on standard error; --fade fades the last 5 ms before such a cut instead of\n"
+         "ending it with a click. --encoding nearest writes each sample as the level nearest to\n"
+         "it (about 15 dB less noise than the machine's own encoder, original, the default);\n"
+         "without it the project's [BUILD] Encoding decides."},
         {"to-wav",
          Command::ToWav,
          {"IMAGE.bin"},
@@ -65,7 +70,7 @@ const std::vector<CliCommand>& CliCommands() {
         {"levels",
          Command::Levels,
          {"PROJECT.ini"},
-         {},
+         {{Encoding, false}},
          "One row per slot: how much of the slot the sound fills, its peak level as the machine\n"
          "plays it, and what will sound wrong (missing file, wrong format or rate, too long,\n"
          "metadata before the samples, clipping)."},
@@ -100,14 +105,16 @@ const std::vector<CliCommand>& CliCommands() {
          {{Pattern, true, "FILE"},
           {Output, true, "OUT.wav"},
           {Tempo, false, "BPM"},
-          {Bars, false, "N"}},
+          {Bars, false, "N"},
+          {Encoding, false}},
          "Play a drum pattern with the project's 24 sounds exactly as the image will hold them,\n"
          "into a 31250 Hz mono 16-bit WAV file, to hear the kit before burning it. FILE has one\n"
          "line per slot, the key and its steps (x a hit, . a rest, each a sixteenth note), and "
          "may\n"
          "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. The pattern plays N\n"
          "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once.\n"
-         "A slot whose file cannot be opened is silent and the exit status is 1, as for build."},
+         "A slot whose file cannot be opened is silent and the exit status is 1, as for build;\n"
+         "sounds longer than their slots are cut and named, and --encoding is as for build."},
         {"balance",
          Command::Balance,
          {"PROJECT.ini"},
@@ -157,6 +164,10 @@ std::string_view CliOptionFlag(CliOption option) {
             return "--tempo";
         case Bars:
             return "--bars";
+        case Encoding:
+            return "--encoding";
+        case Fade:
+            return "--fade";
     }
     return "";
 }
@@ -166,7 +177,7 @@ std::string_view CliOptionLongFlag(CliOption option) {
 }
 
 bool CliOptionTakesValue(CliOption option) {
-    return option != Force;
+    return option != Force && option != Fade;
 }
 
 std::string_view CliOptionSummary(CliOption option) {
@@ -201,13 +212,21 @@ std::string_view CliOptionSummary(CliOption option) {
         case Target:
             return "The loudness every sound is brought to, in LUFS (-60 to 0); without it, the "
                    "highest all of them can reach.";
+        case Encoding:
+            return "How samples become the machine's codes: original (the machine's own "
+                   "encoder, the default) or nearest (each sample as the level nearest to it); "
+                   "without it, the project's [BUILD] Encoding.";
+        case Fade:
+            return "Fade the last 5 ms of a sound that is longer than its slot, so the cut "
+                   "does not click.";
     }
     return "";
 }
 
 const std::vector<CliOption>& CliOptions() {
-    static const std::vector<CliOption> options = {
-        Output, Format, Slot, Rate, Normalize, Pitch, Bank, Force, Pattern, Tempo, Bars, Target};
+    static const std::vector<CliOption> options = {Output, Format, Slot,     Rate,    Normalize,
+                                                   Pitch,  Bank,   Force,    Pattern, Tempo,
+                                                   Bars,   Target, Encoding, Fade};
     return options;
 }
 
@@ -247,11 +266,16 @@ std::string CliUsageLine(const CliCommand& command) {
     for (std::string_view operand : command.operands) line += " " + std::string(operand);
     for (const CliOptionUse& use : command.options) {
         std::string part(CliOptionFlag(use.option));
-        if (use.option == Format) {
-            // The names themselves, from the one list the exporter knows.
+        if (use.option == Format || use.option == Encoding) {
+            // The names themselves, from the one list the exporter or the encoder knows.
             std::string names;
-            for (std::string_view name : kExportFormatNames) {
+            auto add = [&](std::string_view name) {
                 names += (names.empty() ? "" : "|") + std::string(name);
+            };
+            if (use.option == Format) {
+                for (std::string_view name : kExportFormatNames) add(name);
+            } else {
+                for (std::string_view name : kEncodingNames) add(name);
             }
             part += " " + names;
         } else if (CliOptionTakesValue(use.option)) {

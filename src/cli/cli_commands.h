@@ -23,7 +23,9 @@ enum class CliOption {
     Pattern,
     Tempo,
     Bars,
-    Target
+    Target,
+    Encoding,
+    Fade
 };
 
 // An option as a command takes it.

@@ -63,6 +63,33 @@ bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err
     return hasSection;
 }
 
+// The encoding a command builds with: --encoding, else the project's; false after saying why
+// the project's cannot be used.
+bool ChooseEncoding(const CliArgs& args, SampleEncoding& encoding, std::ostream& err) {
+    if (args.encoding) {
+        encoding = *args.encoding;
+        return true;
+    }
+    const Result<SampleEncoding> asked = LoadProjectEncoding(args.inputs[0]);
+    if (!asked) {
+        Failed(err, asked.error());
+        return false;
+    }
+    encoding = *asked;
+    return true;
+}
+
+// Names a slot whose sound the build cuts at the slot's end, and what to do about it.
+void SayCut(std::ostream& err, int slot, const SlotSound& sound) {
+    err << "brevik-cli: " << SlotCutText(slot, sound);
+    if (sound.faded) {
+        err << ", faded over its last " << kCutFadeSamples * 1000 / kSlotSampleRate << " ms\n";
+    } else {
+        err << "; prepare --slot " << SlotTable[static_cast<std::size_t>(slot)].Key
+            << " fades it\n";
+    }
+}
+
 // "2 slot files missing": how build and render sum up the slots they could not read.
 std::string MissingSlotFiles(int missing) {
     return std::to_string(missing) + " slot file" + (missing == 1 ? "" : "s") + " missing";
@@ -72,13 +99,17 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
           const std::string& programFolder) {
     SlotTexts texts;
     if (!LoadProject(args.inputs[0], texts, err)) return 1;
+    ImageBuildOptions options;
+    if (!ChooseEncoding(args, options.encode.encoding, err)) return 1;
+    options.encode.fadeCut = args.fade;
+    options.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
     int missing = 0;
     auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
         ++missing;
         err << "brevik-cli: " << slot.Key << ": " << why << "; its range stays silent\n";
     };
     if (Status built =
-            BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]});
+            BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]}, options);
         !built) {
         return Failed(err, built.error());
     }
@@ -184,13 +215,15 @@ int Levels(const CliArgs& args, std::ostream& out, std::ostream& err,
            const std::string& programFolder) {
     SlotTexts texts;
     if (!LoadProject(args.inputs[0], texts, err)) return 1;
+    SampleEncoding encoding = kDefaultEncoding;
+    if (!ChooseEncoding(args, encoding, err)) return 1;
     out << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
         << std::setw(6) << "USED" << std::setw(10) << "PEAK"
         << "  MARKS\n";
     int problems = 0;
     for (std::size_t i = 0; i < SlotTable.size(); ++i) {
         const SoundSlot& slot = SlotTable[i];
-        SlotReport r = AnalyzeSlot(slot, texts[i], programFolder);
+        SlotReport r = AnalyzeSlot(slot, texts[i], programFolder, encoding);
         std::ostringstream peak;
         if (r.heard.empty() || IsSilentPeak(r.peakDbfs)) {
             peak << "-";
@@ -289,6 +322,9 @@ std::string ChecksumText(std::span<const std::uint8_t> bytes) {
 // One image's slots as a table, and its checksums.
 void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, std::ostream& out) {
     out << indent << ChecksumText(image) << "\n";
+    if (EncodingOfImage(image) == SampleEncoding::Nearest) {
+        out << indent << "encoding: nearest (every word is one the nearest-level encoder writes)\n";
+    }
     out << indent << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
         << std::setw(9) << "SAMPLES" << std::setw(10) << "MS" << std::setw(8) << "PEAK"
         << std::setw(8) << "APPROX"
@@ -358,6 +394,9 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     const std::string& project = args.inputs[0];
     SlotTexts texts;
     if (!LoadProject(project, texts, err)) return 1;
+    ImageBuildOptions options;
+    if (!ChooseEncoding(args, options.encode.encoding, err)) return 1;
+    options.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
     const Result<KitPattern> pattern = ReadKitPatternFile(args.pattern);
     if (!pattern) return Failed(err, pattern.error());
     const int tempo = args.tempo ? args.tempo : pattern->tempo.value_or(kDefaultTempo);
@@ -369,7 +408,7 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     };
     const Result<KitRenderSummary> rendered =
         WriteKitRender(args.output, texts, programFolder, *pattern, tempo, bars, onFailed,
-                       {project, args.pattern});
+                       {project, args.pattern}, options);
     if (!rendered) return Failed(err, rendered.error());
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f",

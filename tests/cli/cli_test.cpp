@@ -138,6 +138,8 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
                 return "-3.5";
             case CliOption::Target:
                 return "-14";
+            case CliOption::Encoding:
+                return "nearest";
             default:
                 return "out.x";
         }

@@ -14,7 +14,8 @@
 namespace brevik {
 
 std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
-                                          const SlotReadFailed& onSlotReadFailed) {
+                                          const SlotReadFailed& onSlotReadFailed,
+                                          const ImageBuildOptions& options) {
     // Each range is written exactly once: the header range and an empty slot as silence,
     // every other slot by EncodeSlotSound (silence too when its sound cannot be read), so no
     // byte is cleared before it is filled. Silence keeps every later slot at its address in
@@ -28,9 +29,11 @@ std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
                                       std::size_t{slot.EndWord - slot.FirstWord} * 2);
         if (!sounds[i]) {
             std::fill(range.begin(), range.end(), std::uint8_t{0});
-        } else if (Result<SlotSound> encoded = EncodeSlotSound(*sounds[i], range);
-                   !encoded && onSlotReadFailed) {
-            onSlotReadFailed(index, encoded.error());
+        } else if (Result<SlotSound> encoded = EncodeSlotSound(*sounds[i], range, options.encode);
+                   !encoded) {
+            if (onSlotReadFailed) onSlotReadFailed(index, encoded.error());
+        } else if (encoded->longer && options.onCut) {
+            options.onCut(index, *encoded);
         }
     }
     return image;
@@ -46,7 +49,8 @@ InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programF
 
 std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
                                               const std::string& programFolder,
-                                              const SlotOpenFailed& onSlotOpenFailed) {
+                                              const SlotOpenFailed& onSlotOpenFailed,
+                                              const ImageBuildOptions& options) {
     std::array<std::unique_ptr<FileSource>, SlotCount> files;
     std::array<std::string, SlotCount> openFailures;
     SlotSources sounds{};
@@ -63,10 +67,10 @@ std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
         sounds[i] = files[i].get();
     }
     std::array<std::string, SlotCount> failures;
-    std::vector<std::uint8_t> image =
-        BuildImageBytes(sounds, [&](int index, const std::string& why) {
-            failures[static_cast<std::size_t>(index)] = why;
-        });
+    std::vector<std::uint8_t> image = BuildImageBytes(
+        sounds,
+        [&](int index, const std::string& why) { failures[static_cast<std::size_t>(index)] = why; },
+        options);
     // Reported in image order, as the slots are read.
     for (int index : SlotsInImageOrder()) {
         const auto i = static_cast<std::size_t>(index);
@@ -78,7 +82,7 @@ std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
 
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                       const InputPaths& moreInputs) {
+                       const InputPaths& moreInputs, const ImageBuildOptions& options) {
     // Never over one of the files it reads, checked before any is read.
     InputPaths inputs = moreInputs;
     for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
@@ -87,7 +91,7 @@ Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
     AtomicFile output(imagePath, std::move(inputs));
     if (Status opened = output.Open(); !opened) return opened;
     const std::vector<std::uint8_t> image =
-        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed);
+        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed, options);
     // A failed write shows up in the stream's error state, which the commit checks.
     std::fwrite(image.data(), 1, image.size(), output.Stream());
     return output.Commit();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
 #include "core/io/byte_source.h"
@@ -22,6 +23,15 @@ using SlotOpenFailed =
 inline constexpr char kSlotOpenFailedText[] =
     "Could not open one or more files. Missing sections. BIN file will be faulty!";
 
+// How an image is built, beyond the slots' sounds: the encoding, a fade before a cut, and who
+// hears of the cuts.
+struct ImageBuildOptions {
+    SlotEncodeOptions encode;
+    // Called once for each slot whose sound is longer than its slot, in image order, with the
+    // slot (screen order) and what was taken of it (SlotCutText says it).
+    std::function<void(int slot, const SlotSound& sound)> onCut;
+};
+
 // Writes a 27C400 image: the silent header range, then each slot's range in image order,
 // encoded from the slot's sound by EncodeSlot (its first 44 bytes skipped, silence after it).
 // An empty slot, or one whose file cannot be opened or read (reported through
@@ -31,14 +41,15 @@ inline constexpr char kSlotOpenFailedText[] =
 // file it came from).
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
-                       const InputPaths& moreInputs = {});
+                       const InputPaths& moreInputs = {}, const ImageBuildOptions& options = {});
 
 // The image BuildEpromImage writes, made in memory from the same files (each slot text
 // resolved and its file read once; a file that cannot be opened or read is a silent slot,
 // reported through onSlotOpenFailed).
 std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
                                               const std::string& programFolder,
-                                              const SlotOpenFailed& onSlotOpenFailed);
+                                              const SlotOpenFailed& onSlotOpenFailed,
+                                              const ImageBuildOptions& options = {});
 
 // The files the slot texts name, as the builder resolves them: one per slot with a text.
 InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programFolder);
@@ -51,6 +62,7 @@ using SlotReadFailed = std::function<void(int slot, const std::string& why)>;
 
 // The 524,288 bytes of the image BuildEpromImage writes, made from the sources in memory.
 std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
-                                          const SlotReadFailed& onSlotReadFailed);
+                                          const SlotReadFailed& onSlotReadFailed,
+                                          const ImageBuildOptions& options = {});
 
 }  // namespace brevik

@@ -1,6 +1,7 @@
 #include "core/eprom/image_extract.h"
 
 #include "core/audio/code_inverse.h"
+#include "core/audio/sample_code.h"
 #include "core/eprom/image_info.h"
 
 namespace brevik {
@@ -8,6 +9,8 @@ namespace brevik {
 ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
     ExtractedImage result;
     result.foreignHeaderWords = ForeignHeaderWords(image);
+    result.encoding = EncodingOfImage(image);
+    const bool nearest = result.encoding == SampleEncoding::Nearest;
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
         ExtractedSlot& out = result.slots[static_cast<std::size_t>(i)];
@@ -17,7 +20,13 @@ ExtractedImage ExtractImage(std::span<const std::uint8_t> image) {
         }
         out.samples.reserve(end - slot.FirstWord);
         for (std::uint32_t w = slot.FirstWord; w < end; ++w) {
-            const CodeSample sample = SampleForCode(ImageWord(image, w));
+            const std::uint16_t word = ImageWord(image, w);
+            if (nearest) {
+                // Each level the nearest-level encoder writes encodes back to its own word.
+                out.samples.push_back(DecodeSample(word));
+                continue;
+            }
+            const CodeSample sample = SampleForCode(word);
             out.samples.push_back(sample.pcm);
             out.approximated += !sample.exact;
         }

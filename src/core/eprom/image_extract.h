@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/slot_table.h"
 #include "core/status.h"
 
@@ -21,11 +22,16 @@ struct ExtractedSlot {
 
 struct ExtractedImage {
     std::array<ExtractedSlot, SlotCount> slots;  // screen order
-    std::uint32_t foreignHeaderWords = 0;        // header words that are not silence
+    // The encoding that gives back the image's words: the original encoder's when it can
+    // write them all, else the nearest-level encoder's when it can, else the original's with
+    // the words it never writes approximated.
+    SampleEncoding encoding = kDefaultEncoding;
+    std::uint32_t foreignHeaderWords = 0;  // header words that are not silence
 };
 
 // Turns one 524,288-byte image back into its 24 sounds without loss: building an image from
-// them gives back every word the encoder can write, and the header as Brevik writes it.
+// them with `encoding` gives back every word that encoder can write, and the header as Brevik
+// writes it. An image built with either encoder comes back byte for byte.
 ExtractedImage ExtractImage(std::span<const std::uint8_t> image);
 
 // The 524,288 bytes of one bank of a whole image (name is what messages call it): bank 0 of a

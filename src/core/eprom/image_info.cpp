@@ -120,15 +120,29 @@ std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
     return sum;
 }
 
+SampleEncoding EncodingOfImage(std::span<const std::uint8_t> image) {
+    bool original = true;
+    bool nearest = true;
+    for (const SoundSlot& slot : SlotTable) {
+        for (std::uint32_t w = slot.FirstWord; w < slot.EndWord; ++w) {
+            const std::uint16_t word = ImageWord(image, w);
+            original = original && IsEncoderCode(word);
+            nearest = nearest && IsNearestCode(word);
+        }
+    }
+    return !original && nearest ? SampleEncoding::Nearest : SampleEncoding::Original;
+}
+
 std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image) {
     std::array<SlotUse, SlotCount> uses{};
+    const bool nearest = EncodingOfImage(image) == SampleEncoding::Nearest;
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
         SlotUse& use = uses[static_cast<std::size_t>(i)];
         for (std::uint32_t w = slot.FirstWord; w < slot.EndWord; ++w) {
             const std::uint16_t word = ImageWord(image, w);
             if (word != 0) use.usedSamples = w - slot.FirstWord + 1;
-            if (!IsEncoderCode(word)) ++use.approximated;
+            if (!(nearest ? IsNearestCode(word) : IsEncoderCode(word))) ++use.approximated;
             use.peak = std::max(use.peak, std::abs(static_cast<int>(DecodeSample(word))));
         }
     }

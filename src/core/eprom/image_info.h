@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/byte_source.h"
 #include "core/status.h"
@@ -62,10 +63,16 @@ inline std::uint16_t ImageWord(std::span<const std::uint8_t> image, std::size_t 
 struct SlotUse {
     std::uint32_t usedSamples = 0;   // up to the last word that is not silence
     int peak = 0;                    // largest magnitude of the PCM the machine plays, 0..32767
-    std::uint32_t approximated = 0;  // words the encoder never writes
+    std::uint32_t approximated = 0;  // words the image's encoder never writes
 };
 
-// Per slot in screen order, for one 524,288-byte image.
+// The encoder that wrote a 524,288-byte image's slots: the original when it can write every
+// word they hold, else the nearest-level encoder when it can, else (words of other tools) the
+// original, whose nearest words stand in for the others.
+SampleEncoding EncodingOfImage(std::span<const std::uint8_t> image);
+
+// Per slot in screen order, for one 524,288-byte image; words approximated as the image's
+// encoder (EncodingOfImage) would take them.
 std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image);
 
 // Header words (the range before the first slot) that differ from the silence Brevik writes.

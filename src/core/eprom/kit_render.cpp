@@ -108,7 +108,8 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
                                         const std::string& programFolder, const KitPattern& pattern,
                                         int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
-                                        const InputPaths& moreInputs) {
+                                        const InputPaths& moreInputs,
+                                        const ImageBuildOptions& options) {
     InputPaths inputs = moreInputs;
     for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
         inputs.push_back(std::move(path));
@@ -116,7 +117,7 @@ Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTe
     // Refused before a sound is read: the rendering would replace one of its own inputs.
     if (Status apart = TargetIsNoInput(wavPath, inputs); !apart) return apart;
     const std::vector<std::uint8_t> image =
-        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed);
+        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed, options);
     const Result<KitRender> render = RenderKit(KitSoundsOfImage(image), pattern, tempo, bars);
     if (!render) return render.status();
     if (Status written = WriteMonoWav(wavPath, inputs, kSlotSampleRate, render->samples);

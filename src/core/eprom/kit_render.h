@@ -50,10 +50,10 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
                             int bars);
 
 // Renders the kit the slot texts name, as the image built from them holds it (nothing is
-// written but the WAV file), into a 31250 Hz mono 16-bit WAV file at wavPath. A slot whose
-// file cannot be opened is silent and reported through onSlotOpenFailed. The WAV file replaces
-// wavPath only when complete, and never one of the slots' files nor moreInputs (the project,
-// the pattern). Gives the rendering's length and clamped samples.
+// written but the WAV file; `options` as for the build), into a 31250 Hz mono 16-bit WAV file at
+// wavPath. A slot whose file cannot be opened is silent and reported through onSlotOpenFailed. The
+// WAV file replaces wavPath only when complete, and never one of the slots' files nor moreInputs
+// (the project, the pattern). Gives the rendering's length and clamped samples.
 struct KitRenderSummary {
     std::uint64_t samples = 0;
     std::uint64_t clipped = 0;
@@ -61,6 +61,7 @@ struct KitRenderSummary {
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
                                         const std::string& programFolder, const KitPattern& pattern,
                                         int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
-                                        const InputPaths& moreInputs = {});
+                                        const InputPaths& moreInputs = {},
+                                        const ImageBuildOptions& options = {});
 
 }  // namespace brevik

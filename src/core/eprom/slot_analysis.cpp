@@ -52,16 +52,17 @@ SlotReport Analyze(const SoundSlot& slot,
 }  // namespace
 
 SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
-                       const std::string& programFolder) {
+                       const std::string& programFolder, SampleEncoding encoding) {
     if (slotText.empty()) return {};
     return Analyze(slot, [&](std::span<std::uint8_t> range) {
-        return EncodeSlot(slotText, programFolder, range);
+        return EncodeSlot(slotText, programFolder, range, {.encoding = encoding});
     });
 }
 
-SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound) {
-    return Analyze(slot,
-                   [&](std::span<std::uint8_t> range) { return EncodeSlotSound(sound, range); });
+SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound, SampleEncoding encoding) {
+    return Analyze(slot, [&](std::span<std::uint8_t> range) {
+        return EncodeSlotSound(sound, range, {.encoding = encoding});
+    });
 }
 
 std::vector<std::string> ReportMarks(const SlotReport& r) {

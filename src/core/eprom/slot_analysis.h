@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/byte_source.h"
 
@@ -34,9 +35,11 @@ struct SlotReport {
 // The slot's sound as the image builder encodes it (EncodeSlot, the file opened once), decoded
 // again, and what its header and length say will sound wrong.
 SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
-                       const std::string& programFolder);
+                       const std::string& programFolder,
+                       SampleEncoding encoding = kDefaultEncoding);
 // The same for a sound from any source.
-SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound);
+SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound,
+                       SampleEncoding encoding = kDefaultEncoding);
 
 // The marks of a report as short words ("missing", "not 31250 Hz", ...), in a fixed order.
 std::vector<std::string> ReportMarks(const SlotReport& report);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "core/audio/sample_code.h"
@@ -18,11 +19,12 @@ std::string ResolveSlotPath(const std::string& slotText, const std::string& prog
 }
 
 Result<SlotSound> EncodeSlot(const std::string& slotText, const std::string& programFolder,
-                             std::span<std::uint8_t> range) {
-    return EncodeSlotFile(ResolveSlotPath(slotText, programFolder), range);
+                             std::span<std::uint8_t> range, const SlotEncodeOptions& options) {
+    return EncodeSlotFile(ResolveSlotPath(slotText, programFolder), range, options);
 }
 
-Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range) {
+Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range,
+                                 const SlotEncodeOptions& options) {
     FileSource sound;
     if (Status opened = sound.Open(path); !opened) {
         std::fill(range.begin(), range.end(), std::uint8_t{0});
@@ -31,10 +33,45 @@ Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t
     // Three reads in all (the header, the range, one sample past it), each straight into its
     // place: a stream buffer would only copy the bytes once more on their way.
     sound.Unbuffered();
-    return EncodeSlotSound(sound, range);
+    return EncodeSlotSound(sound, range, options);
 }
 
-Result<SlotSound> EncodeSlotSound(ByteSource& sound, std::span<std::uint8_t> range) {
+namespace {
+
+// A straight line down to silence over the last samples before the cut, as a prepared sound
+// fitted to its slot ends: sample k of n is scaled by (n - 1 - k) / n.
+void FadeOut(std::span<std::uint8_t> samples) {
+    const std::size_t count = samples.size() / 2;
+    const std::size_t fade = std::min<std::size_t>(kCutFadeSamples, count);
+    for (std::size_t k = 0; k < fade; ++k) {
+        std::uint8_t* at = samples.data() + 2 * (count - fade + k);
+        const auto pcm = static_cast<std::int16_t>(at[0] | (at[1] << 8));
+        const double scale = static_cast<double>(fade - 1 - k) / static_cast<double>(fade);
+        const auto faded = static_cast<std::int16_t>(std::lround(pcm * scale));
+        const auto word = static_cast<std::uint16_t>(faded);
+        at[0] = static_cast<std::uint8_t>(word & 0xFF);
+        at[1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+std::string Seconds(std::uint64_t samples) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(samples) / kSlotSampleRate);
+    return text;
+}
+
+}  // namespace
+
+std::string SlotCutText(int slot, const SlotSound& sound) {
+    const SoundSlot& s = SlotTable[static_cast<std::size_t>(slot)];
+    const std::uint64_t holds = (s.EndWord - s.FirstWord);
+    std::string text = std::string(s.Key) + ": cut at " + Seconds(sound.samplesTaken);
+    if (sound.soundSamples) text += " of " + Seconds(*sound.soundSamples);
+    return text + " (the slot holds " + Seconds(holds) + ")";
+}
+
+Result<SlotSound> EncodeSlotSound(ByteSource& sound, std::span<std::uint8_t> range,
+                                  const SlotEncodeOptions& options) {
     auto failed = [&](const Status& why) -> Result<SlotSound> {
         std::fill(range.begin(), range.end(), std::uint8_t{0});
         return why;
@@ -61,10 +98,17 @@ Result<SlotSound> EncodeSlotSound(ByteSource& sound, std::span<std::uint8_t> ran
     result.header = ParseSoundHeader(header);
     result.samplesTaken = static_cast<std::uint32_t>(bytes / 2);
     result.longer = beyond == 2;
+    if (sound.SizeKnown() && sound.Size() >= kWavHeaderBytes) {
+        result.soundSamples = (sound.Size() - kWavHeaderBytes) / 2;
+    }
     // Silence after the sound; this also drops a last odd byte.
     std::fill(range.begin() + static_cast<std::ptrdiff_t>(2 * result.samplesTaken), range.end(),
               std::uint8_t{0});
-    result.clipping = EncodeSamplesInPlace(range.data(), result.samplesTaken);
+    if (result.longer && options.fadeCut) {
+        FadeOut(range.first(2 * std::size_t{result.samplesTaken}));
+        result.faded = true;
+    }
+    result.clipping = EncodeSamplesInPlace(range.data(), result.samplesTaken, options.encoding);
     return result;
 }
 

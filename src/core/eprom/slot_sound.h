@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "core/audio/sample_encoding.h"
 #include "core/audio/sound_check.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/byte_source.h"
@@ -23,7 +25,26 @@ struct SlotSound {
     std::uint32_t samplesTaken = 0;  // whole samples after byte 44 that went into the range
     bool longer = false;             // at least one more whole sample follows: the end is cut off
     bool clipping = false;           // a sample taken is at full scale
+    // Whole samples after byte 44 in the whole file, where its size is known before reading
+    // (not for a pipe): how long the sound is that a cut shortens.
+    std::optional<std::uint64_t> soundSamples;
+    bool faded = false;  // cut, and faded out over its last kCutFadeSamples as it was encoded
 };
+
+// How a slot's sound becomes its range.
+struct SlotEncodeOptions {
+    SampleEncoding encoding = kDefaultEncoding;
+    // A sound longer than its slot ends with a fade over its last kCutFadeSamples instead of a
+    // jump to silence (which clicks). Changes the bytes, so never the default.
+    bool fadeCut = false;
+};
+
+// The fade before a cut: 5 ms at 31250 Hz, as a prepared sound fitted to a slot has.
+inline constexpr std::uint32_t kCutFadeSamples = 156;
+
+// "SD1: cut at 0.29 s of 1.83 s (the slot holds 0.29 s)": what a cut takes from a slot's
+// sound (slot in screen order). Without the whole length (a pipe), "of ..." is left out.
+std::string SlotCutText(int slot, const SlotSound& sound);
 
 // Encodes one slot's sound into its range of the image, exactly as the machine will play it.
 // `range` is the slot's 2 * (EndWord - FirstWord) bytes, every one of which is written: it receives
@@ -34,12 +55,14 @@ struct SlotSound {
 // a read fails, the whole range is silence and the failure names the file. An empty slot text is
 // the caller's case (a slot without a sound, which no one is told of).
 Result<SlotSound> EncodeSlot(const std::string& slotText, const std::string& programFolder,
-                             std::span<std::uint8_t> range);
+                             std::span<std::uint8_t> range, const SlotEncodeOptions& options = {});
 
 // EncodeSlot for a slot text already turned into a path by ResolveSlotPath.
-Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range);
+Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range,
+                                 const SlotEncodeOptions& options = {});
 
 // EncodeSlot for a sound from any source.
-Result<SlotSound> EncodeSlotSound(ByteSource& sound, std::span<std::uint8_t> range);
+Result<SlotSound> EncodeSlotSound(ByteSource& sound, std::span<std::uint8_t> range,
+                                  const SlotEncodeOptions& options = {});
 
 }  // namespace brevik

@@ -58,6 +58,7 @@ Result<std::vector<PlannedBank>> PlanExtraction(const std::string& imagePath,
         if (!banked) return banked.status();
         p.image = ExtractImage(*banked);
         p.report.foreignHeaderWords = p.image.foreignHeaderWords;
+        p.report.encoding = p.image.encoding;
         for (int i = 0; i < SlotCount; ++i) {
             const auto s = static_cast<std::size_t>(i);
             p.report.approximated[s] = p.image.slots[s].approximated;
@@ -156,7 +157,10 @@ Result<std::vector<ExtractedBank>> ExtractImageFile(const std::string& imagePath
             return Failure("Could not write " + TextForMessage(p.report.projectPath) + ": " +
                            project.error());
         }
-        files.push_back({p.report.projectPath, std::move(*project)});
+        // The encoding that builds the image back, said even when it is the default: a
+        // project that asks for another one would otherwise be kept over it.
+        files.push_back(
+            {p.report.projectPath, ProjectTextWithEncoding(*project, p.report.encoding)});
         banks.push_back(p.report);
     }
     FolderWriteOptions write;

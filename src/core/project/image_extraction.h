@@ -31,6 +31,7 @@ struct ExtractedBank {
     std::array<std::string, SlotCount> soundPaths;  // empty for a silent slot
     std::array<std::uint32_t, SlotCount> approximated{};
     std::uint32_t foreignHeaderWords = 0;
+    SampleEncoding encoding = kDefaultEncoding;  // the project's, which gives the image back
 };
 
 // The files ExtractImageFile would write with these options (sounds, then the project file,

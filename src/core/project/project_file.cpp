@@ -1,6 +1,7 @@
 #include "core/project/project_file.h"
 
 #include "core/io/ini_file.h"
+#include "core/io/path_text.h"
 
 #include <vector>
 
@@ -60,7 +61,8 @@ Result<std::optional<KitPattern>> PatternOfIni(const IniFile& ini) {
 }  // namespace
 
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
-                     const std::string& programFolder, const KitPattern* pattern) {
+                     const std::string& programFolder, const KitPattern* pattern,
+                     std::optional<SampleEncoding> encoding) {
     IniFile ini;
     if (const IniRead read = ini.Load(path); !read.status) {
         throw IniWriteError(
@@ -75,6 +77,10 @@ void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
         for (std::size_t k = 0; k < values.size(); ++k) {
             ini.Write(kPatternSection, PatternKeys()[k], values[k]);
         }
+    }
+    if (encoding &&
+        (*encoding != kDefaultEncoding || !ini.Read(kBuildSection, kEncodingKey).empty())) {
+        ini.Write(kBuildSection, kEncodingKey, std::string(EncodingName(*encoding)));
     }
     ini.Save(path);
 }
@@ -160,6 +166,42 @@ Result<std::optional<KitPattern>> LoadProjectPattern(ByteSource& project) {
     const IniRead read = ini.LoadKeys(project, kPatternSection, PatternKeys());
     if (!read.status) return read.status;
     return PatternOfIni(ini);
+}
+
+namespace {
+
+Result<SampleEncoding> EncodingOfIni(const IniFile& ini) {
+    const std::string value = ini.Read(kBuildSection, kEncodingKey);
+    if (value.empty()) return kDefaultEncoding;
+    if (std::optional<SampleEncoding> encoding = EncodingNamed(value)) return *encoding;
+    std::string names;
+    for (std::string_view name : kEncodingNames)
+        names += (names.empty() ? "" : " or ") + std::string(name);
+    return Failure(std::string("[") + kBuildSection + "] " + kEncodingKey + "=" +
+                   TextForMessage(value) + " names no encoding (" + names + ")");
+}
+
+}  // namespace
+
+Result<SampleEncoding> EncodingOfProjectText(std::string_view projectText) {
+    IniFile ini;
+    ini.LoadText(std::string(projectText));
+    return EncodingOfIni(ini);
+}
+
+Result<SampleEncoding> LoadProjectEncoding(const std::string& path) {
+    IniFile ini;
+    const IniRead read = ini.LoadKeys(path, kBuildSection, {kEncodingKey});
+    if (!read.status) return Failure(path + ": " + read.status.error());
+    if (read.missing) return Failure("no project file " + path);
+    Result<SampleEncoding> encoding = EncodingOfIni(ini);
+    if (!encoding) return Failure(path + ": " + encoding.error());
+    return encoding;
+}
+
+std::string ProjectTextWithEncoding(std::string_view projectText, SampleEncoding encoding) {
+    return ReplaceIniValues(projectText, kBuildSection, {kEncodingKey},
+                            {std::string(EncodingName(encoding))});
 }
 
 void ClearAllSlots(SlotTexts& slotTexts) {

@@ -6,6 +6,7 @@
 
 #include "core/status.h"
 
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/byte_source.h"
@@ -18,6 +19,10 @@ inline constexpr char kProjectSection[] = "WAV_FILES";
 // this section be.
 inline constexpr char kPatternSection[] = "PATTERN";
 inline constexpr char kPatternTempoKey[] = "Tempo";
+// How the project's image is built: Encoding=original|nearest (see sample_encoding.h). An older
+// Brevik leaves this section be and builds with the original encoder.
+inline constexpr char kBuildSection[] = "BUILD";
+inline constexpr char kEncodingKey[] = "Encoding";
 
 // A path that begins with the program folder loses that prefix, so sounds kept beside the
 // program are stored relative to it. Only the beginning counts, never the middle of a path.
@@ -29,8 +34,11 @@ std::string ShortenProgramFolder(const std::string& text, const std::string& pro
 // when the file cannot be written, or exists but cannot be read (saving would drop the
 // user's other sections).
 // With a pattern, section PATTERN is written too (see ProjectTextWithPattern).
+// With an encoding, BUILD's Encoding is written too, unless it is the default and the file
+// does not say otherwise already (a project of the original encoder stays as older ones were).
 void SaveProjectFile(const std::string& path, SlotTexts& slotTexts,
-                     const std::string& programFolder, const KitPattern* pattern = nullptr);
+                     const std::string& programFolder, const KitPattern* pattern = nullptr,
+                     std::optional<SampleEncoding> encoding = std::nullopt);
 
 // The text of a project file holding the 24 slot texts as they are: a new one, or `existing`
 // (the text of the file it replaces) with its WAV_FILES keys replaced and every other line
@@ -64,6 +72,15 @@ Result<std::optional<KitPattern>> LoadProjectPattern(const std::string& path);
 // The same for a project from any source; a source that cannot be read fails with the reason
 // alone, as LoadProject does.
 Result<std::optional<KitPattern>> LoadProjectPattern(ByteSource& project);
+
+// The encoding a project's text asks for: the default without a BUILD section or Encoding key,
+// or with an empty value. A value that names no encoding fails, naming the key and the value:
+// an image built otherwise than the project says would be burned unnoticed.
+Result<SampleEncoding> EncodingOfProjectText(std::string_view projectText);
+// The same for a project file; a failure names the file.
+Result<SampleEncoding> LoadProjectEncoding(const std::string& path);
+// `projectText` with BUILD's Encoding set to `encoding`; every other line stays.
+std::string ProjectTextWithEncoding(std::string_view projectText, SampleEncoding encoding);
 
 // Empties all 24 slot texts.
 void ClearAllSlots(SlotTexts& slotTexts);

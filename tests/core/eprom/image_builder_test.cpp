@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/audio/sample_code.h"
+#include "core/eprom/image_info.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -192,6 +196,113 @@ TEST(ImageBuilder, HugeSparseSoundReadsOnlyWhatTheSlotHolds) {
     const SoundSlot& s = SlotTable[FindSlot("Crs1")];
     EXPECT_EQ(Le16(b.image, 2 * s.FirstWord), Code(test::RampSample(0)));
     EXPECT_EQ(Le16(b.image, 2 * (s.FirstWord + 10)), 0);  // zeros of the sparse file
+}
+
+}  // namespace
+}  // namespace brevik
+
+namespace brevik {
+namespace {
+
+// A kit that reaches every 16-bit sample value, with sounds shorter than, exactly as long as
+// and longer than their slots, an odd byte, a file shorter than a header and an empty slot.
+SlotTexts FixedKit(const TempDir& dir) {
+    SlotTexts texts;
+    std::uint32_t value = 0;
+    for (int i = 0; i < SlotCount; ++i) {
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
+        const std::string path = dir / (std::string(slot.Key) + ".wav");
+        texts[static_cast<std::size_t>(i)] = path;
+        if (i == 9) {
+            texts[static_cast<std::size_t>(i)].clear();
+            continue;
+        }
+        if (i == 10) {
+            test::WriteBytes(path, std::vector<std::uint8_t>(30, 0x41));
+            continue;
+        }
+        const std::uint32_t capacity = slot.CapacityBytes / 2;
+        const std::uint32_t n = i % 4 == 0   ? capacity + 777
+                                : i % 4 == 1 ? capacity
+                                             : capacity / 3 + 11 * i;
+        test::WavFixture wav;
+        for (std::uint32_t k = 0; k < n; ++k, value += 40503) {
+            wav.samples.push_back(static_cast<std::int16_t>(value & 0xFFFF));
+        }
+        if (i == 2) wav.trailing = {0x7F};
+        test::WriteWav(path, wav);
+    }
+    return texts;
+}
+
+// The images of the fixed kit as Brevik has always built them: an image burned before must
+// come out the same, byte for byte, from the same sounds. The original encoder's checksum was
+// worked out apart from this code, from the encoder's formula in exact integer arithmetic; the
+// nearest-level and faded images are held so that they never change unnoticed either.
+TEST(ImageBuilder, TheSameKitGivesTheSameImageItAlwaysGave) {
+    TempDir dir;
+    const SlotTexts texts = FixedKit(dir);
+    struct Case {
+        SampleEncoding encoding;
+        bool fade;
+        std::uint32_t crc;
+    };
+    const Case cases[] = {
+        {SampleEncoding::Original, false, 0x2F9C3F6Cu},
+        {SampleEncoding::Nearest, false, 0x4C3D177Cu},
+        {SampleEncoding::Original, true, 0x1B453067u},
+    };
+    for (const Case& c : cases) {
+        ImageBuildOptions options;
+        options.encode = {c.encoding, c.fade};
+        const std::vector<std::uint8_t> image =
+            BuildImageFromFiles(texts, "/nonexistent/", nullptr, options);
+        EXPECT_EQ(Crc32(image), c.crc)
+            << std::hex << Crc32(image) << " " << EncodingName(c.encoding) << " fade " << c.fade;
+    }
+    // The default is the original encoder without a fade.
+    EXPECT_EQ(Crc32(BuildImageFromFiles(texts, "/nonexistent/", nullptr)), cases[0].crc);
+}
+
+TEST(ImageBuilder, EveryCutIsNamedWithItsLengthsAndAFadeEndsItInSilence) {
+    TempDir dir;
+    const SlotTexts texts = FixedKit(dir);
+    for (const bool fade : {false, true}) {
+        std::vector<std::string> cuts;
+        ImageBuildOptions options;
+        options.encode.fadeCut = fade;
+        options.onCut = [&](int slot, const SlotSound& sound) {
+            cuts.push_back(SlotCutText(slot, sound));
+            EXPECT_EQ(sound.faded, fade);
+        };
+        const std::vector<std::uint8_t> image =
+            BuildImageFromFiles(texts, "/nonexistent/", nullptr, options);
+        // In image order, exactly the slots whose sound is longer: an exact fit is no cut.
+        std::vector<std::string> expected;
+        for (int index : SlotsInImageOrder()) {
+            if (index % 4 != 0) continue;
+            const SoundSlot& s = SlotTable[static_cast<std::size_t>(index)];
+            const std::uint32_t holds = s.CapacityBytes / 2;
+            char text[128];
+            std::snprintf(text, sizeof text, "%s: cut at %.2f s of %.2f s (the slot holds %.2f s)",
+                          s.Key.data(), holds / 31250.0, (holds + 777) / 31250.0, holds / 31250.0);
+            expected.emplace_back(text);
+        }
+        EXPECT_EQ(cuts, expected);
+        // The last words before the cut: a jump from the sound, or a line down to silence.
+        const SoundSlot& bd1 = SlotTable[0];
+        const auto last =
+            static_cast<std::int16_t>(DecodeSample(Le16(image, 2 * (bd1.EndWord - 1))));
+        if (fade) {
+            EXPECT_EQ(last, 0);
+            // Half way down the fade, about half of the sample it was.
+            const std::uint32_t mid = bd1.EndWord - kCutFadeSamples / 2;
+            const auto original = static_cast<std::int16_t>(
+                ((bd1.CapacityBytes / 2 - kCutFadeSamples / 2) * 40503u) & 0xFFFF);
+            EXPECT_NEAR(DecodeSample(Le16(image, 2 * mid)), original * 77.0 / 156.0,
+                        std::abs(original) * 0.05 + 32);
+        }
+    }
 }
 
 }  // namespace

@@ -36,11 +36,18 @@ std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string
                                            const std::string& name) {
     SlotTexts texts;
     EXPECT_TRUE(LoadProjectFile(project, texts)) << project;
+    // Built as the project says, as brevik-cli build does.
+    const Result<SampleEncoding> encoding = LoadProjectEncoding(project);
+    EXPECT_TRUE(encoding) << encoding.error();
+    ImageBuildOptions options;
+    options.encode.encoding = encoding ? *encoding : kDefaultEncoding;
     const std::string image = dir / name;
-    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/",
-                                [](const SoundSlot& s, const std::string&, const std::string& why) {
-                                    ADD_FAILURE() << s.Key << ": " << why;
-                                }));
+    EXPECT_TRUE(BuildEpromImage(
+        image, texts, "/nonexistent/",
+        [](const SoundSlot& s, const std::string&, const std::string& why) {
+            ADD_FAILURE() << s.Key << ": " << why;
+        },
+        {}, options));
     return ReadBytes(image);
 }
 
@@ -49,7 +56,8 @@ std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string
 enum class Fill { Full, SomeEmpty, OddLengths };
 
 std::vector<std::uint8_t> RandomBuiltImage(const TempDir& dir, unsigned seed, Fill fill,
-                                           const std::string& name) {
+                                           const std::string& name,
+                                           SampleEncoding encoding = kDefaultEncoding) {
     std::mt19937 random(seed);
     SlotTexts texts;
     for (int i = 0; i < SlotCount; ++i) {
@@ -68,7 +76,9 @@ std::vector<std::uint8_t> RandomBuiltImage(const TempDir& dir, unsigned seed, Fi
         texts[static_cast<std::size_t>(i)] = path;
     }
     const std::string image = dir / (name + ".bin");
-    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/", nullptr));
+    ImageBuildOptions options;
+    options.encode.encoding = encoding;
+    EXPECT_TRUE(BuildEpromImage(image, texts, "/nonexistent/", nullptr, {}, options));
     return ReadBytes(image);
 }
 
@@ -77,13 +87,16 @@ TEST(ImageExtract, ImagesBuiltByBrevikRebuildByteForByte) {
         const char* name;
         Fill fill;
         unsigned seed;
+        SampleEncoding encoding = SampleEncoding::Original;
     } cases[] = {{"full", Fill::Full, 1},
                  {"someempty", Fill::SomeEmpty, 2},
                  {"odd", Fill::OddLengths, 3},
-                 {"odd2", Fill::OddLengths, 4}};
+                 {"odd2", Fill::OddLengths, 4},
+                 {"nearest", Fill::Full, 5, SampleEncoding::Nearest},
+                 {"nearestodd", Fill::OddLengths, 6, SampleEncoding::Nearest}};
     for (const auto& c : cases) {
         TempDir dir;
-        const auto original = RandomBuiltImage(dir, c.seed, c.fill, c.name);
+        const auto original = RandomBuiltImage(dir, c.seed, c.fill, c.name, c.encoding);
         const Result<std::vector<ExtractedBank>> r =
             ExtractImageFile(dir / (std::string(c.name) + ".bin"), dir / "edit", {});
         ASSERT_TRUE(r) << r.error();
@@ -91,6 +104,12 @@ TEST(ImageExtract, ImagesBuiltByBrevikRebuildByteForByte) {
         EXPECT_EQ((*r)[0].projectPath, dir / ("edit/" + std::string(c.name) + ".ini"));
         for (std::uint32_t n : (*r)[0].approximated) EXPECT_EQ(n, 0u) << c.name;
         EXPECT_EQ((*r)[0].foreignHeaderWords, 0u);
+        // The project says which encoder gives the image back.
+        EXPECT_EQ((*r)[0].encoding, c.encoding) << c.name;
+        EXPECT_NE(test::ReadText((*r)[0].projectPath)
+                      .find("[BUILD]\nEncoding=" + std::string(EncodingName(c.encoding)) + "\n"),
+                  std::string::npos)
+            << c.name;
         EXPECT_EQ(BuildFromProject(dir, (*r)[0].projectPath, "rebuilt.bin"), original) << c.name;
     }
 }
@@ -124,6 +143,7 @@ TEST(ImageExtract, SlotSoundsAreTrimmedPlainWavFilesAndSilentSlotsStayEmpty) {
         expected += std::string(slot.Key) + "=" +
                     (slot.Key == "SD1" ? dir / "out/SD1.wav" : std::string()) + "\n";
     }
+    expected += "[BUILD]\nEncoding=original\n";
     EXPECT_EQ(test::ReadText(dir / "out/kit.ini"), expected);
 }
 
