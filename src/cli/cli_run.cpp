@@ -83,7 +83,8 @@ bool ChooseEncoding(const CliArgs& args, SampleEncoding& encoding, std::ostream&
 void SayCut(std::ostream& err, int slot, const SlotSound& sound) {
     err << "brevik-cli: " << SlotCutText(slot, sound);
     if (sound.faded) {
-        err << ", faded over its last " << kCutFadeSamples * 1000 / kSlotSampleRate << " ms\n";
+        err << ", faded over its last "
+            << (kCutFadeSamples * 1000 + kSlotSampleRate / 2) / kSlotSampleRate << " ms\n";
     } else {
         err << "; prepare --slot " << SlotTable[static_cast<std::size_t>(slot)].Key
             << " fades it\n";

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <tuple>
 
@@ -202,6 +204,141 @@ TEST(Cli, BuildMatchesTheImageBuilderAndReportsMissingSlots) {
     EXPECT_EQ(full.status, 1);
     EXPECT_NE(full.err.find("/dev/full"), std::string::npos);
 #endif
+}
+
+// What build, levels and render say, and which encoder they build with: the project's
+// [BUILD] Encoding unless --encoding overrides it.
+TEST(Cli, BuildNamesEveryCutAndBuildsWithTheEncodingAsked) {
+    TempDir dir;
+    // SD1 holds 9,216 samples (0.29 s): its sound of 57,188 samples (1.83 s) is cut.
+    test::WriteRampWav(dir / "snare.wav", 57188);
+    test::WriteRampWav(dir / "kick.wav", 300);
+    test::WriteText(dir / "beat.txt", "bd1 x...\nsd1 ..x.\n");
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+    texts[static_cast<std::size_t>(FindSlot("SD1"))] = dir / "snare.wav";
+    auto project = [&](const std::string& build) {
+        // A new file each time: a saved project keeps the sections it had.
+        std::filesystem::remove(dir / "kit.ini");
+        SaveProjectFile(dir / "kit.ini", texts, "");
+        if (!build.empty())
+            test::WriteText(dir / "kit.ini", test::ReadText(dir / "kit.ini") + build);
+    };
+    auto image = [&](SampleEncoding encoding, bool fade) {
+        ImageBuildOptions options;
+        options.encode = {encoding, fade};
+        return BuildImageFromFiles(texts, "", nullptr, options);
+    };
+    const std::string cut = "brevik-cli: SD1: cut at 0.29 s of 1.83 s (the slot holds 0.29 s)";
+    const std::string advice = "; prepare --slot SD1 fades it\n";
+    const std::string faded = ", faded over its last 5 ms\n";
+    struct Case {
+        const char* what;
+        std::string build;  // the project's BUILD section
+        std::vector<std::string> options;
+        int status;
+        std::string err;
+        SampleEncoding encoding;
+        bool fade;
+    };
+    const Case cases[] = {
+        {"the default", "", {}, 0, cut + advice, SampleEncoding::Original, false},
+        {"asked by the project",
+         "[BUILD]\nEncoding=nearest\n",
+         {},
+         0,
+         cut + advice,
+         SampleEncoding::Nearest,
+         false},
+        {"in any case",
+         "[build]\nencoding=NEAREST\n",
+         {},
+         0,
+         cut + advice,
+         SampleEncoding::Nearest,
+         false},
+        {"overridden",
+         "[BUILD]\nEncoding=nearest\n",
+         {"--encoding", "original"},
+         0,
+         cut + advice,
+         SampleEncoding::Original,
+         false},
+        {"asked on the line",
+         "",
+         {"--encoding", "nearest", "--fade"},
+         0,
+         cut + faded,
+         SampleEncoding::Nearest,
+         true},
+        {"a fade", "", {"--fade"}, 0, cut + faded, SampleEncoding::Original, true},
+        {"an encoding this Brevik does not know",
+         "[BUILD]\nEncoding=shaped\n",
+         {},
+         1,
+         "brevik-cli: " + std::string(dir / "kit.ini") +
+             ": [BUILD] Encoding=shaped names no encoding (original or nearest)\n",
+         SampleEncoding::Original,
+         false},
+        {"overriding one it does not know",
+         "[BUILD]\nEncoding=shaped\n",
+         {"--encoding", "nearest"},
+         0,
+         cut + advice,
+         SampleEncoding::Nearest,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        project(c.build);
+        std::filesystem::remove(dir / "kit.bin");
+        std::vector<std::string> args{"build", dir / "kit.ini", "-o", dir / "kit.bin"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status != 0) {
+            EXPECT_FALSE(std::filesystem::exists(dir / "kit.bin"));
+            continue;
+        }
+        EXPECT_EQ(r.out, "wrote " + std::string(dir / "kit.bin") + "\n");
+        EXPECT_EQ(ReadBytes(dir / "kit.bin"), image(c.encoding, c.fade));
+
+        // render hears the same image and names the same cut.
+        std::vector<std::string> render{"render", dir / "kit.ini", "--pattern", dir / "beat.txt",
+                                        "-o",     dir / "kit.wav"};
+        for (const std::string& o : c.options) {
+            if (o != "--fade") render.push_back(o);
+        }
+        const CliRun heard = Cli(render);
+        EXPECT_EQ(heard.status, 0) << heard.err;
+        EXPECT_EQ(heard.err, cut + advice);
+        const KitRender expected =
+            *RenderKit(KitSoundsOfImage(image(c.encoding, false)),
+                       *ParseKitPattern("bd1 x...\nsd1 ..x."), kDefaultTempo, kDefaultBars);
+        const std::vector<std::uint8_t> wav = ReadBytes(dir / "kit.wav");
+        ASSERT_EQ(wav.size(), 44 + 2 * expected.samples.size());
+        EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(),
+                               reinterpret_cast<const std::int16_t*>(wav.data() + 44)));
+    }
+
+    // levels shows a slot as the encoder asked will play it: a sound of -16 throughout is
+    // silence from the original encoder and one step of 16 bits from the nearest-level one.
+    test::WavFixture quiet;
+    quiet.samples.assign(500, -16);
+    test::WriteWav(dir / "quiet.wav", quiet);
+    texts[static_cast<std::size_t>(FindSlot("BD2"))] = dir / "quiet.wav";
+    project("");
+    const std::string original = Cli({"levels", dir / "kit.ini"}).out;
+    const std::string nearest = Cli({"levels", dir / "kit.ini", "--encoding", "nearest"}).out;
+    auto row = [](const std::string& table, const std::string& key) {
+        const std::size_t at = table.find("\n" + key + " ");
+        return table.substr(at + 1, table.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_EQ(row(original, "BD2").find("-66.2 dB"), std::string::npos) << original;
+    EXPECT_NE(row(nearest, "BD2").find("-66.2 dB"), std::string::npos) << nearest;
+    project("[BUILD]\nEncoding=nearest\n");
+    EXPECT_EQ(Cli({"levels", dir / "kit.ini"}).out, nearest);
 }
 
 TEST(Cli, RenderPlaysThePatternWithTheKitAndNeverWritesOverItsInputs) {

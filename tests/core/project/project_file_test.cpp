@@ -275,3 +275,62 @@ TEST(ProjectPattern, AWrongValueNamesTheFileAndTheKey) {
 
 }  // namespace
 }  // namespace brevik
+
+namespace brevik {
+namespace {
+
+TEST(ProjectEncoding, ReadFromTheBuildSectionInAnyCaseAndDefaultWithout) {
+    struct Case {
+        const char* text;
+        std::optional<SampleEncoding> encoding;  // none: refused
+    };
+    const Case cases[] = {
+        {"[WAV_FILES]\nBD1=a.wav\n", SampleEncoding::Original},
+        {"[BUILD]\nEncoding=nearest\n", SampleEncoding::Nearest},
+        {"[build]\nENCODING=Nearest\n", SampleEncoding::Nearest},
+        {"[BUILD]\nEncoding=original\n", SampleEncoding::Original},
+        {"[BUILD]\nEncoding=\n", SampleEncoding::Original},
+        {"[BUILD]\nOther=1\n", SampleEncoding::Original},
+        {"[BUILD]\nEncoding=shaped\n", std::nullopt},
+        {"[BUILD]\nEncoding=nearest please\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Result<SampleEncoding> encoding = EncodingOfProjectText(c.text);
+        ASSERT_EQ(encoding.ok(), c.encoding.has_value()) << c.text;
+        if (c.encoding) {
+            EXPECT_EQ(*encoding, *c.encoding) << c.text;
+        } else {
+            EXPECT_NE(encoding.error().find("Encoding="), std::string::npos) << encoding.error();
+        }
+    }
+    TempDir dir;
+    WriteText(dir / "kit.ini", "[BUILD]\nEncoding=bogus\n");
+    const Result<SampleEncoding> fromFile = LoadProjectEncoding(dir / "kit.ini");
+    ASSERT_FALSE(fromFile);
+    EXPECT_NE(fromFile.error().find(dir / "kit.ini"), std::string::npos) << fromFile.error();
+}
+
+TEST(ProjectEncoding, SavedOnlyWhenItIsNotTheDefaultOrTheFileAlreadySaysIt) {
+    TempDir dir;
+    SlotTexts texts;
+    texts[0] = "kick.wav";
+    // A project of the original encoder stays as an older Brevik wrote it.
+    SaveProjectFile(dir / "kit.ini", texts, "", nullptr, SampleEncoding::Original);
+    EXPECT_EQ(ReadText(dir / "kit.ini").find("[BUILD]"), std::string::npos);
+    SaveProjectFile(dir / "kit.ini", texts, "", nullptr, SampleEncoding::Nearest);
+    EXPECT_EQ(*LoadProjectEncoding(dir / "kit.ini"), SampleEncoding::Nearest);
+    // Back to the default: said, or the old choice would stay.
+    SaveProjectFile(dir / "kit.ini", texts, "", nullptr, SampleEncoding::Original);
+    EXPECT_EQ(*LoadProjectEncoding(dir / "kit.ini"), SampleEncoding::Original);
+    // Saved without an encoding, the file keeps what it says.
+    SaveProjectFile(dir / "kit.ini", texts, "", nullptr, SampleEncoding::Nearest);
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    EXPECT_EQ(*LoadProjectEncoding(dir / "kit.ini"), SampleEncoding::Nearest);
+    // Set in a text, every other line stays.
+    const std::string text =
+        ProjectTextWithEncoding("; mine\n[WAV_FILES]\nBD1=a.wav\n", SampleEncoding::Nearest);
+    EXPECT_EQ(text, "; mine\n[WAV_FILES]\nBD1=a.wav\n[BUILD]\nEncoding=nearest\n");
+}
+
+}  // namespace
+}  // namespace brevik
