@@ -6,8 +6,11 @@
 //
 // --all prints the per-slot table of every shaped variant, --keep writes the kit's WAV files
 // into FOLDER and leaves them there.
+//
+// A shaped encoding would be worth shipping with its median A-weighted error 3 dB below the
+// nearest encoder's and no slot's tail (unweighted or A-weighted) worse; the first table says
+// how far each variant gets, and the line under it the most any shaper can gain.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,15 +72,15 @@ struct Biquad {
         Biquad f;
         double a0 = 1 + alpha;
         switch (kind) {
-        case Kind::LowPass:
-            f.b0 = (1 - c) / 2, f.b1 = 1 - c, f.b2 = (1 - c) / 2;
-            break;
-        case Kind::HighPass:
-            f.b0 = (1 + c) / 2, f.b1 = -(1 + c), f.b2 = (1 + c) / 2;
-            break;
-        case Kind::BandPass:
-            f.b0 = alpha, f.b1 = 0, f.b2 = -alpha;
-            break;
+            case Kind::LowPass:
+                f.b0 = (1 - c) / 2, f.b1 = 1 - c, f.b2 = (1 - c) / 2;
+                break;
+            case Kind::HighPass:
+                f.b0 = (1 + c) / 2, f.b1 = -(1 + c), f.b2 = (1 + c) / 2;
+                break;
+            case Kind::BandPass:
+                f.b0 = alpha, f.b1 = 0, f.b2 = -alpha;
+                break;
         }
         f.a1 = -2 * c / a0, f.a2 = (1 - alpha) / a0;
         f.b0 /= a0, f.b1 /= a0, f.b2 /= a0;
@@ -122,17 +126,17 @@ struct Noise {
 };
 
 struct Sound {
-    std::string_view slot;
-    double seconds;
-    double peakDbfs;  // the file's loudest sample
-    std::vector<Partial> partials;
-    std::vector<Noise> noises;
+    std::string_view slot = {};
+    double seconds = 1;
+    double peakDbfs = 0;  // the file's loudest sample
+    std::vector<Partial> partials = {};
+    std::vector<Noise> noises = {};
     double click = 0;  // a short high click at the start (a beater, a stick)
     // Inharmonic partials spread log-uniformly over [low, high] (a cymbal's or a hi-hat's
     // metal): count, band, level, envelope.
     int metalCount = 0;
     double metalLow = 0, metalHigh = 0, metalAmp = 0;
-    Envelope metalEnv;
+    Envelope metalEnv = {};
 };
 
 // One channel. Both channels share the kit's seed for the sound's body; each adds its own
@@ -212,89 +216,128 @@ Envelope Decay(double fast, double slow = 0, double slowLevel = 0, double attack
 // One sound per slot, in slot table order, shaped so that its level falls 40 dB below its
 // peak inside the slot where a real sample of its kind would.
 std::vector<Sound> Kit() {
-    std::vector<Sound> kit;
     auto kick = [](std::string_view slot, double peak, double from, double to, double tau,
                    double click) {
-        return Sound{slot, 0.6, peak, {{from, to, 0.025, 1.0, Decay(tau)}}, {}, click};
-    };
-    auto tom = [](std::string_view slot, double peak, double f, double tau) {
-        return Sound{slot,
-                     1.0,
-                     peak,
-                     {{f * 1.3, f, 0.04, 1.0, Decay(tau)}, {f * 1.6, f * 1.5, 0.05, 0.3, Decay(tau * 0.6)}},
-                     {{0.25, Kind::BandPass, 2500, 0.8, Decay(0.015)}},
-                     0.2};
+        return Sound{.slot = slot,
+                     .seconds = 0.6,
+                     .peakDbfs = peak,
+                     .partials = {{from, to, 0.025, 1.0, Decay(tau)}},
+                     .click = click};
     };
     auto snare = [](std::string_view slot, double peak, double tone, double tau, double wires) {
-        return Sound{slot,
-                     1.2,
-                     peak,
-                     {{tone * 1.2, tone, 0.01, 0.7, Decay(tau * 0.5)}, {tone * 1.9, tone * 1.8, 0.01, 0.3, Decay(tau * 0.4)}},
-                     {{wires, Kind::BandPass, 4500, 0.6, Decay(tau)}, {0.4, Kind::HighPass, 7000, 0.7, Decay(tau * 0.7)}},
-                     0.3};
+        return Sound{.slot = slot,
+                     .seconds = 1.2,
+                     .peakDbfs = peak,
+                     .partials = {{tone * 1.2, tone, 0.01, 0.7, Decay(tau * 0.5)},
+                                  {tone * 1.9, tone * 1.8, 0.01, 0.3, Decay(tau * 0.4)}},
+                     .noises = {{wires, Kind::BandPass, 4500, 0.6, Decay(tau)},
+                                {0.4, Kind::HighPass, 7000, 0.7, Decay(tau * 0.7)}},
+                     .click = 0.3};
     };
+    auto tom = [](std::string_view slot, double peak, double f, double tau) {
+        return Sound{.slot = slot,
+                     .seconds = 1.0,
+                     .peakDbfs = peak,
+                     .partials = {{f * 1.3, f, 0.04, 1.0, Decay(tau)},
+                                  {f * 1.6, f * 1.5, 0.05, 0.3, Decay(tau * 0.6)}},
+                     .noises = {{0.25, Kind::BandPass, 2500, 0.8, Decay(0.015)}},
+                     .click = 0.2};
+    };
+    // Metal: noise through a filter and inharmonic partials, both with a stick transient over a
+    // long wash (slowLevel of the start, time constant slow); the files run 1 to 3 s, longer
+    // than the slots, so preparation cuts them as it would a real cymbal.
+    auto metal = [](std::string_view slot, double seconds, double peak, Kind kind, double freq,
+                    int partials, double low, double high, Envelope env) {
+        return Sound{.slot = slot,
+                     .seconds = seconds,
+                     .peakDbfs = peak,
+                     .noises = {{0.7, kind, freq, 0.7, env}},
+                     .click = 0.2,
+                     .metalCount = partials,
+                     .metalLow = low,
+                     .metalHigh = high,
+                     .metalAmp = 0.7,
+                     .metalEnv = env};
+    };
+    std::vector<Sound> kit;
     kit.push_back(kick("BD1", -0.3, 170, 52, 0.026, 0.35));
     kit.push_back(kick("BD2", -1.0, 140, 45, 0.085, 0.2));
     kit.push_back(kick("BD3", -3.0, 220, 62, 0.022, 0.6));
     kit.push_back(snare("SD1", -1.0, 185, 0.055, 1.0));
     kit.push_back(snare("SD2", -0.5, 170, 0.085, 1.2));
     kit.push_back(snare("SD3", -4.0, 330, 0.03, 0.6));
-    kit.push_back(tom("TomH", -2.0, 210, 0.045));
+    kit.push_back(tom("TomH", -2.0, 210, 0.038));
     kit.push_back(tom("TomM", -2.0, 150, 0.05));
     kit.push_back(tom("TomL", -1.5, 100, 0.07));
-    // Cowbell: two square-ish tones through a band-pass, a fast and a slower decay.
-    kit.push_back(Sound{"Cowb",
-                        0.8,
-                        -3.0,
-                        {{540, 540, 1, 0.6, Decay(0.012, 0.05, 0.5)},
-                         {1620, 1620, 1, 0.2, Decay(0.01, 0.04, 0.5)},
-                         {800, 800, 1, 0.5, Decay(0.012, 0.05, 0.5)},
-                         {2400, 2400, 1, 0.15, Decay(0.01, 0.04, 0.5)}},
-                        {}});
-    kit.push_back(Sound{"Clps", 0.8, -2.0, {},
-                        {{1.0, Kind::BandPass, 1200, 1.2, Decay(0.035, 0, 0, 0.001), 4, 0.011}}});
-    kit.push_back(Sound{"Shak", 0.6, -6.0, {},
-                        {{1.0, Kind::HighPass, 6000, 0.9, Decay(0.028, 0, 0, 0.015)}}});
-    kit.push_back(Sound{"Agog", 0.5, -4.0,
-                        {{905, 905, 1, 0.8, Decay(0.019)}, {2570, 2570, 1, 0.3, Decay(0.012)}}, {},
-                        0.1});
-    kit.push_back(Sound{"Cong",
-                        1.0,
-                        -1.5,
-                        {{360, 320, 0.02, 1.0, Decay(0.045)}, {640, 620, 0.02, 0.2, Decay(0.02)}},
-                        {{0.3, Kind::BandPass, 1800, 1.0, Decay(0.01)}}});
-    kit.push_back(Sound{"Tamb", 0.8, -5.0, {},
-                        {{0.6, Kind::HighPass, 8000, 0.8, Decay(0.03, 0, 0, 0.002)}}, 0, 12, 6500,
-                        12000, 0.6, Decay(0.028, 0, 0, 0.002)});
-    kit.push_back(Sound{"HHCL", 0.6, -4.0, {},
-                        {{0.7, Kind::HighPass, 7000, 0.7, Decay(0.018)}}, 0.1, 16, 5000, 13000,
-                        0.5, Decay(0.016)});
-    kit.push_back(Sound{"HHOP", 1.5, -3.0, {},
-                        {{0.7, Kind::HighPass, 6500, 0.7, Decay(0.03, 0.16, 0.35)}}, 0.1, 16, 5000,
-                        13000, 0.5, Decay(0.03, 0.16, 0.35)});
-    kit.push_back(Sound{"Timb",
-                        1.0,
-                        -1.0,
-                        {{620, 600, 0.01, 1.0, Decay(0.07)}, {1310, 1300, 0.01, 0.4, Decay(0.05)},
-                         {2230, 2230, 1, 0.15, Decay(0.04)}},
-                        {{0.4, Kind::BandPass, 3500, 0.8, Decay(0.02)}},
-                        0.2});
-    kit.push_back(Sound{"Rid1", 2.0, -2.0, {{ 620, 620, 1, 0.25, Decay(0.05, 0.3, 0.4)}},
-                        {{0.5, Kind::BandPass, 5000, 0.7, Decay(0.03, 0.23, 0.16)}}, 0.3, 40, 2500,
-                        13000, 0.8, Decay(0.04, 0.23, 0.16)});
-    kit.push_back(Sound{"Rid2", 1.2, -2.5, {{760, 760, 1, 0.2, Decay(0.04, 0.2, 0.4)}},
-                        {{0.5, Kind::BandPass, 6000, 0.7, Decay(0.03, 0.14, 0.16)}}, 0.3, 40, 3000,
-                        13500, 0.8, Decay(0.035, 0.14, 0.16)});
-    kit.push_back(Sound{"Clvs", 0.4, -3.0, {{2500, 2500, 1, 1.0, Decay(0.015)}}, {}});
-    kit.push_back(Sound{"Crs1", 3.0, -0.5, {},
-                        {{0.8, Kind::HighPass, 3000, 0.7, Decay(0.05, 0.3, 0.32)}}, 0.2, 60, 1500,
-                        14000, 0.7, Decay(0.05, 0.3, 0.32)});
-    kit.push_back(Sound{"Crs2", 1.5, -1.0, {},
-                        {{0.8, Kind::HighPass, 3500, 0.7, Decay(0.04, 0.12, 0.25)}}, 0.2, 50, 2000,
-                        14000, 0.7, Decay(0.04, 0.12, 0.25)});
-    kit.push_back(Sound{"Chna", 1.5, -1.5, {},
-                        {{0.9, Kind::BandPass, 2500, 0.5, Decay(0.03, 0.14, 0.25)}}, 0.2, 70, 800,
-                        9000, 1.0, Decay(0.03, 0.14, 0.25)});
+    // Two square-ish tones (fundamental and third harmonic) with a fast and a slower decay.
+    kit.push_back(Sound{.slot = "Cowb",
+                        .seconds = 0.8,
+                        .peakDbfs = -3.0,
+                        .partials = {{540, 540, 1, 0.6, Decay(0.012, 0.035, 0.5)},
+                                     {1620, 1620, 1, 0.2, Decay(0.01, 0.03, 0.5)},
+                                     {800, 800, 1, 0.5, Decay(0.012, 0.035, 0.5)},
+                                     {2400, 2400, 1, 0.15, Decay(0.01, 0.03, 0.5)}}});
+    // Four bursts 11 ms apart, the last one decaying.
+    kit.push_back(
+        Sound{.slot = "Clps",
+              .seconds = 0.8,
+              .peakDbfs = -2.0,
+              .noises = {{1.0, Kind::BandPass, 1200, 1.2, Decay(0.03, 0, 0, 0.001), 4, 0.011}}});
+    kit.push_back(Sound{.slot = "Shak",
+                        .seconds = 0.6,
+                        .peakDbfs = -6.0,
+                        .noises = {{1.0, Kind::HighPass, 6000, 0.9, Decay(0.028, 0, 0, 0.015)}}});
+    kit.push_back(
+        Sound{.slot = "Agog",
+              .seconds = 0.5,
+              .peakDbfs = -4.0,
+              .partials = {{905, 905, 1, 0.8, Decay(0.019)}, {2570, 2570, 1, 0.3, Decay(0.012)}},
+              .click = 0.1});
+    kit.push_back(
+        Sound{.slot = "Cong",
+              .seconds = 1.0,
+              .peakDbfs = -1.5,
+              .partials = {{360, 320, 0.02, 1.0, Decay(0.045)}, {640, 620, 0.02, 0.2, Decay(0.02)}},
+              .noises = {{0.3, Kind::BandPass, 1800, 1.0, Decay(0.01)}}});
+    kit.push_back(Sound{.slot = "Tamb",
+                        .seconds = 0.8,
+                        .peakDbfs = -5.0,
+                        .noises = {{0.6, Kind::HighPass, 8000, 0.8, Decay(0.03, 0, 0, 0.002)}},
+                        .metalCount = 12,
+                        .metalLow = 6500,
+                        .metalHigh = 12000,
+                        .metalAmp = 0.6,
+                        .metalEnv = Decay(0.028, 0, 0, 0.002)});
+    kit.push_back(metal("HHCL", 0.6, -4.0, Kind::HighPass, 7000, 16, 5000, 13000, Decay(0.017)));
+    kit.push_back(
+        metal("HHOP", 1.5, -3.0, Kind::HighPass, 6500, 16, 5000, 13000, Decay(0.03, 0.16, 0.35)));
+    kit.push_back(Sound{.slot = "Timb",
+                        .seconds = 1.0,
+                        .peakDbfs = -1.0,
+                        .partials = {{620, 600, 0.01, 1.0, Decay(0.07)},
+                                     {1310, 1300, 0.01, 0.4, Decay(0.05)},
+                                     {2230, 2230, 1, 0.15, Decay(0.04)}},
+                        .noises = {{0.4, Kind::BandPass, 3500, 0.8, Decay(0.02)}},
+                        .click = 0.2});
+    // Rides: a bell partial over the metal.
+    Sound ride1 =
+        metal("Rid1", 2.0, -2.0, Kind::BandPass, 5000, 40, 2500, 13000, Decay(0.04, 0.2, 0.16));
+    ride1.partials = {{620, 620, 1, 0.25, Decay(0.05, 0.15, 0.4)}};
+    kit.push_back(ride1);
+    Sound ride2 =
+        metal("Rid2", 1.2, -2.5, Kind::BandPass, 6000, 40, 3000, 13500, Decay(0.035, 0.12, 0.16));
+    ride2.partials = {{760, 760, 1, 0.2, Decay(0.04, 0.1, 0.4)}};
+    kit.push_back(ride2);
+    kit.push_back(Sound{.slot = "Clvs",
+                        .seconds = 0.4,
+                        .peakDbfs = -3.0,
+                        .partials = {{2500, 2500, 1, 1.0, Decay(0.015)}}});
+    kit.push_back(
+        metal("Crs1", 3.0, -0.5, Kind::HighPass, 3000, 60, 1500, 14000, Decay(0.05, 0.3, 0.32)));
+    kit.push_back(
+        metal("Crs2", 1.5, -1.0, Kind::HighPass, 3500, 50, 2000, 14000, Decay(0.04, 0.12, 0.25)));
+    kit.push_back(
+        metal("Chna", 1.5, -1.5, Kind::BandPass, 2500, 70, 800, 9000, Decay(0.03, 0.14, 0.25)));
     return kit;
 }
 
@@ -324,8 +367,8 @@ void WriteStereoWav(const std::string& path, const std::vector<double>& left,
             u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(s)));
         }
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                static_cast<std::streamsize>(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,7 +408,8 @@ void Fft(std::vector<std::complex<double>>& a) {
 // The A-weighted energy of x[begin, end): the segment, zero-padded to a power of two, weighted
 // bin by bin by the A curve at the bin's frequency (the analog curve itself at 31250 Hz, so no
 // filter design stands between it and the figures), summed as Parseval's theorem gives energy.
-double AWeightedEnergy(const std::vector<double>& x, std::size_t begin, std::size_t end) {
+double WeightedEnergy(const std::vector<double>& x, std::size_t begin, std::size_t end,
+                      double (*weight)(double)) {
     std::size_t m = 1;
     while (m < end - begin) m <<= 1;
     std::vector<std::complex<double>> a(m);
@@ -374,9 +418,18 @@ double AWeightedEnergy(const std::vector<double>& x, std::size_t begin, std::siz
     double energy = 0;
     for (std::size_t k = 0; k < m; ++k) {
         const double bin = static_cast<double>(std::min(k, m - k));
-        energy += AWeightPower(bin * kSlotRate / static_cast<double>(m)) * std::norm(a[k]);
+        energy += weight(bin * kSlotRate / static_cast<double>(m)) * std::norm(a[k]);
     }
     return energy / static_cast<double>(m);
+}
+
+double AWeightedEnergy(const std::vector<double>& x, std::size_t begin, std::size_t end) {
+    return WeightedEnergy(x, begin, end, AWeightPower);
+}
+
+// 1 to 5 kHz, where the ear hears noise best.
+double PresenceBand(double f) {
+    return f >= 1000 && f <= 5000 ? 1.0 : 0.0;
 }
 
 double Energy(const std::vector<double>& x, std::size_t begin, std::size_t end) {
@@ -409,9 +462,11 @@ std::size_t TailStart(const std::vector<double>& x) {
 }
 
 struct Figures {
-    double snr = 0, tailSnr = NAN;     // dB, unweighted, against the prepared sound
-    double aError = 0;                 // A-weighted error over the whole sound, dBFS
-    double aSnr = 0, tailASnr = NAN;   // A-weighted SNR, dB
+    double snr = 0, tailSnr = NAN;    // dB, unweighted, against the prepared sound
+    double aError = 0;                // A-weighted error over the whole sound, dBFS
+    double aSnr = 0, tailASnr = NAN;  // A-weighted SNR, dB
+    double aTilt = 0;  // A-weighted error energy over unweighted, dB: where the error lies
+    double band = 0;   // error in 1 to 5 kHz over the whole sound, dBFS
 };
 
 // dBFS as AES17 counts it: a full-scale sine is 0 dBFS.
@@ -426,6 +481,9 @@ Figures Measure(const std::vector<double>& x, const std::vector<int>& played, st
     const double aErr = AWeightedEnergy(e, 0, n);
     f.aError = Db(aErr / static_cast<double>(n) / kFullScaleSinePower);
     f.aSnr = Db(AWeightedEnergy(x, 0, n) / aErr);
+    f.aTilt = Db(aErr / Energy(e, 0, n));
+    f.band =
+        Db(WeightedEnergy(e, 0, n, PresenceBand) / static_cast<double>(n) / kFullScaleSinePower);
     if (tail < n) {
         f.tailSnr = Db(Energy(x, tail, n) / Energy(e, tail, n));
         f.tailASnr = Db(AWeightedEnergy(x, tail, n) / AWeightedEnergy(e, tail, n));
@@ -502,12 +560,14 @@ std::vector<int> PlayShaped(const std::vector<std::int16_t>& x, const Shaper& s)
         if (!open[i]) {
             std::fill(err.begin(), err.end(), 0.0);
             double v = x[i];
-            if (s.tailDither > 0 && x[i] != 0) v += s.tailDither * (dither.Uniform() - dither.Uniform());
+            if (s.tailDither > 0 && x[i] != 0)
+                v += s.tailDither * (dither.Uniform() - dither.Uniform());
             out.push_back(NearestLevel(v));
             continue;
         }
+        // With e[n] = y[n] - v[n], y = x + e[n] + c1 e[n-1] + ...: the shaper's filter on e.
         double v = x[i];
-        for (std::size_t k = 0; k < s.c.size(); ++k) v -= s.c[k] * err[k];
+        for (std::size_t k = 0; k < s.c.size(); ++k) v += s.c[k] * err[k];
         const int y = NearestLevel(v);
         if (!err.empty()) {
             std::rotate(err.rbegin(), err.rbegin() + 1, err.rend());
@@ -535,7 +595,8 @@ std::vector<double> DesignShaper(double (*weightDb)(double), int order, double f
     std::vector<double> r(static_cast<std::size_t>(order) + 1, 0.0);
     for (int i = 0; i < grid; ++i) {
         const double f = (i + 0.5) * kSlotRate / 2 / grid;
-        const double p = std::pow(10.0, std::max(w[static_cast<std::size_t>(i)], top + floorDb) / 10);
+        const double p =
+            std::pow(10.0, std::max(w[static_cast<std::size_t>(i)], top + floorDb) / 10);
         for (int k = 0; k <= order; ++k) {
             r[static_cast<std::size_t>(k)] += p * std::cos(2 * kPi * f * k / kSlotRate);
         }
@@ -577,6 +638,39 @@ double NtfDb(const std::vector<double>& c, double f) {
     return 10 * std::log10(std::norm(h));
 }
 
+// What a shaper gains in A-weighted noise over no shaping when the quantiser's error is white:
+// the A-weighted power of white noise over that of white noise through the shaper, 0..fs/2.
+double WhiteNoiseGainDb(const std::vector<double>& c) {
+    double flat = 0, shaped = 0;
+    for (int i = 0; i < 4096; ++i) {
+        const double f = (i + 0.5) * kSlotRate / 2 / 4096;
+        flat += AWeightPower(f);
+        shaped += AWeightPower(f) * std::pow(10.0, NtfDb(c, f) / 10);
+    }
+    return Db(flat / shaped);
+}
+
+// The most any shaper can gain there (noise in inverse proportion to the weight, no limit on
+// order or on how loud the noise grows where the weight is small): the arithmetic over the
+// geometric mean of the A weight, as the noise's log-spectrum cannot average below zero.
+double IdealWhiteNoiseGainDb() {
+    double arithmetic = 0, logSum = 0;
+    constexpr int grid = 1 << 16;
+    for (int i = 0; i < grid; ++i) {
+        const double w = AWeightPower((i + 0.5) * kSlotRate / 2 / grid);
+        arithmetic += w / grid;
+        logSum += std::log(w) / grid;
+    }
+    return Db(arithmetic / std::exp(logSum));
+}
+
+// A-weighted over unweighted power of white noise at 31250 Hz, dB.
+double WhiteNoiseTiltDb() {
+    double sum = 0;
+    for (int i = 0; i < 4096; ++i) sum += AWeightPower((i + 0.5) * kSlotRate / 2 / 4096) / 4096;
+    return Db(sum);
+}
+
 std::string Coefficients(const std::vector<double>& c) {
     std::string s;
     char buf[32];
@@ -593,19 +687,20 @@ std::vector<Shaper> Shapers() {
     constexpr int gate = 2944;
     constexpr int reach = 63;  // 2 ms
     std::vector<Shaper> list;
-    auto add = [&](std::string name, std::string design, std::vector<double> c) {
+    auto add = [&](const char* name, const char* gated, const char* design, std::vector<double> c) {
         list.push_back({name, design, c});
-        list.push_back({name + "+gate", design + ", gated", c, gate, reach});
+        list.push_back({gated, std::string(design) + ", gated", c, gate, reach});
     };
-    add("diff1", "first difference 1 - z^-1", {-1.0});
-    add("A1", "A-weighted LPC order 1", DesignShaper(AWeightDb, 1, -30));
-    add("A4", "A-weighted LPC order 4, floor -20 dB", DesignShaper(AWeightDb, 4, -20));
-    add("A8", "A-weighted LPC order 8, floor -20 dB", DesignShaper(AWeightDb, 8, -20));
-    add("A8f30", "A-weighted LPC order 8, floor -30 dB", DesignShaper(AWeightDb, 8, -30));
-    add("E9", "ear-weighted (threshold) LPC order 9, floor -30 dB", DesignShaper(EarWeightDb, 9, -30));
-    Shaper dither{"A8+gate+dither", "A8 gated, TPDF dither (+-16) where the gate is shut",
-                  DesignShaper(AWeightDb, 8, -20), gate, reach, 16};
-    list.push_back(dither);
+    add("diff1", "diff1+gate", "first difference 1 - z^-1", {-1.0});
+    add("A1", "A1+gate", "A-weighted LPC order 1", DesignShaper(AWeightDb, 1, -30));
+    add("A4", "A4+gate", "A-weighted LPC order 4, floor -20 dB", DesignShaper(AWeightDb, 4, -20));
+    add("A8", "A8+gate", "A-weighted LPC order 8, floor -20 dB", DesignShaper(AWeightDb, 8, -20));
+    add("A12f50", "A12f50+gate", "A-weighted LPC order 12, floor -50 dB",
+        DesignShaper(AWeightDb, 12, -50));
+    add("E9", "E9+gate", "ear-weighted (threshold) LPC order 9, floor -30 dB",
+        DesignShaper(EarWeightDb, 9, -30));
+    list.push_back({"A8+gate+dither", "A8 gated, TPDF dither (+-16) where the gate is shut",
+                    DesignShaper(AWeightDb, 8, -20), gate, reach, 16});
     return list;
 }
 
@@ -633,34 +728,43 @@ std::string Num(double v) {
 }
 
 struct Verdict {
-    double medianGain;     // median over slots of nearest's A-weighted error minus this one's
-    double worstTail;      // the least of this one's tail SNR minus nearest's
-    double worstTailA;     // the same A-weighted
+    double medianGain;      // median over slots of nearest's A-weighted error minus this one's
+    double medianBandGain;  // the same for the error in 1 to 5 kHz
+    double worstTail;       // the least of this one's tail SNR minus nearest's
+    double worstTailA;      // the same A-weighted
     bool meetsBar;
 };
 
 Verdict Judge(const std::vector<SlotResult>& results, std::size_t v) {
     std::vector<double> gains;
-    Verdict d{0, INFINITY, INFINITY, false};
+    std::vector<double> bandGains;
+    Verdict d{0, 0, INFINITY, INFINITY, false};
     for (const SlotResult& r : results) {
         gains.push_back(r.nearest.aError - r.shaped[v].aError);
+        bandGains.push_back(r.nearest.band - r.shaped[v].band);
         if (r.tail < r.length) {
             d.worstTail = std::min(d.worstTail, r.shaped[v].tailSnr - r.nearest.tailSnr);
             d.worstTailA = std::min(d.worstTailA, r.shaped[v].tailASnr - r.nearest.tailASnr);
         }
     }
     d.medianGain = Median(gains);
+    d.medianBandGain = Median(bandGains);
     d.meetsBar = d.medianGain >= 3 && d.worstTail >= 0 && d.worstTailA >= 0;
     return d;
 }
 
 void PrintSlotTable(const std::vector<SlotResult>& results, std::size_t v, const Shaper& s) {
     std::printf("\n### Per slot: original, nearest, %s (%s)\n\n", s.name.c_str(), s.design.c_str());
-    std::printf("SNR against the prepared sound, dB; tail: from where the 10 ms level is 40 dB "
-                "below its peak; A err: A-weighted error, dBFS (full-scale sine = 0).\n\n");
-    std::printf("| slot | samples | tail | SNR orig | SNR near | SNR shaped | tail orig | tail near "
-                "| tail shaped | A err orig | A err near | A err shaped | A tail orig | A tail near "
-                "| A tail shaped |\n");
+    std::printf(
+        "SNR against the prepared sound, dB; tail: from where the 10 ms level is 40 dB "
+        "below its peak; A err: A-weighted error, dBFS (full-scale sine = 0); A SNR: "
+        "A-weighted SNR, dB.\n\n");
+    std::printf(
+        "| slot | samples | tail samples "
+        "| SNR orig | SNR near | SNR shaped "
+        "| tail orig | tail near | tail shaped "
+        "| A err orig | A err near | A err shaped "
+        "| A SNR tail orig | A SNR tail near | A SNR tail shaped |\n");
     std::printf("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
     std::vector<std::vector<double>> columns(12);
     for (const SlotResult& r : results) {
@@ -682,7 +786,7 @@ void PrintSlotTable(const std::vector<SlotResult>& results, std::size_t v, const
         for (int c = 0; c < 12; ++c) {
             const auto& col = columns[static_cast<std::size_t>(c)];
             const bool isError = c >= 6 && c < 9;
-            const double value = pass == 0  ? Median(col)
+            const double value = pass == 0 ? Median(col)
                                  : isError ? *std::max_element(col.begin(), col.end())
                                            : *std::min_element(col.begin(), col.end());
             std::printf(" %s |", Num(value).c_str());
@@ -708,9 +812,31 @@ int main(int argc, char** argv) {
         }
     }
     namespace fs = std::filesystem;
-    fs::path folder = keep.empty() ? fs::temp_directory_path() / "brevik_encoding_quality" : fs::path(keep);
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::path folder = keep;
+    if (keep.empty()) {
+        // A folder of its own, so two runs at once do not share files.
+        std::random_device random;
+        do {
+            folder =
+                fs::temp_directory_path() / ("brevik_encoding_quality_" + std::to_string(random()));
+        } while (!fs::create_directory(folder, ec) && !ec);
+    } else {
+        fs::create_directories(folder, ec);
+    }
+    if (ec) {
+        std::fprintf(stderr, "cannot make %s: %s\n", folder.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    // The kit goes when the program ends, unless it was asked to stay.
+    struct RemoveAtEnd {
+        fs::path path;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            if (!path.empty()) fs::remove_all(path, ignored);
+        }
+    } cleanup{keep.empty() ? folder : fs::path()};
 
     const std::vector<Sound> kit = Kit();
     const std::vector<Shaper> shapers = Shapers();
@@ -741,16 +867,19 @@ int main(int argc, char** argv) {
         r.tail = TailStart(x);
         r.original = Measure(x, PlayOriginal(pcm), r.tail);
         r.nearest = Measure(x, PlayNearest(pcm), r.tail);
-        for (const Shaper& sh : shapers) r.shaped.push_back(Measure(x, PlayShaped(pcm, sh), r.tail));
+        for (const Shaper& sh : shapers)
+            r.shaped.push_back(Measure(x, PlayShaped(pcm, sh), r.tail));
         results.push_back(r);
     }
-    if (keep.empty()) fs::remove_all(folder, ec);
 
     std::printf("## Encoding quality on the generated kit (24 slots, prepared with fitBytes)\n\n");
     std::printf("### Shapers (noise transfer 1 + c1 z^-1 + ...)\n\n");
-    std::printf("| variant | design | c1..cp | NTF at 50 Hz / 1 k / 3 k / 8 k / 15 k, dB | median A err "
-                "gain over nearest, dB | worst tail SNR vs nearest | worst A tail SNR vs nearest | "
-                "median SNR | bar |\n|---|---|---|---|--:|--:|--:|--:|---|\n");
+    std::printf(
+        "| variant | design | c1..cp | NTF at 50 Hz / 1 k / 3 k / 8 k / 15 k, dB | median A err "
+        "gain over nearest, dB | median 1-5 kHz error gain | worst tail SNR vs nearest | worst A "
+        "tail SNR vs nearest | "
+        "median SNR | A gain on white error, dB | bar "
+        "|\n|---|---|---|---|--:|--:|--:|--:|--:|--:|---|\n");
     std::size_t best = 0;
     double bestGain = -1e9;
     bool bestMeets = false;
@@ -759,20 +888,30 @@ int main(int argc, char** argv) {
         const Verdict d = Judge(results, v);
         std::vector<double> snr;
         for (const SlotResult& r : results) snr.push_back(r.shaped[v].snr);
-        std::printf("| %s | %s | %s | %s / %s / %s / %s / %s | %s | %s | %s | %s | %s |\n",
-                    sh.name.c_str(), sh.design.c_str(), Coefficients(sh.c).c_str(),
-                    Num(NtfDb(sh.c, 50)).c_str(), Num(NtfDb(sh.c, 1000)).c_str(),
-                    Num(NtfDb(sh.c, 3000)).c_str(), Num(NtfDb(sh.c, 8000)).c_str(),
-                    Num(NtfDb(sh.c, 15000)).c_str(), Num(d.medianGain).c_str(),
-                    Num(d.worstTail).c_str(), Num(d.worstTailA).c_str(), Num(Median(snr)).c_str(),
-                    d.meetsBar ? "**meets**" : "fails");
+        std::printf(
+            "| %s | %s | %s | %s / %s / %s / %s / %s | %s | %s | %s | %s | %s | %s | %s |\n",
+            sh.name.c_str(), sh.design.c_str(), Coefficients(sh.c).c_str(),
+            Num(NtfDb(sh.c, 50)).c_str(), Num(NtfDb(sh.c, 1000)).c_str(),
+            Num(NtfDb(sh.c, 3000)).c_str(), Num(NtfDb(sh.c, 8000)).c_str(),
+            Num(NtfDb(sh.c, 15000)).c_str(), Num(d.medianGain).c_str(),
+            Num(d.medianBandGain).c_str(), Num(d.worstTail).c_str(), Num(d.worstTailA).c_str(),
+            Num(Median(snr)).c_str(), Num(WhiteNoiseGainDb(sh.c)).c_str(),
+            d.meetsBar ? "**meets**" : "fails");
         // The best: one that meets the bar before one that does not, then the larger gain.
         if ((d.meetsBar && !bestMeets) || (d.meetsBar == bestMeets && d.medianGain > bestGain)) {
             best = v, bestGain = d.medianGain, bestMeets = d.meetsBar;
         }
     }
-    std::printf("\nBar: median A-weighted error at least 3 dB below nearest's, and no slot's tail "
-                "SNR (unweighted and A-weighted) below nearest's.\n");
+    std::printf(
+        "\nBar: median A-weighted error at least 3 dB below nearest's, and no slot's tail "
+        "SNR (unweighted and A-weighted) below nearest's.\n");
+    std::vector<double> tilt;
+    for (const SlotResult& r : results) tilt.push_back(r.nearest.aTilt);
+    std::printf(
+        "\nThe most any shaper gains in A-weighted noise when the error is white: %.1f dB. "
+        "Nearest's error, A-weighted against unweighted: median %.1f dB over the slots; "
+        "white noise's: %.1f dB.\n",
+        IdealWhiteNoiseGainDb(), Median(tilt), WhiteNoiseTiltDb());
     PrintSlotTable(results, best, shapers[best]);
     if (all) {
         for (std::size_t v = 0; v < shapers.size(); ++v) {
