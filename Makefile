@@ -28,7 +28,7 @@ EMSCRIPTEN_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modul
 WEB_TEST_LINK := -sSINGLE_FILE=1 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
   -sENVIRONMENT=node
 
-.PHONY: deps test build run bench install clean fuzz fuzz-smoke fuzz-build windows test-windows \
+.PHONY: deps test build run bench bench-quality install clean fuzz fuzz-smoke fuzz-build windows test-windows \
         format-check format web web-run test-web linux-cli deb test-deb
 
 deps:
@@ -61,6 +61,12 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target brevik_bench brevik_gui_bench brevik-cli
 	$(BENCH_DIR)/bench/brevik_bench
 	$(BENCH_DIR)/bench/brevik_gui_bench
+
+# The encoders' error against the prepared sound on a generated kit, as Markdown tables.
+bench-quality: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVIK_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target brevik_encoding_quality
+	$(BENCH_DIR)/bench/brevik_encoding_quality
 
 install: build
 	cmake --install $(APP_DIR)
