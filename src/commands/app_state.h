@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/ui.h"
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 #include "core/eprom/slot_table.h"
@@ -56,6 +57,8 @@ struct AppState {
                                  // temporary folder; the system's when empty)
     std::string projectFile;     // the project last opened or saved
     std::string patternFile;     // the drum pattern last opened or saved
+    // How images are built and slots heard: a setting of the project, saved with it.
+    SampleEncoding encoding = kDefaultEncoding;
 
     KitGrid kit = RockBeatGrid();
     bool kitPlaying = false;  // the Kit Audition loop runs

@@ -1,6 +1,7 @@
 #include "commands/image_commands.h"
 
 #include "commands/dialog_requests.h"
+#include "commands/encoding_commands.h"
 #include "commands/own_input_guard.h"
 #include "commands/startup_commands.h"
 #include "core/audio/sound_check.h"
@@ -63,10 +64,12 @@ void CreateBinFile(AppState& state) {
     Status built;
     {
         BusyCursor busy(ui);
-        built = BuildEpromImage(*chosen, texts, state.programFolder,
-                                [&](const SoundSlot&, const std::string&, const std::string&) {
-                                    Notice(ui, kSlotOpenFailedText, "Brevik Error");
-                                });
+        built = BuildEpromImage(
+            *chosen, texts, state.programFolder,
+            [&](const SoundSlot&, const std::string&, const std::string&) {
+                Notice(ui, kSlotOpenFailedText, "Brevik Error");
+            },
+            {}, BuildOptions(state));
     }
     if (!built) {
         Notice(ui, kCouldNotCreate, caption);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "commands/dialog_requests.h"
+#include "commands/encoding_commands.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/kit_render.h"
@@ -65,7 +66,7 @@ int PlayOneLoop(AppState& state) {
     // One repetition: the next loop starts where the pattern begins again and cuts the tail.
     const Result<KitRenderSummary> loop =
         WriteKitRender(wav, CurrentSlots(ui), state.programFolder, PatternOfGrid(state.kit),
-                       state.kit.tempo, 1, onFailed, OwnFiles(state, true));
+                       state.kit.tempo, 1, onFailed, OwnFiles(state, true), BuildOptions(state));
     if (!loop) {
         state.kitPlaying = false;
         Notice(ui, loop.error());
@@ -240,7 +241,8 @@ void ExportKitWav(AppState& state) {
     {
         BusyCursor busy(ui);
         rendered = WriteKitRender(*chosen, texts, state.programFolder, PatternOfGrid(state.kit),
-                                  state.kit.tempo, state.kit.bars, onFailed, ownFiles);
+                                  state.kit.tempo, state.kit.bars, onFailed, ownFiles,
+                                  BuildOptions(state));
     }
     if (!rendered) {
         Notice(ui, rendered.error());

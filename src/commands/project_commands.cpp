@@ -47,7 +47,7 @@ void SaveProject(AppState& state) {
     // The project keeps the kit's pattern beside the slots.
     const KitPattern pattern = PatternOfGrid(state.kit);
     try {
-        SaveProjectFile(*chosen, texts, state.programFolder, &pattern);
+        SaveProjectFile(*chosen, texts, state.programFolder, &pattern, state.encoding);
     } catch (...) {
         showShortened();
         throw;
@@ -81,6 +81,9 @@ void OpenProjectFile(AppState& state, const std::string& path) {
         }
         state.projectFile = path;
         LoadKitFromProject(state, path);
+        // A value this Brevik does not know builds as the machine's own encoder would.
+        const Result<SampleEncoding> encoding = LoadProjectEncoding(path);
+        state.encoding = encoding ? *encoding : kDefaultEncoding;
     } else if (!loaded.error().empty()) {
         ui.dialogs.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
                                Icon::None);
@@ -93,6 +96,7 @@ void OpenProjectFile(AppState& state, const std::string& path) {
 
 void NewProject(AppState& state) {
     ClearSlots(state.ui);
+    state.encoding = kDefaultEncoding;
 }
 
 }  // namespace brevik

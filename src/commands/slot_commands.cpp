@@ -118,7 +118,8 @@ void PlaySlot(AppState& state, int slot) {
 
 void PlayAsEncoded(AppState& state, int slot) {
     const SoundSlot& s = SlotTable[static_cast<std::size_t>(slot)];
-    SlotReport report = AnalyzeSlot(s, state.ui.view.SlotText(slot), state.programFolder);
+    SlotReport report =
+        AnalyzeSlot(s, state.ui.view.SlotText(slot), state.programFolder, state.encoding);
     if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();

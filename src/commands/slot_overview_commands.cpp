@@ -10,7 +10,8 @@ std::vector<SlotReport> OverviewReports(AppState& state) {
     reports.reserve(SlotCount);
     for (int i = 0; i < SlotCount; ++i) {
         reports.push_back(AnalyzeSlot(SlotTable[static_cast<std::size_t>(i)],
-                                      state.ui.view.SlotText(i), state.programFolder));
+                                      state.ui.view.SlotText(i), state.programFolder,
+                                      state.encoding));
     }
     return reports;
 }

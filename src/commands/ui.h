@@ -83,9 +83,10 @@ class Dialogs {
     // A line of text to confirm or change (a folder name, say); nullopt on Cancel.
     virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                                const std::string& proposed) = 0;
-    // One of `items`, by index; nullopt on Cancel.
+    // One of `items`, by index, `selected` offered first; nullopt on Cancel.
     virtual std::optional<int> AskChoice(const std::string& title, const std::string& label,
-                                         const std::vector<std::string>& items) = 0;
+                                         const std::vector<std::string>& items,
+                                         int selected = 0) = 0;
 
     virtual void BeginBusy() = 0;  // hourglass cursor
     virtual void EndBusy() = 0;    // the cursor from before BeginBusy

@@ -23,6 +23,7 @@
 #include "commands/balance_commands.h"
 #include "commands/drop_commands.h"
 #include "commands/edit_image_commands.h"
+#include "commands/encoding_commands.h"
 #include "commands/image_commands.h"
 #include "commands/prepare_commands.h"
 #include "commands/project_commands.h"
@@ -328,6 +329,9 @@ void TForm1::BuildMenus() {
              {"mnuBalanceLevels", "Balance Levels...",
               "Make every sound equally loud (EBU R128), as new files in a folder",
               command(BalanceLevels)},
+             {"mnuEncoding", "Encoding...",
+              "How the samples become the EPROM's codes, saved with the project",
+              command(ChooseEncoding)},
              separator,
              {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
               "Open an image as 24 slot sounds and a project, without loss",

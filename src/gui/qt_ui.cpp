@@ -152,7 +152,7 @@ std::optional<std::string> QtUi::AskText(const std::string& title, const std::st
 }
 
 std::optional<int> QtUi::AskChoice(const std::string& title, const std::string& label,
-                                   const std::vector<std::string>& items) {
+                                   const std::vector<std::string>& items, int selected) {
     QStringList names;
     for (const std::string& item : items) names << Q(item);
     QInputDialog dialog(Owner());
@@ -160,6 +160,7 @@ std::optional<int> QtUi::AskChoice(const std::string& title, const std::string& 
     dialog.setLabelText(Q(label));
     dialog.setComboBoxItems(names);
     dialog.setComboBoxEditable(false);
+    if (selected >= 0 && selected < names.size()) dialog.setTextValue(names[selected]);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const auto at = names.indexOf(dialog.textValue());
     if (at < 0) return std::nullopt;

@@ -52,7 +52,7 @@ class QtUi final : public Dialogs {
     std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                        const std::string& proposed) override;
     std::optional<int> AskChoice(const std::string& title, const std::string& label,
-                                 const std::vector<std::string>& items) override;
+                                 const std::vector<std::string>& items, int selected) override;
     void BeginBusy() override;
     void EndBusy() override;
     void PlaySound(const std::string& path) override;

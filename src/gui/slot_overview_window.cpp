@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "commands/encoding_commands.h"
 #include "commands/slot_overview_commands.h"
 #include "gui/look.h"
 
@@ -136,6 +137,10 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
+    // The encoding the rows are heard with, as Create BIN will write them.
+    encoding_ = new QLabel(this);
+    encoding_->setObjectName(QStringLiteral("lblEncoding"));
+    buttons->addWidget(encoding_);
     buttons->addStretch(1);
     auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
     refresh->setObjectName(QStringLiteral("btnRefresh"));
@@ -282,6 +287,7 @@ void TfrmSlotOverview::Refresh() {
         reports = OverviewReports(state_);
         loudness = OverviewLoudness(reports);
     });
+    encoding_->setText(QString::fromStdString(EncodingText(state_.encoding)));
     if (reports.size() != SlotCount || loudness.size() != SlotCount) return;
     for (int slot = 0; slot < SlotCount; ++slot) {
         const auto i = static_cast<std::size_t>(slot);

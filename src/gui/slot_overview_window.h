@@ -85,7 +85,8 @@ class TfrmSlotOverview : public QWidget {
     AppState& state_;
     std::array<Row, SlotCount> rows_{};
     int marksWidth_ = 0;  // the marks column at its narrowest
-    int fullWidth_ = 0;   // the window's width with that column at its narrowest, screen aside
+    int fullWidth_ = 0;
+    QLabel* encoding_ = nullptr;  // the encoding the rows are heard with
 };
 
 }  // namespace brevik

@@ -292,6 +292,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them"},
         {"mnuBalanceLevels", "Balance Levels...",
          "Make every sound equally loud (EBU R128), as new files in a folder"},
+        {"mnuEncoding", "Encoding...",
+         "How the samples become the EPROM's codes, saved with the project"},
         {nullptr, "", ""},
         {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
          "Open an image as 24 slot sounds and a project, without loss"},

@@ -111,8 +111,9 @@ std::optional<std::string> ScriptedUi::AskText(const std::string&, const std::st
 }
 
 std::optional<int> ScriptedUi::AskChoice(const std::string&, const std::string& label,
-                                         const std::vector<std::string>& items) {
+                                         const std::vector<std::string>& items, int selected) {
     choicesAsked.emplace_back(label, items);
+    choicesSelected.push_back(selected);
     if (choices_.empty()) {
         ADD_FAILURE() << "unscripted choice: " << label;
         return std::nullopt;

@@ -78,8 +78,9 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::vector<std::pair<std::string, int>> prepareDialogs;      // source and slot asked about
     std::vector<std::pair<std::string, std::string>> textsAsked;  // label and proposed text
     std::vector<std::pair<std::string, std::vector<std::string>>> choicesAsked;  // label, items
-    int busyNow = 0;    // BeginBusy minus EndBusy
-    int busyCount = 0;  // BeginBusy calls
+    std::vector<int> choicesSelected;  // the item each choice offered first
+    int busyNow = 0;                   // BeginBusy minus EndBusy
+    int busyCount = 0;                 // BeginBusy calls
     int paints = 0;
     int aboutShown = 0;
     int vastbankShown = 0;
@@ -109,7 +110,7 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                        const std::string& proposed) override;
     std::optional<int> AskChoice(const std::string& title, const std::string& label,
-                                 const std::vector<std::string>& items) override;
+                                 const std::vector<std::string>& items, int selected) override;
     void BeginBusy() override {
         ++busyNow;
         ++busyCount;
