@@ -106,8 +106,9 @@ const std::vector<CliCommand>& CliCommands() {
          "line per slot, the key and its steps (x a hit, . a rest, each a sixteenth note), and "
          "may\n"
          "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. The pattern plays N\n"
-         "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once.\n"
-         "A slot whose file cannot be opened is silent and the exit status is 1, as for build."},
+         "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once:\n"
+         "a 9th ends the oldest, and hits beyond 8 on one step are dropped and counted. A slot\n"
+         "whose file cannot be opened is silent and the exit status is 1, as for build."},
         {"balance",
          Command::Balance,
          {"PROJECT.ini"},

@@ -376,7 +376,8 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
                   static_cast<double>(rendered->samples) / kSlotSampleRate);
     out << "wrote " << args.output << " (" << seconds << " s at " << tempo << " BPM, "
         << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
-        << " clamped to 16 bits)\n";
+        << " clamped to 16 bits"
+        << (rendered->dropped > 0 ? ", " + DroppedHitsText(rendered->dropped) : "") << ")\n";
     if (missing > 0) {
         return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " plays silence for " +
                                (missing == 1 ? "it" : "them"));

@@ -249,6 +249,42 @@ TEST(Cli, RenderPlaysThePatternWithTheKitAndNeverWritesOverItsInputs) {
     }
 }
 
+TEST(Cli, RenderCountsTheHitsDroppedBeyondEightOnOneStep) {
+    TempDir dir;
+    SlotTexts texts;
+    std::string beat;
+    const char* keys[] = {"BD1",  "BD2",  "SD1",  "SD2",  "HHCL",
+                          "HHOP", "TomH", "TomM", "TomL", "Clps"};
+    for (const char* key : keys) {
+        test::WriteRampWav(dir / (std::string(key) + ".wav"), 2000);
+        texts[static_cast<std::size_t>(FindSlot(key))] = dir / (std::string(key) + ".wav");
+    }
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    struct Case {
+        const char* beat;
+        const char* summary;  // what the summary line ends with
+    };
+    const Case cases[] = {
+        {"BD1 x\nBD2 x\nSD1 x\nSD2 x\nHHCL x\nHHOP x\nTomH x\nTomM x\n", " clamped to 16 bits)\n"},
+        {"BD1 x\nBD2 x\nSD1 x\nSD2 x\nHHCL x\nHHOP x\nTomH x\nTomM x\nTomL x\n",
+         " clamped to 16 bits, 2 hits dropped beyond 8 on one step)\n"},
+        {"BD1 x\nBD2 x\nSD1 x\nSD2 x\nHHCL x\nHHOP x\nTomH x\nTomM x\nTomL x\nClps x\n",
+         " clamped to 16 bits, 4 hits dropped beyond 8 on one step)\n"},
+        {"tempo 300\nBD1 x.\nBD2 x.\nSD1 x.\nSD2 x.\nHHCL x.\nHHOP x.\nTomH x.\nTomM x.\nTomL .x\n",
+         " clamped to 16 bits)\n"},  // on a later step it ends the oldest voice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        test::WriteText(dir / "beat.txt", c.beat);
+        const CliRun r =
+            Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "k.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string end = c.summary;
+        ASSERT_GE(r.out.size(), end.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
+    }
+}
+
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
     TempDir dir;
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
