@@ -162,14 +162,24 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     options.normalizeDbfs = args.normalizeDbfs;
     options.pitchSemitones = args.pitchSemitones;
     if (index >= 0) options.fitBytes = SlotTable[static_cast<std::size_t>(index)].CapacityBytes;
-    std::uint64_t nonFinite = 0;
-    if (Status done = PrepareSound(args.inputs[0], args.output, options, &nonFinite); !done) {
+    PrepareReport report;
+    if (Status done = PrepareSound(args.inputs[0], args.output, options, &report); !done) {
         return Failed(err, done.error());
     }
+    const std::uint64_t nonFinite = report.nonFiniteSamples;
     if (nonFinite > 0) {
         err << "brevik-cli: " << args.inputs[0] << ": " << nonFinite << " sample"
             << (nonFinite == 1 ? " was" : "s were")
             << " no number (NaN or infinite) and became silence\n";
+    }
+    // Written all the same; what was lost is told, with the way to keep it.
+    if (index >= 0 && report.shape.Cut()) {
+        err << "brevik-cli: " << args.inputs[0] << ": "
+            << CutText(report.shape, SlotTable[static_cast<std::size_t>(index)].Key) << "\n";
+    }
+    if (report.shape.clipped > 0) {
+        err << "brevik-cli: " << args.inputs[0] << ": " << ClippedText(report.shape)
+            << "; --normalize -1 keeps every sample whole\n";
     }
     out << "wrote " << args.output << "\n";
     return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <tuple>
 
@@ -17,6 +18,11 @@
 #include "core/eprom/kit_render.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
+#ifdef BREVIK_HAS_PREPARE
+#include <sndfile.h>
+
+#include "support/sound_writer.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace brevik {
@@ -432,6 +438,78 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
         cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "up.wav", "--pitch", "+12"});
     ASSERT_EQ(std::get<0>(pitched), 0) << std::get<2>(pitched);
     EXPECT_NEAR(double(test::ReadBytes(dir / "up.wav").size()), 44 + 31250, 8);
+}
+
+// What prepare tells on standard error, with the file written all the same: samples clamped
+// to 16 bits and how to keep them, and a cut to fit the slot.
+TEST(Cli, PrepareTellsWhatItClippedAndCut) {
+    test::TempDir dir;
+    // At 31250 Hz nothing is resampled: the samples over full scale are exactly these two.
+    test::WriteSound(dir / "hot.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 31250, 1,
+                     {0.5f, 1.25f, -1.1f, 0.3f});
+    // A full-scale square wave at 44.1 kHz: resampling overshoots at its edges.
+    std::vector<float> square(44100 * 3);
+    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? -1.0f : 0.99997f;
+    test::WriteSound(dir / "square.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, square);
+    test::WriteSound(dir / "quiet.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 1,
+                     test::Sine(440, 0.3, 44100, 1, 0.2));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "prepare IN -o OUT"
+        const char* input;
+        std::vector<std::string> err;  // the lines expected, each as a whole or as a part
+        bool whole;
+    };
+    const Case cases[] = {
+        {"two samples over full scale",
+         {},
+         "hot.wav",
+         {"brevik-cli: " + dir / "hot.wav" +
+          ": 2 samples clipped, the loudest 1.9 dB over full scale; --normalize -1 keeps every "
+          "sample whole"},
+         true},
+        {"normalised, nothing clips", {"--normalize", "-1"}, "hot.wav", {}, true},
+        {"resampling overshoot",
+         {},
+         "square.flac",
+         {"brevik-cli: " + dir / "square.flac" + ": ", " samples clipped, the loudest ",
+          " dB over full scale; --normalize -1 keeps every "
+          "sample whole\n"},
+         false},
+        {"cut to fit and clipped",
+         {"--slot", "crs1"},
+         "square.flac",
+         {"brevik-cli: " + dir / "square.flac" +
+              ": cut to 1.15 s of 3.00 s to fit slot Crs1 (faded out over the last 5 ms)\n",
+          " samples clipped, the loudest "},
+         false},
+        {"cut to fit, quiet",
+         {"--slot", "BD1"},
+         "quiet.ogg",
+         {"brevik-cli: " + dir / "quiet.ogg" +
+          ": cut to 0.13 s of 0.20 s to fit slot BD1 (faded out over the last 5 ms)"},
+         true},
+        {"short enough for the slot", {"--slot", "HHOP"}, "quiet.ogg", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"prepare", dir / c.input, "-o", dir / "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::filesystem::remove(dir / "out.wav");
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(test::Exists(dir / "out.wav"));
+        EXPECT_EQ(r.out, "wrote " + dir / "out.wav" + "\n");
+        if (c.whole) {
+            std::string expected;
+            for (const std::string& line : c.err) expected += line + "\n";
+            EXPECT_EQ(r.err, expected);
+        } else {
+            for (const std::string& part : c.err) {
+                EXPECT_NE(r.err.find(part), std::string::npos) << part << "\nin:\n" << r.err;
+            }
+        }
+    }
 }
 
 // Balance writes the folder and says per slot what it did; a second run without --force finds

@@ -192,7 +192,7 @@ std::string PreparedName(const std::string& sourcePath, std::string_view slotKey
 
 Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
                                                  const PrepareOptions& options,
-                                                 std::uint64_t* nonFiniteSamples) {
+                                                 PrepareReport* report) {
     Result<const SoundLibraries*> lib = LoadSoundLibraries();
     if (!lib) return lib.status();
     std::vector<float> mono;
@@ -205,9 +205,10 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
         !read) {
         return read;
     }
-    if (nonFiniteSamples) *nonFiniteSamples = nonFinite;
-
-    return ShapePreparedSamples(std::move(mono), options);
+    ShapeReport shaped;
+    std::vector<std::int16_t> samples = ShapePreparedSamples(std::move(mono), options, &shaped);
+    if (report) *report = {nonFinite, shaped};
+    return samples;
 }
 
 // Reading stops at kMaxPreparedSamples and shaping never lengthens a sound, so a prepared
@@ -215,11 +216,10 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 static_assert(kMaxPreparedSamples * 2 <= kMaxWavDataBytes);
 
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                    const PrepareOptions& options, std::uint64_t* nonFiniteSamples) {
+                    const PrepareOptions& options, PrepareReport* report) {
     // Refused before the source is read; the writer checks the same again.
     if (Status own = TargetIsNoInput(outputPath, {inputPath}); !own) return own;
-    Result<std::vector<std::int16_t>> samples =
-        PrepareSamples(inputPath, options, nonFiniteSamples);
+    Result<std::vector<std::int16_t>> samples = PrepareSamples(inputPath, options, report);
     if (!samples) return samples.status();
     return WriteMonoWav(outputPath, {inputPath}, kSlotSampleRate, *samples);
 }
