@@ -43,7 +43,9 @@ const std::vector<CliCommand>& CliCommands() {
          Command::Check,
          {"SOUND.wav"},
          {{Slot, true, "KEY"}},
-         "Report what the desktop program would say about this sound for slot KEY."},
+         "Report what the desktop program would say about this sound for slot KEY. A file that\n"
+         "is no WAV file is then named for what it is (a FLAC sound, say), with the prepare\n"
+         "command that turns it into a slot sound."},
         {"slots",
          Command::Slots,
          {},

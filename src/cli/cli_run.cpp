@@ -1,7 +1,9 @@
 #include "cli/cli_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 
@@ -125,6 +127,36 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// A path as a shell takes it: bare when it holds nothing a shell reads otherwise.
+std::string ShellWord(const std::string& path) {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-+/:@%,", c);
+    });
+    if (plain) return path;
+#ifdef _WIN32
+    return "\"" + path + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// What a file that is no WAV file is, for check.
+std::string NotWavText(const std::string& sound, std::string_view key) {
+#ifdef BREVIK_HAS_PREPARE
+    const std::optional<std::string> format = SoundFormatText(sound);
+    if (!format) return "not a WAV file, nor a sound this build can read";
+    const std::string prepared = JoinPath(FolderPart(sound), PreparedName(sound, key));
+    return *format + ", not a WAV file; brevik-cli prepare " + ShellWord(sound) + " --slot " +
+           std::string(key) + " -o " + ShellWord(prepared) + " turns it into a slot sound";
+#else
+    (void)key;
+    (void)sound;
+    return "not a WAV file";
+#endif
+}
+
 int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = FindSlotIgnoringCase(args.slot);
     if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
@@ -136,6 +168,11 @@ int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     if (check.notes.empty()) out << sound << ": fits slot " << slot.Key << "\n";
     out << sound << ": fills " << GaugePercent(FileSizeOf(sound), slot.CapacityBytes)
         << "% of slot " << slot.Key << " " << slot.CapacityLabel << "\n";
+    // The notes above judge every file as a WAV file, as Browse does; a file that is none is
+    // told so, with the way to make a slot sound of it.
+    if (JudgeImageFileAt(sound) != ImageFileKind::Wav) {
+        out << sound << ": " << NotWavText(sound, slot.Key) << "\n";
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -509,6 +510,61 @@ TEST(Cli, PrepareTellsWhatItClippedAndCut) {
                 EXPECT_NE(r.err.find(part), std::string::npos) << part << "\nin:\n" << r.err;
             }
         }
+    }
+}
+
+// check keeps the desktop program's notes, judged as if every file were a WAV file, and after
+// them says what a file that is no WAV file is, with the prepare command that makes a slot
+// sound of it.
+TEST(Cli, CheckSaysWhatAFileThatIsNoWavFileIsAndHowToPrepareIt) {
+    test::TempDir dir;
+    const std::vector<float> tone = test::Sine(440, 0.3, 44100, 2, 0.1);
+    test::WriteSound(dir / "kick.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, tone);
+    test::WriteSound(dir / "my snare.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 48000, 1,
+                     test::Sine(440, 0.3, 48000, 1, 0.1));
+    test::WriteSound(dir / "hat.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 2,
+                     test::Sine(440, 0.3, 22050, 2, 0.1));
+    test::WriteSound(dir / "wide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, tone);
+    test::WriteText(dir / "notes.txt", "not a sound at all");
+    ASSERT_EQ(Cli({"prepare", dir / "kick.flac", "-o", dir / "ready.wav"}).status, 0);
+    struct Case {
+        const char* file;
+        const char* key;
+        std::string after;  // the line after the notes and the fill, "" for none
+    };
+    const Case cases[] = {
+        {"kick.flac", "BD1",
+         "FLAC sound, 44100 Hz stereo, not a WAV file; brevik-cli prepare " + dir / "kick.flac" +
+             " --slot BD1 -o " + dir / "kick_BD1_31250.wav" + " turns it into a slot sound"},
+        {"my snare.aiff", "sd2",
+         "AIFF sound, 48000 Hz mono, not a WAV file; brevik-cli prepare '" + dir / "my snare.aiff" +
+             "' --slot SD2 -o '" + dir / "my snare_SD2_31250.wav" + "' turns it into a slot sound"},
+        {"hat.ogg", "HHOP",
+         "OGG sound, 22050 Hz stereo, not a WAV file; brevik-cli prepare " + dir / "hat.ogg" +
+             " --slot HHOP -o " + dir / "hat_HHOP_31250.wav" + " turns it into a slot sound"},
+        {"notes.txt", "BD1", "not a WAV file, nor a sound this build can read"},
+        // A WAV file in another form: the notes say so, nothing is added.
+        {"wide.wav", "BD1", ""},
+        {"ready.wav", "BD1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir / c.file;
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(FindSlotIgnoringCase(c.key))];
+        // The desktop program's notes, exactly as Browse would show them, come first.
+        std::string expected;
+        const SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
+        for (const SoundNote note : check.notes) {
+            expected += path + ": " + SoundNoteText(note) + "\n";
+        }
+        if (check.notes.empty()) expected += path + ": fits slot " + std::string(slot.Key) + "\n";
+        expected +=
+            path + ": fills " + std::to_string(GaugePercent(FileSizeOf(path), slot.CapacityBytes)) +
+            "% of slot " + std::string(slot.Key) + " " + std::string(slot.CapacityLabel) + "\n";
+        if (!c.after.empty()) expected += path + ": " + c.after + "\n";
+        const CliRun r = Cli({"check", path, "--slot", c.key});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
     }
 }
 

@@ -184,6 +184,30 @@ std::optional<double> SoundSeconds(const std::string& path) {
     return static_cast<double>(info.frames) / info.samplerate;
 }
 
+std::optional<std::string> SoundFormatText(const std::string& path) {
+    Result<const SoundLibraries*> lib = LoadSoundLibraries();
+    if (!lib || KindOf(path) != FileKind::Regular) return std::nullopt;
+    SF_INFO info{};
+    SNDFILE* file = (*lib)->sfOpen(path.c_str(), SFM_READ, &info);
+    if (!file) return std::nullopt;
+    (*lib)->sfClose(file);
+    if (info.samplerate < 1 || info.channels < 1) return std::nullopt;
+    // libsndfile's own name of the container, up to its explanation: "FLAC (Free Lossless
+    // Audio Codec)" is FLAC.
+    SF_FORMAT_INFO format{};
+    format.format = info.format & SF_FORMAT_TYPEMASK;
+    std::string name = "sound";
+    if ((*lib)->sfCommand(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) == 0 &&
+        format.name != nullptr) {
+        const std::string full = format.name;
+        name = full.substr(0, full.find(" (")) + " sound";
+    }
+    const std::string channels = info.channels == 1   ? "mono"
+                                 : info.channels == 2 ? "stereo"
+                                                      : std::to_string(info.channels) + " channels";
+    return name + ", " + std::to_string(info.samplerate) + " Hz " + channels;
+}
+
 std::string PreparedName(const std::string& sourcePath, std::string_view slotKey) {
     std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));
     if (!slotKey.empty()) base += "_" + std::string(slotKey);

@@ -53,6 +53,10 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
 // file cannot be read as a sound or does not say. For showing what a preparation will give.
 std::optional<double> SoundSeconds(const std::string& path);
 
+// What a sound file is, as libsndfile reads its header: "FLAC sound, 44100 Hz stereo";
+// nothing when it cannot be read as a sound.
+std::optional<std::string> SoundFormatText(const std::string& path);
+
 // The file name a prepared sound gets: the source's base name followed by "_31250.wav", or,
 // for a sound cut to fit one slot, by that slot's key and "_31250.wav" ("kick_BD1_31250.wav"),
 // so one source fitted to two slots gives two files.
