@@ -26,7 +26,9 @@ const std::vector<CliCommand>& CliCommands() {
          {"IMAGE.bin"},
          {{Output, false, "OUT.wav"}},
          "Decode an image into one 31250 Hz mono 16-bit WAV file to hear all 24 sounds in turn.\n"
-         "Without -o the WAV file goes beside the image with the extension .wav."},
+         "The WAV file is as long as the image: its 44-byte header takes the place of the\n"
+         "image's first 22 words, so sample i is word i+22 of the image (from 0), at the same\n"
+         "byte offset. Without -o the WAV file goes beside the image with the extension .wav."},
         {"vastbank",
          Command::Vastbank,
          {"B1", "B2", "B3", "B4"},
