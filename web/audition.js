@@ -436,12 +436,16 @@ export class Audition {
     const clipped = rendered.clipped
       ? ` ${rendered.clipped.toLocaleString('en-US')} sample${rendered.clipped === 1 ? '' : 's'} clamped to 16 bits: the kit is louder than the machine's output.`
       : '';
+    // Hits beyond 8 on one step, as brevik-cli render counts them.
+    const dropped = rendered.dropped
+      ? ` ${rendered.dropped.toLocaleString('en-US')} hit${rendered.dropped === 1 ? '' : 's'} dropped beyond 8 on one step.`
+      : '';
     const missing = rendered.failed.map((i) => this.core.slots[i].caption);
     const silent = missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : '';
     const empty = this.sounds().some(Boolean) ? '' : ' Every slot is empty: choose sounds to hear the kit.';
     const text = what === 'Playing'
       ? `Playing the kit at ${tempo} BPM until Stop.`
       : `Kit rendered: ${seconds} s at ${tempo} BPM${after}.`;
-    this.say(text + clipped + silent + empty, missing.length > 0);
+    this.say(text + clipped + dropped + silent + empty, missing.length > 0);
   }
 }

@@ -161,14 +161,14 @@ export class Core {
   }
 
   // The kit of the 24 slot sounds playing the pattern text `bars` times at `tempo` BPM (0: the
-  // pattern's own tempo), as brevik-cli render plays it: { wav, samples, clipped, tempo,
-  // failed }, wav the bytes of a 31250 Hz mono 16-bit WAV file.
+  // pattern's own tempo), as brevik-cli render plays it: { wav, samples, clipped, dropped,
+  // tempo, failed }, wav the bytes of a 31250 Hz mono 16-bit WAV file.
   render(sounds, patternText, tempo, bars) {
     const reply = this.withSounds(sounds, (p, sizes) =>
       this.call('brevik_render', ['number', 'number', 'string', 'number', 'number'],
         [p, sizes, patternText, tempo, bars]));
     return { wav: this.takeBytes(), samples: reply.samples, clipped: reply.clipped,
-      tempo: reply.tempo, failed: reply.failed };
+      dropped: reply.dropped, tempo: reply.tempo, failed: reply.failed };
   }
 
   // What a file is: { kind: '27C400' | '27C160' | 'wav' | 'other', text }.

@@ -31,7 +31,9 @@ const std::vector<CliCommand>& CliCommands() {
          {"IMAGE.bin"},
          {{Output, false, "OUT.wav"}},
          "Decode an image into one 31250 Hz mono 16-bit WAV file to hear all 24 sounds in turn.\n"
-         "Without -o the WAV file goes beside the image with the extension .wav."},
+         "The WAV file is as long as the image: its 44-byte header takes the place of the\n"
+         "image's first 22 words, so sample i is word i+22 of the image (from 0), at the same\n"
+         "byte offset. Without -o the WAV file goes beside the image with the extension .wav."},
         {"vastbank",
          Command::Vastbank,
          {"B1", "B2", "B3", "B4"},
@@ -48,7 +50,9 @@ const std::vector<CliCommand>& CliCommands() {
          Command::Check,
          {"SOUND.wav"},
          {{Slot, true, "KEY"}},
-         "Report what the desktop program would say about this sound for slot KEY."},
+         "Report what the desktop program would say about this sound for slot KEY. A file that\n"
+         "is no WAV file is then named for what it is (a FLAC sound, say), with the prepare\n"
+         "command that turns it into a slot sound."},
         {"slots",
          Command::Slots,
          {},
@@ -112,9 +116,10 @@ const std::vector<CliCommand>& CliCommands() {
          "line per slot, the key and its steps (x a hit, . a rest, each a sixteenth note), and "
          "may\n"
          "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. The pattern plays N\n"
-         "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once.\n"
-         "A slot whose file cannot be opened is silent and the exit status is 1, as for build;\n"
-         "sounds longer than their slots are cut and named, and --encoding is as for build."},
+         "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once:\n"
+         "a 9th ends the oldest, and hits beyond 8 on one step are dropped and counted. A slot\n"
+         "whose file cannot be opened is silent and the exit status is 1, as for build; sounds\n"
+         "longer than their slots are cut and named, and --encoding is as for build."},
         {"balance",
          Command::Balance,
          {"PROJECT.ini"},

@@ -1,7 +1,9 @@
 #include "cli/cli_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 
@@ -157,6 +159,36 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
+// A path as a shell takes it: bare when it holds nothing a shell reads otherwise.
+std::string ShellWord(const std::string& path) {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-+/:@%,", c);
+    });
+    if (plain) return path;
+#ifdef _WIN32
+    return "\"" + path + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// What a file that is no WAV file is, for check.
+std::string NotWavText(const std::string& sound, std::string_view key) {
+#ifdef BREVIK_HAS_PREPARE
+    const std::optional<std::string> format = SoundFormatText(sound);
+    if (!format) return "not a WAV file, nor a sound this build can read";
+    const std::string prepared = JoinPath(FolderPart(sound), PreparedName(sound, key));
+    return *format + ", not a WAV file; brevik-cli prepare " + ShellWord(sound) + " --slot " +
+           std::string(key) + " -o " + ShellWord(prepared) + " turns it into a slot sound";
+#else
+    (void)key;
+    (void)sound;
+    return "not a WAV file";
+#endif
+}
+
 int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = FindSlotIgnoringCase(args.slot);
     if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
@@ -168,6 +200,11 @@ int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     if (check.notes.empty()) out << sound << ": fits slot " << slot.Key << "\n";
     out << sound << ": fills " << GaugePercent(FileSizeOf(sound), slot.CapacityBytes)
         << "% of slot " << slot.Key << " " << slot.CapacityLabel << "\n";
+    // The notes above judge every file as a WAV file, as Browse does; a file that is none is
+    // told so, with the way to make a slot sound of it.
+    if (JudgeImageFileAt(sound) != ImageFileKind::Wav) {
+        out << sound << ": " << NotWavText(sound, slot.Key) << "\n";
+    }
     return 0;
 }
 
@@ -194,14 +231,24 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     options.normalizeDbfs = args.normalizeDbfs;
     options.pitchSemitones = args.pitchSemitones;
     if (index >= 0) options.fitBytes = SlotTable[static_cast<std::size_t>(index)].CapacityBytes;
-    std::uint64_t nonFinite = 0;
-    if (Status done = PrepareSound(args.inputs[0], args.output, options, &nonFinite); !done) {
+    PrepareReport report;
+    if (Status done = PrepareSound(args.inputs[0], args.output, options, &report); !done) {
         return Failed(err, done.error());
     }
+    const std::uint64_t nonFinite = report.nonFiniteSamples;
     if (nonFinite > 0) {
         err << "brevik-cli: " << args.inputs[0] << ": " << nonFinite << " sample"
             << (nonFinite == 1 ? " was" : "s were")
             << " no number (NaN or infinite) and became silence\n";
+    }
+    // Written all the same; what was lost is told, with the way to keep it.
+    if (index >= 0 && report.shape.Cut()) {
+        err << "brevik-cli: " << args.inputs[0] << ": "
+            << CutText(report.shape, SlotTable[static_cast<std::size_t>(index)].Key) << "\n";
+    }
+    if (report.shape.clipped > 0) {
+        err << "brevik-cli: " << args.inputs[0] << ": " << ClippedText(report.shape)
+            << "; --normalize -1 keeps every sample whole\n";
     }
     out << "wrote " << args.output << "\n";
     return 0;
@@ -416,7 +463,8 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
                   static_cast<double>(rendered->samples) / kSlotSampleRate);
     out << "wrote " << args.output << " (" << seconds << " s at " << tempo << " BPM, "
         << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
-        << " clamped to 16 bits)\n";
+        << " clamped to 16 bits"
+        << (rendered->dropped > 0 ? ", " + DroppedHitsText(rendered->dropped) : "") << ")\n";
     if (missing > 0) {
         return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " plays silence for " +
                                (missing == 1 ? "it" : "them"));

@@ -252,10 +252,11 @@ void ExportKitWav(AppState& state) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f",
                   static_cast<double>(rendered->samples) / kSlotSampleRate);
-    ui.view.SetStatusText("Kit Audition: wrote " + *chosen + " (" + seconds + " s at " +
-                          std::to_string(state.kit.tempo) + " BPM, " +
-                          std::to_string(rendered->clipped) + " sample" +
-                          (rendered->clipped == 1 ? "" : "s") + " clamped to 16 bits)");
+    ui.view.SetStatusText(
+        "Kit Audition: wrote " + *chosen + " (" + seconds + " s at " +
+        std::to_string(state.kit.tempo) + " BPM, " + std::to_string(rendered->clipped) + " sample" +
+        (rendered->clipped == 1 ? "" : "s") + " clamped to 16 bits" +
+        (rendered->dropped > 0 ? ", " + DroppedHitsText(rendered->dropped) : "") + ")");
     if (!silent.empty()) {
         Notice(ui, "The sound file of " + KeyList(silent) + " cannot be opened: " +
                        (silent.size() == 1 ? "it plays" : "they play") + " silence in\n" + *chosen);

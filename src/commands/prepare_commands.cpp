@@ -61,15 +61,31 @@ bool PrepareAndFill(AppState& state, int slot, const std::string& sourcePath) {
     if (choice->fitToSlot) options.fitBytes = s.CapacityBytes;
     options.pitchSemitones = choice->pitchSemitones;
     Status prepared;
+    PrepareReport report;
     {
         BusyCursor busy(ui);
-        prepared = PrepareSound(sourcePath, target, options);
+        prepared = PrepareSound(sourcePath, target, options, &report);
     }
     if (!prepared) {
         Notice(ui, "Could not prepare the sound.\n" + prepared.error(), "Error");
         return false;
     }
-    return FillSlotFromFile(state, slot, target);
+    const std::string instrumentsDir = state.paths.InstrumentsDir;
+    if (!FillSlotFromFile(state, slot, target)) return false;
+    // What was lost, in the status bar: a box would stop every preparation that clips a little.
+    std::string lost = CutText(report.shape, s.Key);
+    if (report.shape.clipped > 0) {
+        lost += (lost.empty() ? "" : "; ") + ClippedText(report.shape) +
+                (choice->normalize ? "" : " (Normalise peak to -1 dBFS keeps them)");
+    }
+    if (lost.empty()) return true;
+    std::string status = "Prepared " + FileNamePart(target) + ": " + lost;
+    // The new Instruments Dir the slot's filling showed stays in view.
+    if (state.paths.InstrumentsDir != instrumentsDir) {
+        status = "Instruments Dir: " + state.paths.InstrumentsDir + ". " + status;
+    }
+    ui.view.SetStatusText(status);
+    return true;
 #else
     (void)slot;
     (void)sourcePath;

@@ -431,8 +431,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_read_pattern(const char* text) {
 // sounds (as brevik_build_image takes them), each slot's sound decoded from it, the pattern
 // text played `bars` times at `tempo` BPM (0: the pattern's own tempo line, else 120). The
 // byte buffer holds the 31250 Hz WAV file; {"ok":true,"samples":...,"clipped":...,
-// "tempo":...,"failed":[slot...]}. A wrong pattern is an error naming its line; a tempo or bar
-// count out of range one naming the range.
+// "dropped":...,"tempo":...,"failed":[slot...]}. A wrong pattern is an error naming its line; a
+// tempo or bar count out of range one naming the range.
 EMSCRIPTEN_KEEPALIVE const char* brevik_render(const std::uint8_t* const* sounds,
                                                const std::uint32_t* sizes, const char* patternText,
                                                int tempo, int bars) {
@@ -445,6 +445,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_render(const std::uint8_t* const* sounds
     return BytesReply(MonoWavBytes(kSlotSampleRate, render->samples),
                       ",\"samples\":" + std::to_string(render->samples.size()) +
                           ",\"clipped\":" + std::to_string(render->clipped) +
+                          ",\"dropped\":" + std::to_string(render->dropped) +
                           ",\"tempo\":" + std::to_string(bpm) + ",\"failed\":" + image.failed);
 }
 

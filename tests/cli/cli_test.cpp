@@ -10,6 +10,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -19,6 +20,11 @@
 #include "core/eprom/kit_render.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
+#ifdef BREVIK_HAS_PREPARE
+#include <sndfile.h>
+
+#include "support/sound_writer.h"
+#endif
 #include "support/temp_dir.h"
 
 namespace brevik {
@@ -388,6 +394,42 @@ TEST(Cli, RenderPlaysThePatternWithTheKitAndNeverWritesOverItsInputs) {
     }
 }
 
+TEST(Cli, RenderCountsTheHitsDroppedBeyondEightOnOneStep) {
+    TempDir dir;
+    SlotTexts texts;
+    std::string beat;
+    const char* keys[] = {"BD1",  "BD2",  "SD1",  "SD2",  "HHCL",
+                          "HHOP", "TomH", "TomM", "TomL", "Clps"};
+    for (const char* key : keys) {
+        test::WriteRampWav(dir / (std::string(key) + ".wav"), 2000);
+        texts[static_cast<std::size_t>(FindSlot(key))] = dir / (std::string(key) + ".wav");
+    }
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    struct Case {
+        const char* beat;
+        const char* summary;  // what the summary line ends with
+    };
+    const Case cases[] = {
+        {"BD1 x\nBD2 x\nSD1 x\nSD2 x\nHHCL x\nHHOP x\nTomH x\nTomM x\n", " clamped to 16 bits)\n"},
+        {"BD1 x\nBD2 x\nSD1 x\nSD2 x\nHHCL x\nHHOP x\nTomH x\nTomM x\nTomL x\n",
+         " clamped to 16 bits, 2 hits dropped beyond 8 on one step)\n"},
+        {"BD1 x\nBD2 x\nSD1 x\nSD2 x\nHHCL x\nHHOP x\nTomH x\nTomM x\nTomL x\nClps x\n",
+         " clamped to 16 bits, 4 hits dropped beyond 8 on one step)\n"},
+        {"tempo 300\nBD1 x.\nBD2 x.\nSD1 x.\nSD2 x.\nHHCL x.\nHHOP x.\nTomH x.\nTomM x.\nTomL .x\n",
+         " clamped to 16 bits)\n"},  // on a later step it ends the oldest voice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        test::WriteText(dir / "beat.txt", c.beat);
+        const CliRun r =
+            Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "k.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string end = c.summary;
+        ASSERT_GE(r.out.size(), end.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
+    }
+}
+
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
     TempDir dir;
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));
@@ -535,6 +577,133 @@ TEST(Cli, PrepareMakesASlotSoundAndLevelsReportsEverySlot) {
         cli({"prepare", dir / "stereo 44k ä.wav", "-o", dir / "up.wav", "--pitch", "+12"});
     ASSERT_EQ(std::get<0>(pitched), 0) << std::get<2>(pitched);
     EXPECT_NEAR(double(test::ReadBytes(dir / "up.wav").size()), 44 + 31250, 8);
+}
+
+// What prepare tells on standard error, with the file written all the same: samples clamped
+// to 16 bits and how to keep them, and a cut to fit the slot.
+TEST(Cli, PrepareTellsWhatItClippedAndCut) {
+    test::TempDir dir;
+    // At 31250 Hz nothing is resampled: the samples over full scale are exactly these two.
+    test::WriteSound(dir / "hot.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 31250, 1,
+                     {0.5f, 1.25f, -1.1f, 0.3f});
+    // A full-scale square wave at 44.1 kHz: resampling overshoots at its edges.
+    std::vector<float> square(44100 * 3);
+    for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 50) % 2 ? -1.0f : 0.99997f;
+    test::WriteSound(dir / "square.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, square);
+    test::WriteSound(dir / "quiet.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 1,
+                     test::Sine(440, 0.3, 44100, 1, 0.2));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after "prepare IN -o OUT"
+        const char* input;
+        std::vector<std::string> err;  // the lines expected, each as a whole or as a part
+        bool whole;
+    };
+    const Case cases[] = {
+        {"two samples over full scale",
+         {},
+         "hot.wav",
+         {"brevik-cli: " + dir / "hot.wav" +
+          ": 2 samples clipped, the loudest 1.9 dB over full scale; --normalize -1 keeps every "
+          "sample whole"},
+         true},
+        {"normalised, nothing clips", {"--normalize", "-1"}, "hot.wav", {}, true},
+        {"resampling overshoot",
+         {},
+         "square.flac",
+         {"brevik-cli: " + dir / "square.flac" + ": ", " samples clipped, the loudest ",
+          " dB over full scale; --normalize -1 keeps every "
+          "sample whole\n"},
+         false},
+        {"cut to fit and clipped",
+         {"--slot", "crs1"},
+         "square.flac",
+         {"brevik-cli: " + dir / "square.flac" +
+              ": cut to 1.15 s of 3.00 s to fit slot Crs1 (faded out over the last 5 ms)\n",
+          " samples clipped, the loudest "},
+         false},
+        {"cut to fit, quiet",
+         {"--slot", "BD1"},
+         "quiet.ogg",
+         {"brevik-cli: " + dir / "quiet.ogg" +
+          ": cut to 0.13 s of 0.20 s to fit slot BD1 (faded out over the last 5 ms)"},
+         true},
+        {"short enough for the slot", {"--slot", "HHOP"}, "quiet.ogg", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"prepare", dir / c.input, "-o", dir / "out.wav"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::filesystem::remove(dir / "out.wav");
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(test::Exists(dir / "out.wav"));
+        EXPECT_EQ(r.out, "wrote " + dir / "out.wav" + "\n");
+        if (c.whole) {
+            std::string expected;
+            for (const std::string& line : c.err) expected += line + "\n";
+            EXPECT_EQ(r.err, expected);
+        } else {
+            for (const std::string& part : c.err) {
+                EXPECT_NE(r.err.find(part), std::string::npos) << part << "\nin:\n" << r.err;
+            }
+        }
+    }
+}
+
+// check keeps the desktop program's notes, judged as if every file were a WAV file, and after
+// them says what a file that is no WAV file is, with the prepare command that makes a slot
+// sound of it.
+TEST(Cli, CheckSaysWhatAFileThatIsNoWavFileIsAndHowToPrepareIt) {
+    test::TempDir dir;
+    const std::vector<float> tone = test::Sine(440, 0.3, 44100, 2, 0.1);
+    test::WriteSound(dir / "kick.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, tone);
+    test::WriteSound(dir / "my snare.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 48000, 1,
+                     test::Sine(440, 0.3, 48000, 1, 0.1));
+    test::WriteSound(dir / "hat.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 2,
+                     test::Sine(440, 0.3, 22050, 2, 0.1));
+    test::WriteSound(dir / "wide.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, tone);
+    test::WriteText(dir / "notes.txt", "not a sound at all");
+    ASSERT_EQ(Cli({"prepare", dir / "kick.flac", "-o", dir / "ready.wav"}).status, 0);
+    struct Case {
+        const char* file;
+        const char* key;
+        std::string after;  // the line after the notes and the fill, "" for none
+    };
+    const Case cases[] = {
+        {"kick.flac", "BD1",
+         "FLAC sound, 44100 Hz stereo, not a WAV file; brevik-cli prepare " + dir / "kick.flac" +
+             " --slot BD1 -o " + dir / "kick_BD1_31250.wav" + " turns it into a slot sound"},
+        {"my snare.aiff", "sd2",
+         "AIFF sound, 48000 Hz mono, not a WAV file; brevik-cli prepare '" + dir / "my snare.aiff" +
+             "' --slot SD2 -o '" + dir / "my snare_SD2_31250.wav" + "' turns it into a slot sound"},
+        {"hat.ogg", "HHOP",
+         "OGG sound, 22050 Hz stereo, not a WAV file; brevik-cli prepare " + dir / "hat.ogg" +
+             " --slot HHOP -o " + dir / "hat_HHOP_31250.wav" + " turns it into a slot sound"},
+        {"notes.txt", "BD1", "not a WAV file, nor a sound this build can read"},
+        // A WAV file in another form: the notes say so, nothing is added.
+        {"wide.wav", "BD1", ""},
+        {"ready.wav", "BD1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir / c.file;
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(FindSlotIgnoringCase(c.key))];
+        // The desktop program's notes, exactly as Browse would show them, come first.
+        std::string expected;
+        const SoundHeaderCheck check = CheckSoundHeader(path, slot.CapacityBytes);
+        for (const SoundNote note : check.notes) {
+            expected += path + ": " + SoundNoteText(note) + "\n";
+        }
+        if (check.notes.empty()) expected += path + ": fits slot " + std::string(slot.Key) + "\n";
+        expected +=
+            path + ": fills " + std::to_string(GaugePercent(FileSizeOf(path), slot.CapacityBytes)) +
+            "% of slot " + std::string(slot.Key) + " " + std::string(slot.CapacityLabel) + "\n";
+        if (!c.after.empty()) expected += path + ": " + c.after + "\n";
+        const CliRun r = Cli({"check", path, "--slot", c.key});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+    }
 }
 
 // Balance writes the folder and says per slot what it did; a second run without --force finds

@@ -283,6 +283,21 @@ TEST_F(KitAudition, ExportWritesWhatTheRendererWritesForTheSameInputs) {
 #endif
 }
 
+TEST_F(KitAudition, ExportTellsHowManyHitsWereDropped) {
+    // Hits beyond eight on one step are dropped and the status says how many: eleven on the
+    // first step (BD1 and HHCL of the rock beat, nine more), three dropped in each of two bars.
+    for (int slot = 0; slot < 10; ++slot) Fill(slot, 3000, slot + 10);
+    Fill(kHHCL, 900, 3);
+    for (int slot = 1; slot < 10; ++slot) Click([&] { ToggleKitStep(state, slot, 0); });
+    ui.ChooseFile(home / "out/crowded.wav");
+    Click([&] { ExportKitWav(state); });
+    EXPECT_EQ(ReadBytes(home / "out/crowded.wav"), Rendered(PatternOfGrid(state.kit), 120, 2));
+    const std::string dropped = ", 6 hits dropped beyond 8 on one step)";
+    ASSERT_GE(ui.StatusText().size(), dropped.size());
+    EXPECT_EQ(ui.StatusText().substr(ui.StatusText().size() - dropped.size()), dropped)
+        << ui.StatusText();
+}
+
 TEST_F(KitAudition, ExportNeverReplacesASoundTheProjectOrThePattern) {
     const std::string kick = Fill(kBD1, 500, 1);
     const std::vector<std::uint8_t> kickBytes = ReadBytes(kick);

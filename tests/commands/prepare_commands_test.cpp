@@ -57,6 +57,49 @@ TEST_F(PrepareCommands, PreparedSoundGoesToInstrumentsAndFillsTheSlotQuietly) {
     EXPECT_EQ(ui.fileDialogs.back().initialDir, home / "pack");
 }
 
+// What a preparation lost goes to the status bar, never into a box: the cut to fit, samples
+// clamped to 16 bits. A preparation that lost nothing leaves the status bar as it was.
+TEST_F(PrepareCommands, WhatWasCutOrClippedIsInTheStatusBar) {
+    // Two samples over full scale, at 31250 Hz so nothing is resampled.
+    test::WriteSound(home / "pack/hot.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 31250, 1,
+                     {0.5f, 1.25f, -1.1f, 0.3f});
+    PrepareChoice whole;
+    whole.fitToSlot = false;
+    PrepareChoice normalised;
+    normalised.normalize = true;
+    struct Case {
+        const char* name;
+        const char* source;
+        PrepareChoice choice;
+        const char* slot;
+        std::string status;  // "" when the status bar stays as it was
+    };
+    const Case cases[] = {
+        {"cut to fit",
+         "Kick 48k.wav",
+         {},
+         "BD1",
+         "Prepared Kick 48k_BD1_31250.wav: cut to 0.13 s of 0.50 s to fit slot BD1 (faded out "
+         "over the last 5 ms)"},
+        {"fitted without a cut", "Kick 48k.wav", {}, "Crs1", ""},
+        {"clipped", "hot.wav", whole, "SD1",
+         "Prepared hot_31250.wav: 2 samples clipped, the loudest 1.9 dB over full scale "
+         "(Normalise peak to -1 dBFS keeps them)"},
+        {"normalised, nothing clipped", "hot.wav", normalised, "SD2", ""},
+    };
+    state.paths.InstrumentsDir = instruments;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.SetStatusText("before");
+        ui.messages.clear();
+        ui.ChooseFile(home / ("pack/" + std::string(c.source))).ChoosePrepare(c.choice);
+        Click([&] { PrepareSoundForSlot(state, FindSlot(c.slot)); });
+        EXPECT_NE(ui.slotTexts[FindSlot(c.slot)], "");
+        EXPECT_EQ(ui.StatusText(), c.status.empty() ? "before" : c.status);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+}
+
 TEST_F(PrepareCommands, UnfittedLongSoundStillGetsTheTooLongQuestion) {
     PrepareChoice keepWhole;
     keepWhole.fitToSlot = false;

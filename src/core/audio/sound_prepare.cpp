@@ -184,6 +184,30 @@ std::optional<double> SoundSeconds(const std::string& path) {
     return static_cast<double>(info.frames) / info.samplerate;
 }
 
+std::optional<std::string> SoundFormatText(const std::string& path) {
+    Result<const SoundLibraries*> lib = LoadSoundLibraries();
+    if (!lib || KindOf(path) != FileKind::Regular) return std::nullopt;
+    SF_INFO info{};
+    SNDFILE* file = (*lib)->sfOpen(path.c_str(), SFM_READ, &info);
+    if (!file) return std::nullopt;
+    (*lib)->sfClose(file);
+    if (info.samplerate < 1 || info.channels < 1) return std::nullopt;
+    // libsndfile's own name of the container, up to its explanation: "FLAC (Free Lossless
+    // Audio Codec)" is FLAC.
+    SF_FORMAT_INFO format{};
+    format.format = info.format & SF_FORMAT_TYPEMASK;
+    std::string name = "sound";
+    if ((*lib)->sfCommand(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) == 0 &&
+        format.name != nullptr) {
+        const std::string full = format.name;
+        name = full.substr(0, full.find(" (")) + " sound";
+    }
+    const std::string channels = info.channels == 1   ? "mono"
+                                 : info.channels == 2 ? "stereo"
+                                                      : std::to_string(info.channels) + " channels";
+    return name + ", " + std::to_string(info.samplerate) + " Hz " + channels;
+}
+
 std::string PreparedName(const std::string& sourcePath, std::string_view slotKey) {
     std::string base = FileNamePart(ReplaceExtension(sourcePath, ""));
     if (!slotKey.empty()) base += "_" + std::string(slotKey);
@@ -192,7 +216,7 @@ std::string PreparedName(const std::string& sourcePath, std::string_view slotKey
 
 Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
                                                  const PrepareOptions& options,
-                                                 std::uint64_t* nonFiniteSamples) {
+                                                 PrepareReport* report) {
     Result<const SoundLibraries*> lib = LoadSoundLibraries();
     if (!lib) return lib.status();
     std::vector<float> mono;
@@ -205,9 +229,10 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
         !read) {
         return read;
     }
-    if (nonFiniteSamples) *nonFiniteSamples = nonFinite;
-
-    return ShapePreparedSamples(std::move(mono), options);
+    ShapeReport shaped;
+    std::vector<std::int16_t> samples = ShapePreparedSamples(std::move(mono), options, &shaped);
+    if (report) *report = {nonFinite, shaped};
+    return samples;
 }
 
 // Reading stops at kMaxPreparedSamples and shaping never lengthens a sound, so a prepared
@@ -215,11 +240,10 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
 static_assert(kMaxPreparedSamples * 2 <= kMaxWavDataBytes);
 
 Status PrepareSound(const std::string& inputPath, const std::string& outputPath,
-                    const PrepareOptions& options, std::uint64_t* nonFiniteSamples) {
+                    const PrepareOptions& options, PrepareReport* report) {
     // Refused before the source is read; the writer checks the same again.
     if (Status own = TargetIsNoInput(outputPath, {inputPath}); !own) return own;
-    Result<std::vector<std::int16_t>> samples =
-        PrepareSamples(inputPath, options, nonFiniteSamples);
+    Result<std::vector<std::int16_t>> samples = PrepareSamples(inputPath, options, report);
     if (!samples) return samples.status();
     return WriteMonoWav(outputPath, {inputPath}, kSlotSampleRate, *samples);
 }

@@ -60,6 +60,7 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
     // Every voice as it will sound, in the order the hits come: by step, then by line.
     std::vector<Voice> played;
     std::vector<std::size_t> sounding;  // indexes into played, oldest first
+    std::uint64_t dropped = 0;
     for (std::uint64_t step = 0; step < steps; ++step) {
         const std::uint64_t at = StepStart(step, tempo);
         const std::uint64_t inPattern = step % length;
@@ -77,7 +78,15 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
             if (same != sounding.end()) cut(same);
             const std::size_t size = sounds[static_cast<std::size_t>(line.slot)].size();
             if (size == 0) continue;  // a silent slot sounds no voice
-            if (sounding.size() == static_cast<std::size_t>(kMostVoices)) cut(sounding.begin());
+            if (sounding.size() == static_cast<std::size_t>(kMostVoices)) {
+                // A voice is never ended before it has sounded: when the oldest started on this
+                // step, all eight did, and this hit is the one that gives way.
+                if (played[sounding.front()].start == at) {
+                    ++dropped;
+                    continue;
+                }
+                cut(sounding.begin());
+            }
             played.push_back({line.slot, at, at + size});
             sounding.push_back(played.size() - 1);
         }
@@ -93,6 +102,7 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
         }
     }
     KitRender render;
+    render.dropped = dropped;
     render.samples.resize(sum.size());
     constexpr std::int32_t kHigh = std::numeric_limits<std::int16_t>::max();
     constexpr std::int32_t kLow = std::numeric_limits<std::int16_t>::min();
@@ -103,6 +113,12 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
         render.samples[t] = static_cast<std::int16_t>(clamped);
     }
     return render;
+}
+
+std::string DroppedHitsText(std::uint64_t dropped) {
+    if (dropped == 0) return "";
+    return std::to_string(dropped) + (dropped == 1 ? " hit" : " hits") + " dropped beyond " +
+           std::to_string(kMostVoices) + " on one step";
 }
 
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
@@ -124,7 +140,7 @@ Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTe
         !written) {
         return written;
     }
-    return KitRenderSummary{render->samples.size(), render->clipped};
+    return KitRenderSummary{render->samples.size(), render->clipped, render->dropped};
 }
 
 }  // namespace brevik

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/eprom/image_builder.h"
@@ -35,6 +36,7 @@ KitSounds KitSoundsOfImage(std::span<const std::uint8_t> image);
 struct KitRender {
     std::vector<std::int16_t> samples;  // 31250 Hz mono
     std::uint64_t clipped = 0;          // samples the mix had to clamp to 16 bits
+    std::uint64_t dropped = 0;          // hits beyond kMostVoices on one step, never heard
 };
 
 // The first sample of step `step` (counted over all repetitions) at `tempo` BPM, a step being
@@ -44,19 +46,26 @@ std::uint64_t StepStart(std::uint64_t step, int tempo);
 // Plays `pattern` `bars` times at `tempo` with `sounds`, and on until the last sound ends.
 // A hit ends the slot's own sounding voice; at most kMostVoices sound at once, and a hit
 // beyond them ends the voice that started first (of hits on one step, the one whose line
-// comes first). Each output sample is the voices' sum halved (toward zero), clamped to 16
+// comes first). A voice is never ended before it has sounded: when more than kMostVoices hits
+// start on one step, those beyond the first kMostVoices in line order do not sound and are
+// counted as dropped. Each output sample is the voices' sum halved (toward zero), clamped to 16
 // bits. Fails for a tempo or bar count out of range, or more than kMostRenderedSteps steps.
 Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, int tempo,
                             int bars);
+
+// How a summary names the dropped hits: "2 hits dropped beyond 8 on one step", "" for none.
+std::string DroppedHitsText(std::uint64_t dropped);
 
 // Renders the kit the slot texts name, as the image built from them holds it (nothing is
 // written but the WAV file; `options` as for the build), into a 31250 Hz mono 16-bit WAV file at
 // wavPath. A slot whose file cannot be opened is silent and reported through onSlotOpenFailed. The
 // WAV file replaces wavPath only when complete, and never one of the slots' files nor moreInputs
-// (the project, the pattern). Gives the rendering's length and clamped samples.
+// (the project, the pattern). Gives the rendering's length, its clamped samples and its dropped
+// hits.
 struct KitRenderSummary {
     std::uint64_t samples = 0;
     std::uint64_t clipped = 0;
+    std::uint64_t dropped = 0;
 };
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
                                         const std::string& programFolder, const KitPattern& pattern,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_libraries.h"
@@ -347,9 +348,10 @@ TEST(Prepare, SamplesThatAreNoNumbersBecomeSilenceAndAreCounted) {
     test::WriteSound(dir / "odd.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 31250, 1, frames);
     PrepareOptions options;
     options.normalizeDbfs = -1.0;
-    std::uint64_t nonFinite = 0;
-    ASSERT_TRUE(PrepareSound(dir / "odd.wav", dir / "out.wav", options, &nonFinite));
-    EXPECT_EQ(nonFinite, 3u);
+    PrepareReport report;
+    ASSERT_TRUE(PrepareSound(dir / "odd.wav", dir / "out.wav", options, &report));
+    EXPECT_EQ(report.nonFiniteSamples, 3u);
+    EXPECT_EQ(report.shape.clipped, 0u);
     const auto samples = SamplesOf(ReadBytes(dir / "out.wav"));
     ASSERT_EQ(samples.size(), frames.size());
     EXPECT_EQ(samples[10], 0);
@@ -359,4 +361,143 @@ TEST(Prepare, SamplesThatAreNoNumbersBecomeSilenceAndAreCounted) {
     EXPECT_NEAR(20 * std::log10(peak / 32768.0), -1.0, 0.01);  // the sine's peak, not silence
 }
 
+namespace {
+
+// What shaping clamps and cuts, counted exactly on samples whose 16-bit values are known.
+TEST(Prepare, ShapingCountsTheClampedSamplesAndTheCut) {
+    struct Case {
+        const char* name;
+        std::vector<float> mono;
+        std::optional<double> normalizeDbfs;
+        std::optional<std::uint32_t> fitBytes;
+        std::uint64_t clipped;
+        double peakDb;            // of the clamped samples, over full scale
+        const char* clippedText;  // ClippedText, when the case gives one
+    };
+    std::vector<float> longer(200, 0.1f);  // cut to 180 samples, the last 156 faded
+    longer[0] = 1.5f;
+    const Case cases[] = {
+        {"within 16 bits", {0.5f, -1.0f, 32767.0f / 32768, 0}, {}, {}, 0, 0, ""},
+        {"over full scale both ways (1.05 rounds to 34406)",
+         {1.05f, -1.02f, 0.2f, -1.0f},
+         {},
+         {},
+         2,
+         20 * std::log10(34406.0 / 32768),
+         "2 samples clipped, the loudest 0.4 dB over full scale"},
+        {"a positive full scale is one step over 16 bits",
+         {1.0f, 0.5f},
+         {},
+         {},
+         1,
+         0,
+         "1 sample clipped, at full scale"},
+        {"one sample well over",
+         {-1.5f},
+         {},
+         {},
+         1,
+         20 * std::log10(1.5),
+         "1 sample clipped, 3.5 dB over full scale"},
+        {"normalising to 0 dBFS clamps nothing", {1.05f, -0.5f}, 0.0, {}, 0, 0, nullptr},
+        {"normalising a loud float clamps nothing", {2.0f, -1.5f}, -1.0, {}, 0, 0, nullptr},
+        {"what the cut removes is not counted", {0.1f, 1.5f, 1.5f}, {}, 2, 0, 0, nullptr},
+        {"what the cut keeps before its fade is",
+         longer,
+         {},
+         360,
+         1,
+         20 * std::log10(1.5),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrepareOptions options;
+        options.normalizeDbfs = c.normalizeDbfs;
+        options.fitBytes = c.fitBytes;
+        ShapeReport report;
+        const std::vector<std::int16_t> samples = ShapePreparedSamples(c.mono, options, &report);
+        EXPECT_EQ(report.clipped, c.clipped);
+        EXPECT_NEAR(report.clippedPeakDb, c.peakDb, 1e-4);
+        if (c.clippedText) {
+            EXPECT_EQ(ClippedText(report), c.clippedText);
+        }
+        if (c.clipped == 0) {
+            EXPECT_EQ(ClippedText(report), "");
+        }
+        EXPECT_EQ(report.samples, samples.size());
+        EXPECT_EQ(report.fullSamples, c.mono.size());
+        EXPECT_EQ(report.Cut(), c.fitBytes && *c.fitBytes / 2 < c.mono.size());
+        if (c.normalizeDbfs) {
+            int peak = 0;
+            for (const std::int16_t v : samples) peak = std::max(peak, std::abs(int(v)));
+            EXPECT_NEAR(20 * std::log10(peak / 32768.0), *c.normalizeDbfs, 0.01);
+        }
+    }
+}
+
+TEST(Prepare, ACutToFitIsToldInSecondsWithItsFade) {
+    ShapeReport report;
+    PrepareOptions fit;
+    fit.fitBytes = SlotTable[static_cast<std::size_t>(FindSlot("Crs1"))].CapacityBytes;
+    ShapePreparedSamples(std::vector<float>(96875, 0.25f), fit, &report);  // 3.10 s
+    EXPECT_EQ(report.samples, 35840u);
+    EXPECT_EQ(report.fadeSamples, kFitFadeSamples);
+    EXPECT_EQ(CutText(report, "Crs1"),
+              "cut to 1.15 s of 3.10 s to fit slot Crs1 (faded out over the last 5 ms)");
+    // A sound that fits is not cut, and nothing is said.
+    ShapePreparedSamples(std::vector<float>(35840, 0.25f), fit, &report);
+    EXPECT_FALSE(report.Cut());
+    EXPECT_EQ(CutText(report, "Crs1"), "");
+}
+
+// A square wave at full scale overshoots when resampled (the filter rings at each edge): the
+// samples beyond 16 bits are counted, each written as the 16-bit limit, and normalising to
+// -1 dBFS keeps them all.
+TEST(Prepare, ResamplingOvershootIsCountedAndNormalisingAvoidsIt) {
+    TempDir dir;
+    std::vector<float> frames(44100 / 4);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = (i / 50) % 2 ? -1.0f : 0.99997f;
+    test::WriteSound(dir / "square.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, frames);
+
+    Result<const SoundLibraries*> lib = LoadSoundLibraries();
+    ASSERT_TRUE(lib);
+    std::vector<float> mono;
+    std::uint64_t nonFinite = 0;
+    ASSERT_TRUE(ReadMono31250(**lib, dir / "square.flac", mono, nonFinite));
+    std::uint64_t beyond = 0;
+    float loudest = 0;
+    for (const float v : mono) {
+        const float scaled = std::nearbyint(v * 32768.0f);
+        if (scaled > 32767 || scaled < -32768) {
+            ++beyond;
+            loudest = std::max(loudest, std::fabs(scaled));
+        }
+    }
+    ASSERT_GT(beyond, 0u);  // the fixture does overshoot
+
+    PrepareReport report;
+    ASSERT_TRUE(PrepareSound(dir / "square.flac", dir / "out.wav", {}, &report));
+    EXPECT_EQ(report.shape.clipped, beyond);
+    EXPECT_NEAR(report.shape.clippedPeakDb, 20 * std::log10(loudest / 32768.0), 1e-4);
+    EXPECT_GT(report.shape.clippedPeakDb, 0.1);
+    const std::vector<std::int16_t> samples = SamplesOf(ReadBytes(dir / "out.wav"));
+    ASSERT_EQ(samples.size(), mono.size());
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        if (mono[i] > 1.0f) {
+            EXPECT_EQ(samples[i], 32767) << i;
+        }
+        if (mono[i] < -1.0f) {
+            EXPECT_EQ(samples[i], -32768) << i;
+        }
+    }
+
+    PrepareOptions normalised;
+    normalised.normalizeDbfs = -1.0;
+    ASSERT_TRUE(PrepareSound(dir / "square.flac", dir / "n.wav", normalised, &report));
+    EXPECT_EQ(report.shape.clipped, 0u);
+    EXPECT_FALSE(report.shape.Cut());
+}
+
+}  // namespace
 }  // namespace brevik

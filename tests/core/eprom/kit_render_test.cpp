@@ -16,10 +16,12 @@ namespace brevik {
 namespace {
 
 // The rules played out one sample at a time, the slow way: at each sample the hits that start
-// there (in line order) first end their slot's voice, then the oldest voice when eight sound,
-// then start; every voice adds its sample until its sound ends or it is ended.
+// there (in line order) first end their slot's voice, then the oldest voice when eight sound
+// (or, when all eight start at this sample too, give way and are counted), then start; every
+// voice adds its sample until its sound ends or it is ended.
 std::vector<std::int16_t> ReferenceMix(const KitSounds& sounds, const KitPattern& pattern,
-                                       int tempo, int bars, std::uint64_t* clipped) {
+                                       int tempo, int bars, std::uint64_t* clipped,
+                                       std::uint64_t* dropped) {
     struct Playing {
         int slot;
         std::size_t at;  // the next sample of its sound
@@ -34,6 +36,7 @@ std::vector<std::int16_t> ReferenceMix(const KitSounds& sounds, const KitPattern
     std::vector<Playing> voices;  // oldest first
     std::size_t nextStep = 0;
     *clipped = 0;
+    *dropped = 0;
     for (std::size_t t = 0;; ++t) {
         voices.erase(std::remove_if(voices.begin(), voices.end(),
                                     [&](const Playing& v) {
@@ -49,7 +52,13 @@ std::vector<std::int16_t> ReferenceMix(const KitSounds& sounds, const KitPattern
                                             [&](const Playing& v) { return v.slot == line.slot; }),
                              voices.end());
                 if (sounds[static_cast<std::size_t>(line.slot)].empty()) continue;
-                if (voices.size() == 8) voices.erase(voices.begin());
+                if (voices.size() == 8) {
+                    if (voices.front().at == 0) {  // started here: it has not sounded yet
+                        ++*dropped;
+                        continue;
+                    }
+                    voices.erase(voices.begin());
+                }
                 voices.push_back({line.slot, 0});
             }
             ++nextStep;
@@ -101,10 +110,14 @@ TEST(KitRender, PlaysAsTheSlowReferenceMix) {
     sounds[static_cast<std::size_t>(FindSlot("Chna"))] = std::vector<std::int16_t>(9000, -32768);
     const RenderCase cases[] = {
         {"a retrigger ends the slot's own voice", "BD1 xx.x\nSD1 x...", 120, 2},
-        {"a ninth voice ends the first, line order on one step",
+        {"a ninth hit on one step is dropped, on a later step it ends the first line's voice",
          "BD1 x...\nBD2 x...\nSD1 x...\nSD2 x...\nHHCL x...\nHHOP x...\nTomH x...\nTomM x...\n"
          "TomL x...\nClps .x..\nShak ..x.",
          300, 1},
+        {"eight old voices give way to nine new hits, the ninth dropped",
+         "BD1 x.x\nBD2 x..\nSD1 x..\nSD2 x..\nHHCL x..\nHHOP x..\nTomH x..\nTomM x..\n"
+         "TomL ..x\nClps ..x\nShak ..x\nTamb ..x\nCowb ..x\nAgog ..x\nCrs1 ..x\nCrs2 ..x",
+         300, 2},
         {"a tempo whose steps fall between samples", "BD1 x.x.x\nHHCL .xxx.", 97, 3},
         {"ragged lines rest to the longest", "BD1 x\nSD1 ..x\nHHCL .......x", 133, 2},
         {"clamping is counted", "Crs1 x.x\nCrs2 x..x\nRid1 xx\nChna ....x\nRid2 ....x\nTamb ....x",
@@ -118,19 +131,116 @@ TEST(KitRender, PlaysAsTheSlowReferenceMix) {
         SCOPED_TRACE(c.name);
         const KitPattern pattern = Pattern(c.pattern);
         std::uint64_t expectedClipped = 0;
+        std::uint64_t expectedDropped = 0;
         const std::vector<std::int16_t> expected =
-            ReferenceMix(sounds, pattern, c.tempo, c.bars, &expectedClipped);
+            ReferenceMix(sounds, pattern, c.tempo, c.bars, &expectedClipped, &expectedDropped);
         const Result<KitRender> render = RenderKit(sounds, pattern, c.tempo, c.bars);
         ASSERT_TRUE(render) << render.error();
         ASSERT_EQ(render->samples.size(), expected.size());
         EXPECT_TRUE(render->samples == expected);
         EXPECT_EQ(render->clipped, expectedClipped);
+        EXPECT_EQ(render->dropped, expectedDropped);
     }
     std::uint64_t clipped = 0;
+    std::uint64_t dropped = 0;
     ReferenceMix(sounds,
                  Pattern("Crs1 x.x\nCrs2 x..x\nRid1 xx\nChna ....x\nRid2 ....x\nTamb ....x"), 300,
-                 2, &clipped);
+                 2, &clipped, &dropped);
     EXPECT_GT(clipped, 0u);  // the clamping case does clamp
+}
+
+// Exactly these voices, summed, halved and clamped as the renderer mixes them.
+struct Heard {
+    const char* key;
+    std::uint64_t start;
+    std::uint64_t end;  // the first sample after it
+};
+
+std::vector<std::int16_t> MixOf(const KitSounds& sounds, std::initializer_list<Heard> voices,
+                                std::size_t length) {
+    std::vector<std::int32_t> sum(length, 0);
+    for (const Heard& v : voices) {
+        const std::vector<std::int16_t>& pcm = sounds[static_cast<std::size_t>(FindSlot(v.key))];
+        for (std::uint64_t t = v.start; t < v.end; ++t) sum[t] += pcm[t - v.start];
+    }
+    std::vector<std::int16_t> out;
+    for (const std::int32_t s : sum) out.push_back(static_cast<std::int16_t>(s / 2));
+    return out;
+}
+
+TEST(KitRender, HitsBeyondEightOnOneStepAreDroppedInLineOrder) {
+    // Ten hits on the first step, their lines not in slot order. The two last lines hold the
+    // lowest slots and the longest sounds: a rule that ended the lowest slot's voice, or the
+    // voice that ends first, or the oldest one (which would end the kick at once), would let
+    // them sound. The first eight lines sound in full; nothing of the last two is heard.
+    KitSounds sounds;
+    const char* lines[] = {"Crs1", "TomL", "HHCL", "Clvs", "Cowb",
+                           "SD2",  "Tamb", "Shak", "BD1",  "BD2"};
+    const std::size_t sizes[] = {700, 300, 900, 400, 800, 500, 600, 350, 5000, 4000};
+    std::string text;
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        sounds[static_cast<std::size_t>(FindSlot(lines[i]))] =
+            Sound(sizes[i], static_cast<int>(i) + 1, 1500);
+        text += std::string(lines[i]) + " x...\n";
+    }
+    const Result<KitRender> render = RenderKit(sounds, Pattern(text), 120, 1);
+    ASSERT_TRUE(render) << render.error();
+    EXPECT_EQ(render->dropped, 2u);
+    const std::size_t length = StepStart(4, 120);  // the bar outlasts every kept sound
+    ASSERT_EQ(render->samples.size(), length);
+    EXPECT_TRUE(render->samples == MixOf(sounds,
+                                         {{"Crs1", 0, 700},
+                                          {"TomL", 0, 300},
+                                          {"HHCL", 0, 900},
+                                          {"Clvs", 0, 400},
+                                          {"Cowb", 0, 800},
+                                          {"SD2", 0, 500},
+                                          {"Tamb", 0, 600},
+                                          {"Shak", 0, 350}},
+                                         length));
+
+    // Each bar drops its own two: the count is over the whole rendering.
+    const Result<KitRender> twice = RenderKit(sounds, Pattern(text), 120, 2);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->dropped, 4u);
+    // A silent slot takes no voice and is no dropped hit.
+    sounds[static_cast<std::size_t>(FindSlot("Crs1"))].clear();
+    const Result<KitRender> silent = RenderKit(sounds, Pattern(text), 120, 1);
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->dropped, 1u);
+}
+
+TEST(KitRender, AHitBeyondEightOnALaterStepEndsTheVoiceThatStartedFirst) {
+    // The first voice (SD2, a high slot with the longest sound) is neither the lowest slot nor
+    // the first to end (BD1, hit on the third step, is both): the ninth hit ends it alone.
+    KitSounds sounds;
+    const char* keys[] = {"SD2", "TomM", "BD1", "HHOP", "TomH", "Clps", "Shak", "Cowb", "Agog"};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        sounds[static_cast<std::size_t>(FindSlot(keys[i]))] = Sound(i == 0   ? 40000
+                                                                    : i == 2 ? 20000
+                                                                             : 30000,
+                                                                    static_cast<int>(i) + 1, 1500);
+    }
+    const KitPattern pattern = Pattern(
+        "SD2 x........\nTomM .x.......\nBD1 ..x......\nHHOP ...x.....\nTomH ....x....\n"
+        "Clps .....x...\nShak ......x..\nCowb .......x.\nAgog ........x");
+    const Result<KitRender> render = RenderKit(sounds, pattern, 300, 1);
+    ASSERT_TRUE(render) << render.error();
+    EXPECT_EQ(render->dropped, 0u);
+    auto at = [](std::uint64_t step) { return StepStart(step, 300); };
+    const std::size_t length = at(8) + 30000;  // Agog, the last to end
+    ASSERT_EQ(render->samples.size(), length);
+    EXPECT_TRUE(render->samples == MixOf(sounds,
+                                         {{"SD2", 0, at(8)},
+                                          {"TomM", at(1), at(1) + 30000},
+                                          {"BD1", at(2), at(2) + 20000},
+                                          {"HHOP", at(3), at(3) + 30000},
+                                          {"TomH", at(4), at(4) + 30000},
+                                          {"Clps", at(5), at(5) + 30000},
+                                          {"Shak", at(6), at(6) + 30000},
+                                          {"Cowb", at(7), at(7) + 30000},
+                                          {"Agog", at(8), at(8) + 30000}},
+                                         length));
 }
 
 TEST(KitRender, StepsStartWhereTheFormulaSays) {
