@@ -23,7 +23,9 @@ const page = {
   thread: null,  // the core's long jobs, on a worker (CoreThread)
   store: null,
   rows: [],      // per slot in screen order: the row element
-  sounds: [],    // per slot: { name, bytes } or null
+  // Per slot: { name, bytes, size } or null; size only where the bytes are the start of a
+  // longer file (a 31250 Hz sound kept as far as its slot reaches): the whole file's.
+  sounds: [],
   audition: null,
   busy: false,
   // Jobs asked for while another runs (files chosen or dropped, a button pressed), run in
@@ -34,10 +36,12 @@ const page = {
   // The sound read last, for the length a pitch gives: { name, seconds as it was, slot }.
   lastRead: null,
   // The kit balance that can be undone, as kept in the store: { targetLufs, slots: figures
-  // per slot, originals: { KEY: { name, bytes } } }, or null.
+  // per slot, originals: { KEY: { name, bytes, size } } }, or null.
   balance: null,
+  // The encoding the image is built with, and the slots show and play: one of core.encodings.
+  encoding: null,
   // The image of the slots as they are, built as soon as they change: { sounds (the bytes it
-  // was built of), built (a promise of { file: a Blob to offer, size, failed }) }.
+  // was built of), encoding, built (a promise of { file: a Blob to offer, size, failed, cuts }) }.
   image: null,
 };
 
@@ -47,6 +51,21 @@ const PROGRESS_AFTER_MS = 500;
 function panelColour(panel) { return PANEL_COLOURS[(panel - 1) % 3]; }
 
 function soundBytes() { return page.sounds.map((sound) => sound?.bytes ?? null); }
+
+// The size of the file a slot's bytes come from.
+function wholeSize(sound) { return sound.size ?? sound.bytes.length; }
+
+// A slot's sound as the store keeps it.
+function slotRecord(key, { name, bytes, size }) {
+  return size === undefined ? { key, name, bytes } : { key, name, bytes, size };
+}
+
+// A sound from a record the store gave back: its bytes as a view of their own.
+function soundOfRecord({ name, bytes, size }) {
+  const sound = { name, bytes: new Uint8Array(bytes) };
+  if (Number.isFinite(size) && size > sound.bytes.length) sound.size = size;
+  return sound;
+}
 
 // The status line above the slots; the kit audition has its own, beside its grid.
 function say(text, problem = false, status = $('#status')) {
@@ -250,10 +269,12 @@ function showSlot(index) {
   marks.title = report.notes.filter((note) => !note.endsWith('?')).join('\n');
 }
 
-// What the core finds of a sound in a slot (fill, peak, marks), found once per sound and slot.
-function reportOf(index, sound) {
-  if (sound.report?.index !== index) {
-    sound.report = { index, ...page.core.analyze(index, sound.bytes, sound.name) };
+// What the core finds of a sound in a slot as `encoding` plays it (fill, peak, marks), found
+// once per sound, slot and encoding.
+function reportOf(index, sound, encoding = page.encoding) {
+  if (sound.report?.index !== index || sound.report.encoding !== encoding) {
+    sound.report = { index, encoding,
+      ...page.core.analyze(index, sound.bytes, sound.name, encoding, wholeSize(sound)) };
   }
   return sound.report;
 }
@@ -386,7 +407,9 @@ async function soundForSlot(index, file, pitch, normalise, start) {
   const core = page.core;
   const head = new Uint8Array(await start);
   if (pitch.semitones === 0 && core.isSlotSound(index, head, file.name)) {
-    return { name: file.name, bytes: head };
+    // The rest of a longer file is never played; its size tells how much the slot cuts.
+    return file.size > head.length ? { name: file.name, bytes: head, size: file.size }
+      : { name: file.name, bytes: head };
   }
   await checkLength(file, pitch);
   const whole = await file.arrayBuffer();
@@ -421,14 +444,15 @@ async function keep(change, what) {
 }
 
 // Gives slots their sounds ([{ index, sound or null }]) in one change: kept first, then shown.
-async function setSlots(entries, what, pace = pacer()) {
+// With an encoding (an opened image's), the page's encoding changes in the same change.
+async function setSlots(entries, what, pace = pacer(), encoding = undefined) {
   const keys = entries.map(({ index }) => page.core.slots[index].key);
   // A slot changed after a kit balance keeps its new sound when the balance is undone.
   const balance = withoutOriginals(keys);
   const put = [];
   const remove = [];
   entries.forEach(({ sound }, n) => {
-    if (sound) put.push({ key: keys[n], name: sound.name, bytes: sound.bytes });
+    if (sound) put.push(slotRecord(keys[n], sound));
     else remove.push(keys[n]);
   });
   // The core looks at the sounds first (a third of a millisecond each), so that the page's
@@ -436,13 +460,14 @@ async function setSlots(entries, what, pace = pacer()) {
   for (const { index, sound } of entries) {
     if (!sound) continue;
     await pace();
-    reportOf(index, sound);
+    reportOf(index, sound, encoding ?? page.encoding);
   }
   await pace();
-  await keep({ put, remove, balance }, what);
+  await keep({ put, remove, balance, encoding }, what);
   pace.restart();
   if (balance !== undefined) setBalance(balance);
   for (const { index, sound } of entries) page.sounds[index] = sound;
+  if (encoding !== undefined && encoding !== page.encoding) showEncoding(encoding);
   // The image of them is made meanwhile.
   imageOfSlots();
   // The rows are shown a few at a time, so the page answers meanwhile.
@@ -529,7 +554,7 @@ async function clearSlot(index) {
 async function playSlot(index) {
   if (!page.sounds[index]) return;
   const sound = page.sounds[index];
-  await playWav(page.core.heard(index, sound.bytes, sound.name));
+  await playWav(page.core.heard(index, sound.bytes, sound.name, page.encoding));
   say(`Playing ${page.core.slots[index].caption} as the machine will play it.`);
 }
 
@@ -635,7 +660,8 @@ async function balanceLevels() {
   for (const figures of result.slots) {
     const { key } = core.slots[figures.slot];
     const sound = page.sounds[figures.slot];
-    originals[key] ??= { name: sound.name, bytes: sound.bytes.slice() };
+    originals[key] ??= { ...sound, bytes: sound.bytes.slice() };
+    delete originals[key].report;
     put.push({ key, name: `${sound.name.replace(/ \(balanced\)$/, '')} (balanced)`,
       bytes: figures.bytes });
     slots.push({ key, before: figures.before, gainDb: figures.gainDb, after: figures.after,
@@ -663,12 +689,12 @@ async function undoBalance() {
   const balance = page.balance;
   if (!balance) return;
   const entries = Object.entries(balance.originals);
-  await keep({ put: entries.map(([key, { name, bytes }]) => ({ key, name, bytes })), balance: null },
+  await keep({ put: entries.map(([key, original]) => slotRecord(key, original)), balance: null },
     'The sounds from before the balance');
   setBalance(null);
-  for (const [key, { name, bytes }] of entries) {
+  for (const [key, original] of entries) {
     const index = page.core.slots.findIndex((s) => s.key === key);
-    page.sounds[index] = { name, bytes: new Uint8Array(bytes) };
+    page.sounds[index] = soundOfRecord(original);
     showSlot(index);
   }
   page.audition.slotsChanged();
@@ -692,33 +718,87 @@ function imageFileName() {
   return `${name || 'brevik'}.bin`;
 }
 
-// The image of the slots as they are now: built on the core's thread when they have changed
-// since the last one (nothing is built for 24 empty slots until asked for).
+// The image of the slots as they are now, with the page's encoding: built on the core's thread
+// when they have changed since the last one (nothing is built for 24 empty slots until asked
+// for).
 function imageOfSlots(evenEmpty = false) {
   const sounds = soundBytes();
   if (!page.thread || (!evenEmpty && !sounds.some(Boolean))) return null;
-  const same = page.image && page.image.sounds.every((bytes, i) => bytes === sounds[i]);
+  const same = page.image && page.image.encoding === page.encoding &&
+    page.image.sounds.every((bytes, i) => bytes === sounds[i]);
   if (!same) {
+    // The cuts named are those of the image offered last: not of these slots.
+    showCuts([]);
+    const sizes = page.sounds.map((sound) => (sound ? wholeSize(sound) : 0));
     // The file to offer made with the image, for the click to find it ready.
-    const built = page.thread.build(sounds).then(({ image, failed }) =>
-      ({ file: new Blob([image], { type: 'application/octet-stream' }), size: image.length, failed }));
+    const built = page.thread.build(sounds, page.encoding, sizes).then(({ image, failed, cuts }) =>
+      ({ file: new Blob([image], { type: 'application/octet-stream' }), size: image.length, failed,
+        cuts }));
     built.catch(() => {});  // told when the image is asked for
-    page.image = { sounds, built };
+    page.image = { sounds, encoding: page.encoding, built };
   }
   return page.image.built;
 }
 
+// Lists the slots an image cut at their end ([{ slot, text }], the core's words), or nothing.
+function showCuts(cuts) {
+  const list = $('#build-cuts-list');
+  list.textContent = '';
+  for (const { slot, text } of cuts) {
+    const item = document.createElement('li');
+    item.dataset.cutSlot = page.core.slots[slot].key;
+    item.textContent = text;
+    list.append(item);
+  }
+  $('#build-cuts').hidden = cuts.length === 0;
+}
+
 async function buildImage(clickedAt = performance.now()) {
-  const { file, size, failed } = await imageOfSlots(true);
+  const { file, size, failed, cuts } = await imageOfSlots(true);
   const fileName = imageFileName();
   download(file, fileName);
   timed('brevik: build clicked to image offered', clickedAt);
   const ms = Math.round(performance.now() - clickedAt);
   const missing = failed.map((i) => page.core.slots[i].caption);
   const filled = page.sounds.filter(Boolean).length;
-  say(`EPROM image built (27C400, ${numberText(size)} bytes, ${filled} of 24 slots) ` +
-      `in ${ms} ms: ${fileName}.` + (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
+  const cut = cuts.length ? ` ${cuts.length} sound${cuts.length === 1 ? ' is' : 's are'} longer ` +
+    `than ${cuts.length === 1 ? 'its slot' : 'their slots'} and cut, as listed below.` : '';
+  say(`EPROM image built (27C400, ${numberText(size)} bytes, ${filled} of 24 slots, ` +
+      `${encodingLabel(page.encoding)} encoding) in ${ms} ms: ${fileName}.${cut}` +
+      (missing.length ? ` Silent, could not be read: ${missing.join(', ')}.` : ''),
       missing.length > 0);
+  showCuts(cuts);
+}
+
+// ---- The encoding ----
+
+// The encoding as the choice beside Build names it: "Nearest level".
+function encodingLabel(name) {
+  const option = [...$('#encoding').options].find((o) => o.value === name);
+  return (option?.textContent ?? name).replace(/\s*\(.*\)$/, '');
+}
+
+// Shows the slots, the audition and the choice with `name` as the page's encoding.
+function showEncoding(name) {
+  page.encoding = name;
+  $('#encoding').value = name;
+  page.sounds.forEach((sound, index) => { if (sound) showSlot(index); });
+  page.audition?.slotsChanged();
+}
+
+// The encoding chosen beside Build, kept with the slots; the choice goes back when the
+// browser will not keep it.
+async function chooseEncoding() {
+  const name = $('#encoding').value;
+  if (name === page.encoding) return;
+  try {
+    await keep({ encoding: name }, 'The encoding');
+  } catch (e) {
+    $('#encoding').value = page.encoding;
+    throw e;
+  }
+  showEncoding(name);
+  say(`Encoding: ${encodingLabel(name)}. The slots show and play it, and Build writes it.`);
 }
 
 function chooseBank(imageName) {
@@ -747,13 +827,16 @@ async function openImage(file) {
       !window.confirm(`Opening ${file.name} replaces the sounds in all 24 slots. Go on?`)) {
     return;
   }
-  const { sounds, approximated, foreignHeaderWords } = await page.thread.extract(bytes, file.name, bank);
+  const { sounds, approximated, foreignHeaderWords, encoding } =
+    await page.thread.extract(bytes, file.name, bank);
   const source = bank ? `${file.name} bank ${bank}` : file.name;
   // Each slot keeps a copy of its own bytes, not a view of the buffer all of them share.
   const opened = sounds.map((s, i) => (s ? { name: `${core.slots[i].key} from ${source}`,
     bytes: s.slice() } : null));
-  // All 24 slots in one change: the image is kept whole, or nothing changes.
-  await setSlots(opened.map((sound, index) => ({ index, sound })), `${source} in the slots`);
+  // All 24 slots in one change, with the encoding that builds them back into the image: the
+  // image is kept whole, or nothing changes.
+  await setSlots(opened.map((sound, index) => ({ index, sound })), `${source} in the slots`,
+    undefined, encoding);
   // What the core found that a rebuilt image will not have, as brevik-cli extract tells it.
   const notes = [];
   approximated.forEach((n, i) => {
@@ -769,7 +852,8 @@ async function openImage(file) {
   // The image built from these slots is offered under the name of the one opened.
   $('#image-name').value = file.name.replace(/\.[^.]*$/, '') + (bank ? `-bank${bank}` : '');
   keepImageName();
-  say([`Opened ${source}: ${opened.filter(Boolean).length} slots hold a sound.`, ...notes].join(' '),
+  say([`Opened ${source}: ${opened.filter(Boolean).length} slots hold a sound; built with the ` +
+    `${encodingLabel(encoding)} encoding, which Build now writes.`, ...notes].join(' '),
     notes.length > 0);
 }
 
@@ -805,12 +889,13 @@ async function restoreSlots() {
   for (const record of records) {
     const index = page.core.slots.findIndex((s) => s.key === record.key);
     if (index < 0 || !record.bytes) continue;
-    let bytes = new Uint8Array(record.bytes);
-    if (slotSoundPastItsRoom(index, bytes, record.name)) {
-      bytes = bytes.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes);
-      trimmed.push({ key: record.key, name: record.name, bytes });
+    const sound = soundOfRecord(record);
+    if (slotSoundPastItsRoom(index, sound.bytes, record.name)) {
+      sound.size = sound.bytes.length;
+      sound.bytes = sound.bytes.slice(0, WAV_HEADER_BYTES + page.core.slots[index].capacityBytes);
+      trimmed.push(slotRecord(record.key, sound));
     }
-    page.sounds[index] = { name: record.name, bytes };
+    page.sounds[index] = sound;
     showSlot(index);
     restored++;
   }
@@ -830,20 +915,23 @@ function slotSoundPastItsRoom(index, bytes, name) {
 }
 
 // Another tab changed the slots: shows what the store holds now, slot by slot, with its
-// balance.
+// balance and encoding.
 async function showStoredSlots() {
   page.othersChanged = false;
   const records = new Map((await page.store.all()).map((r) => [r.key, r]));
   const balance = await keptBalance();
+  const encoding = await keptEncoding();
   page.core.slots.forEach((slot, index) => {
     const record = records.get(slot.key);
-    const sound = record?.bytes ? { name: record.name, bytes: new Uint8Array(record.bytes) } : null;
+    const sound = record?.bytes ? soundOfRecord(record) : null;
     const shown = page.sounds[index];
     if (!sound && !shown) return;
-    if (sound && shown && sound.name === shown.name && sameBytes(sound.bytes, shown.bytes)) return;
+    if (sound && shown && sound.name === shown.name && sound.size === shown.size &&
+        sameBytes(sound.bytes, shown.bytes)) return;
     page.sounds[index] = sound;
     showSlot(index);
   });
+  if (encoding !== page.encoding) showEncoding(encoding);
   setBalance(balance);
   page.audition.slotsChanged();
   say('Slots changed in another tab of this page: they are shown as kept.');
@@ -853,6 +941,12 @@ function sameBytes(a, b) {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
   return true;
+}
+
+// The encoding kept with the slots, or the core's default before one was chosen.
+async function keptEncoding() {
+  const name = await page.store.encoding();
+  return page.core.encodings.includes(name) ? name : page.core.defaultEncoding;
 }
 
 // The balance kept from the last visit, without originals of slots the page does not have.
@@ -913,16 +1007,19 @@ async function start() {
   // Slots the browser kept but cannot give back leave the page empty, and say so.
   let restored = 0;
   let unread = null;
+  page.encoding = page.core.defaultEncoding;
   try {
     page.balance = await keptBalance();
+    page.encoding = await keptEncoding();
+    $('#encoding').value = page.encoding;
     restored = await restoreSlots();
   } catch (e) {
     console.error(e);
     unread = e?.message || String(e);
   }
   setBalance(page.balance);
-  page.audition = new Audition({ core: page.core, sounds: soundBytes, store: page.store,
-    say: sayKit, panelColour });
+  page.audition = new Audition({ core: page.core, sounds: soundBytes,
+    encoding: () => page.encoding, store: page.store, say: sayKit, panelColour });
   // A change kept by another tab is shown at once, or after the job running here.
   page.store.onOtherChange(() => {
     page.othersChanged = true;
@@ -930,8 +1027,8 @@ async function start() {
   });
   await page.audition.start(download);
   // The controls that need the encoder, disabled until now.
-  for (const id of ['image-name', 'open-image', 'show-join', 'clear-all', 'audition-clear',
-    'audition-open', 'audition-save']) $(`#${id}`).disabled = false;
+  for (const id of ['image-name', 'encoding', 'open-image', 'show-join', 'clear-all',
+    'audition-clear', 'audition-open', 'audition-save']) $(`#${id}`).disabled = false;
   try {
     const name = localStorage.getItem(IMAGE_NAME);
     if (name !== null) $('#image-name').value = name;
@@ -940,6 +1037,7 @@ async function start() {
   updateButtons();
 
   onPress($('#build-image'), (e) => buildImage(e.timeStamp));
+  $('#encoding').addEventListener('change', () => job(chooseEncoding));
   const open = $('#open-image');
   open.addEventListener('change', () => {
     const file = open.files[0];

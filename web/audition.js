@@ -19,11 +19,12 @@ function stepStart(n, tempo) {
 
 export class Audition {
   // core: the loaded Core; sounds(): the slot sounds' bytes in screen order (null for an empty
-  // slot); store: the SlotStore; say(text, problem): the page's status line; panelColour(n):
-  // the background of slot panel n.
-  constructor({ core, sounds, store, say, panelColour }) {
+  // slot); encoding(): the encoding the image is built with; store: the SlotStore; say(text,
+  // problem): the page's status line; panelColour(n): the background of slot panel n.
+  constructor({ core, sounds, encoding, store, say, panelColour }) {
     this.core = core;
     this.sounds = sounds;
+    this.encoding = encoding;
     this.store = store;
     this.say = say;
     this.panelColour = panelColour;
@@ -257,7 +258,7 @@ export class Audition {
     this.replay();
   }
 
-  // A slot's sound changed.
+  // A slot's sound changed, or the encoding.
   slotsChanged() {
     this.showSounds();
     this.replay();
@@ -298,7 +299,7 @@ export class Audition {
       Math.floor(this.core.kit.mostRenderedSteps / this.length));
     const bars = Math.max(2, Math.min(mostBars, 1 + Math.ceil(longest / loopSamples)));
     return {
-      rendered: this.core.render(sounds, this.patternText(), tempo, bars),
+      rendered: this.core.render(sounds, this.patternText(), tempo, bars, this.encoding()),
       tempo,
       length: this.length,
       loopStart: stepStart((bars - 1) * this.length, tempo) / SLOT_RATE,
@@ -426,7 +427,7 @@ export class Audition {
   download(save) {
     const bars = Number($('#audition-bars').value);
     const rendered = this.core.render(this.sounds(), this.patternText(), this.tempoForRender(),
-      Number.isInteger(bars) ? bars : 0);
+      Number.isInteger(bars) ? bars : 0, this.encoding());
     save(rendered.wav, 'brevik-kit.wav');
     this.sayRendered('Rendered', rendered, rendered.tempo, ': brevik-kit.wav');
   }

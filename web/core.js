@@ -24,6 +24,9 @@ export class Core {
     this.balancePeakDbfs = table.balancePeakDbfs;
     // The tempo and bar ranges of the kit's rendering.
     this.kit = table.kit;
+    // The encoders' names ('original', 'nearest'), as brevik-cli build --encoding takes them.
+    this.encodings = table.encodings;
+    this.defaultEncoding = table.defaultEncoding;
   }
 
   // An entry point that answers with JSON; {ok:false, error} is thrown as an Error.
@@ -67,6 +70,19 @@ export class Core {
     }
   }
 
+  // Doubles in the module's memory for the length of work, as a pointer (malloc's blocks are
+  // aligned for them).
+  withDoubles(numbers, work) {
+    const pointer = this.module._malloc(Math.max(numbers.length, 1) * 8);
+    if (!pointer) throw new Error('not enough memory');
+    try {
+      this.module.HEAPF64.set(numbers, pointer >> 3);
+      return work(pointer);
+    } finally {
+      this.module._free(pointer);
+    }
+  }
+
   // The bytes the last call made, copied out of the module's memory.
   takeBytes() {
     const pointer = this.module.ccall('brevik_bytes', 'number', [], []);
@@ -82,9 +98,13 @@ export class Core {
       ['number', 'number', 'number', 'string'], [index, p, bytes.length, name])) === 1;
   }
 
-  analyze(index, bytes, name) {
+  // What the slot holds of a sound, as `encoding` plays it (see brevik_analyze_slot); the
+  // bytes are the start of a file of wholeSize bytes (a file kept only as far as its slot
+  // reaches), or all of it.
+  analyze(index, bytes, name, encoding, wholeSize = bytes.length) {
     return this.withBytes([bytes], ([p]) => this.call('brevik_analyze_slot',
-      ['number', 'number', 'number', 'string'], [index, p, bytes.length, name]));
+      ['number', 'number', 'number', 'number', 'string', 'string'],
+      [index, p, bytes.length, wholeSize, name, encoding]));
   }
 
   // Floats at 31250 Hz, mono, full scale 1.0 -> the bytes of a slot sound.
@@ -132,10 +152,10 @@ export class Core {
     return { targetLufs: reply.targetLufs, slots };
   }
 
-  // The WAV file of what the machine plays for the slot.
-  heard(index, bytes, name) {
+  // The WAV file of what the machine plays for the slot with `encoding`.
+  heard(index, bytes, name, encoding) {
     this.withBytes([bytes], ([p]) => this.call('brevik_heard',
-      ['number', 'number', 'number', 'string'], [index, p, bytes.length, name]));
+      ['number', 'number', 'number', 'string', 'string'], [index, p, bytes.length, name, encoding]));
     return this.takeBytes();
   }
 
@@ -147,11 +167,16 @@ export class Core {
         this.withWords(sounds.map((s) => (s ? s.length : 0)), (sizes) => work(p, sizes))));
   }
 
-  // The image of the 24 slot sounds.
-  build(sounds) {
-    const reply = this.withSounds(sounds, (p, sizes) =>
-      this.call('brevik_build_image', ['number', 'number'], [p, sizes]));
-    return { image: this.takeBytes(), failed: reply.failed };
+  // The image of the 24 slot sounds with `encoding`: { image, failed, cuts: [{ slot, text }] },
+  // cuts the slots whose sound is longer than the slot, in brevik-cli build's words.
+  // wholeSizes[i]: the size of the file slot i's bytes start (see analyze); left out, each
+  // sound's own length.
+  build(sounds, encoding, wholeSizes = null) {
+    const whole = sounds.map((s, i) => (s ? (wholeSizes?.[i] ?? s.length) : 0));
+    const reply = this.withSounds(sounds, (p, sizes) => this.withDoubles(whole, (w) =>
+      this.call('brevik_build_image', ['number', 'number', 'number', 'string'],
+        [p, sizes, w, encoding])));
+    return { image: this.takeBytes(), failed: reply.failed, cuts: reply.cuts };
   }
 
   // A pattern text as the core reads it: { tempo (or null), length, lines: [{ slot, steps }] },
@@ -160,13 +185,13 @@ export class Core {
     return this.call('brevik_read_pattern', ['string'], [text]);
   }
 
-  // The kit of the 24 slot sounds playing the pattern text `bars` times at `tempo` BPM (0: the
-  // pattern's own tempo), as brevik-cli render plays it: { wav, samples, clipped, dropped,
-  // tempo, failed }, wav the bytes of a 31250 Hz mono 16-bit WAV file.
-  render(sounds, patternText, tempo, bars) {
+  // The kit of the 24 slot sounds encoded with `encoding` playing the pattern text `bars`
+  // times at `tempo` BPM (0: the pattern's own tempo), as brevik-cli render plays it: { wav,
+  // samples, clipped, dropped, tempo, failed }, wav the bytes of a 31250 Hz mono 16-bit WAV file.
+  render(sounds, patternText, tempo, bars, encoding) {
     const reply = this.withSounds(sounds, (p, sizes) =>
-      this.call('brevik_render', ['number', 'number', 'string', 'number', 'number'],
-        [p, sizes, patternText, tempo, bars]));
+      this.call('brevik_render', ['number', 'number', 'string', 'number', 'number', 'string'],
+        [p, sizes, patternText, tempo, bars, encoding]));
     return { wav: this.takeBytes(), samples: reply.samples, clipped: reply.clipped,
       dropped: reply.dropped, tempo: reply.tempo, failed: reply.failed };
   }
@@ -178,7 +203,8 @@ export class Core {
   }
 
   // The sounds of an image (bank 1..4 of a 27C160 image, 0 for a 27C400 image): per slot in
-  // screen order the bytes of its WAV file, or null for a silent slot.
+  // screen order the bytes of its WAV file, or null for a silent slot, and the encoding that
+  // builds them back into the image.
   extract(bytes, name, bank) {
     const reply = this.withBytes([bytes], ([p]) => this.call('brevik_extract_image',
       ['number', 'number', 'string', 'number'], [p, bytes.length, name, bank]));
@@ -190,7 +216,8 @@ export class Core {
       at += size;
       return sound;
     });
-    return { sounds, approximated: reply.approximated, foreignHeaderWords: reply.foreignHeaderWords };
+    return { sounds, approximated: reply.approximated, foreignHeaderWords: reply.foreignHeaderWords,
+      encoding: reply.encoding };
   }
 
   // Four 27C400 images (bytes and the names the user knows them by) joined into a 27C160 image.
@@ -206,7 +233,7 @@ export class Core {
 
 // The jobs a CoreThread runs, on the worker or, without one, on the page's core.
 export const THREAD_JOBS = {
-  build: (core, sounds) => core.build(sounds),
+  build: (core, sounds, encoding, wholeSizes) => core.build(sounds, encoding, wholeSizes),
   // A decoded sound's channels (see decodeForSlot) -> the bytes of a slot sound.
   prepare: (core, channels, options, fitSlot) => core.prepare(mixToMono(channels), options, fitSlot),
   balance: (core, sounds, targetLufs) => core.balance(sounds, targetLufs),
@@ -283,7 +310,7 @@ export class CoreThread {
   }
 
   // See Core.build.
-  build(sounds) { return this.run('build', [sounds]); }
+  build(sounds, encoding, wholeSizes) { return this.run('build', [sounds, encoding, wholeSizes]); }
 
   // See Core.prepare, here from the channels decodeForSlot gives, which the page gives away.
   prepare(channels, options, fitSlot) {

@@ -1,18 +1,19 @@
 // The slots kept in the browser (IndexedDB), so a reload finds them again: per filled slot its
 // key, the name shown, and the bytes the slot holds (of a long file only its header and what
-// the slot has room for). The slots' records are kept together, in one record of the kit
+// the slot has room for, with the size of the whole file). The slots' records are kept together, in one record of the kit
 // store: the browser keeps one record of 24 sounds in a third of the time it takes for 24
 // records. A sound of more than BIG_BYTES (a converted sound kept whole, up to 3.75 MB) has a
 // record of its own in the slot store instead, so that changing another slot does not write
 // it again; so have the slots an earlier version of the page kept. Beside them the kit's drum
 // pattern, as the text brevik-cli render reads, and after a kit balance the sounds the slots
-// held before it, so that the balance can be undone.
+// held before it, so that the balance can be undone, and the encoding the image is built with.
 const DB_NAME = 'brevik';
 const STORE = 'slots';
 const KIT = 'kit';
 const SLOTS = 'slots';
 const PATTERN = 'pattern';
 const BALANCE = 'balance';
+const ENCODING = 'encoding';
 const BIG_BYTES = 256 * 1024;
 
 function request(r) {
@@ -115,7 +116,7 @@ export class SlotStore {
     if (this.channel) this.channel.onmessage = () => changed();
   }
 
-  // The slot records: [{ key, name, bytes }].
+  // The slot records: [{ key, name, bytes, size (only for bytes that start a longer file) }].
   async all() {
     if (!this.db) return [];
     return new Promise((resolve, reject) => {
@@ -131,10 +132,11 @@ export class SlotStore {
   }
 
   // One change of the slots, all of it kept or none: `put` slot records, the keys to
-  // `remove`, and the balance record to keep (null: none any more; left out: as it is). Settles once the browser has kept it, and only then tells the other
-  // tabs. The slots kept together are read and written back in the one transaction, so a
-  // change another tab keeps meanwhile is never lost.
-  async change({ put = [], remove = [], balance }) {
+  // `remove`, the balance record to keep (null: none any more; left out: as it is), and the
+  // encoding's name (left out: as it is). Settles once the browser has kept it, and only then
+  // tells the other tabs. The slots kept together are read and written back in the one
+  // transaction, so a change another tab keeps meanwhile is never lost.
+  async change({ put = [], remove = [], balance, encoding }) {
     if (!this.db) return;
     await transact(this.db, [STORE, KIT], (tx) => {
       const slots = tx.objectStore(STORE);
@@ -159,12 +161,20 @@ export class SlotStore {
         kit.put(held, SLOTS);
         if (balance === null) kit.delete(BALANCE);
         else if (balance !== undefined) kit.put(balance, BALANCE);
+        if (encoding !== undefined) kit.put(encoding, ENCODING);
         putAll(tx, slots, big);
       };
       kit.get(SLOTS).onsuccess = (e) => { together = e.target.result ?? null; write(); };
       slots.getAllKeys().onsuccess = (e) => { aloneKeys = e.target.result; write(); };
     });
     this.channel?.postMessage('slots');
+  }
+
+  // The name of the encoding kept last, or null before the first one is chosen.
+  async encoding() {
+    if (!this.db) return null;
+    const name = await read(this.db, KIT, (kit) => kit.get(ENCODING));
+    return typeof name === 'string' ? name : null;
   }
 
   // The pattern text kept last, or null before the first one.

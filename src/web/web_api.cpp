@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/audio/balance.h"
 #include "core/audio/loudness.h"
 #include "core/audio/prepare_shape.h"
+#include "core/audio/sample_encoding.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
@@ -28,6 +30,7 @@
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 #include "core/eprom/slot_analysis.h"
+#include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/eprom/vastbank.h"
 #include "core/io/byte_source.h"
@@ -119,28 +122,99 @@ std::string Sentence(std::string text) {
     return text + ".";
 }
 
+// The start of a file of `wholeSize` bytes: all the page keeps of a sound that goes into its
+// slot byte for byte is its header and what the slot holds. The bytes it did not keep lie past
+// the slot's end and are never played; read as zeros, they tell the builder that the sound goes
+// on past its slot and how long it is, as brevik-cli learns both from the whole file.
+class FileStartSource final : public ByteSource {
+  public:
+    FileStartSource(std::span<const std::uint8_t> bytes, std::uint64_t wholeSize, std::string name)
+        : bytes_(bytes),
+          wholeSize_(std::max<std::uint64_t>(wholeSize, bytes.size())),
+          name_(std::move(name)) {}
+    const std::string& Name() const override { return name_; }
+    const std::string& Path() const override { return noPath_; }
+    bool SizeKnown() const override { return true; }
+    std::uint64_t Size() const override { return wholeSize_; }
+    Result<std::size_t> Read(std::uint8_t* to, std::size_t n) override {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(n, wholeSize_ - at_));
+        for (std::size_t i = 0; i < count; ++i) {
+            to[i] = at_ + i < bytes_.size() ? bytes_[static_cast<std::size_t>(at_ + i)] : 0;
+        }
+        at_ += count;
+        return count;
+    }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::uint64_t wholeSize_;
+    std::string name_;
+    std::string noPath_;
+    std::uint64_t at_ = 0;
+};
+
+// A slot's sound as the page passed it: `size` bytes, the start of a file of `wholeSize`
+// bytes. Only a start that holds the header and all the slot takes stands for a longer file:
+// the bytes made up past it can never reach the slot's range.
+std::unique_ptr<ByteSource> SlotSource(int slot, const std::uint8_t* bytes, std::uint32_t size,
+                                       double wholeSize, std::string_view name) {
+    const std::span<const std::uint8_t> held(bytes, size);
+    if (std::isfinite(wholeSize) && wholeSize > size &&
+        size >= kWavHeaderBytes + SlotTable[static_cast<std::size_t>(slot)].CapacityBytes) {
+        return std::make_unique<FileStartSource>(held, static_cast<std::uint64_t>(wholeSize),
+                                                 std::string(name));
+    }
+    return std::make_unique<MemorySource>(held, std::string(name));
+}
+
+// The encoding a name the page passed stands for (kEncodingNames).
+std::optional<SampleEncoding> EncodingOfPage(const char* name) {
+    return EncodingNamed(Text(name));
+}
+
+std::string EncodingError(const char* name) {
+    std::string names;
+    for (std::string_view n : kEncodingNames) names += (names.empty() ? "" : " or ") + Quoted(n);
+    return "There is no encoding " + Quoted(Text(name)) + ": it is " + names + ".";
+}
+
 // The 24 slot sounds the page passed (sounds[i] and sizes[i] the bytes of slot i's WAV file, a
-// null pointer an empty slot), built into the image the machine will play.
+// null pointer an empty slot; wholeSizes[i] the size of the file they start, see SlotSource),
+// built with `encoding` into the image the machine will play.
 struct BuiltImage {
     std::vector<std::uint8_t> bytes;
     std::string failed;  // the slots whose sound could not be read, as a JSON list
+    std::string cuts;    // the slots whose sound is longer than the slot, as a JSON list of
+                         // {"slot":i,"text":SlotCutText} in image order
 };
 
-BuiltImage BuildFromPage(const std::uint8_t* const* sounds, const std::uint32_t* sizes) {
-    std::vector<MemorySource> sources;
-    sources.reserve(SlotCount);
+BuiltImage BuildFromPage(const std::uint8_t* const* sounds, const std::uint32_t* sizes,
+                         const double* wholeSizes, SampleEncoding encoding) {
+    std::vector<std::unique_ptr<ByteSource>> sources;
     SlotSources slots{};
     for (int i = 0; i < SlotCount; ++i) {
         if (!sounds[i]) continue;
-        sources.push_back(Bytes(sounds[i], sizes[i], SlotTable[i].Key));
-        slots[i] = &sources.back();
+        sources.push_back(
+            SlotSource(i, sounds[i], sizes[i], wholeSizes ? wholeSizes[i] : 0, SlotTable[i].Key));
+        slots[i] = sources.back().get();
     }
     BuiltImage built;
-    built.bytes = BuildImageBytes(slots, [&](int slot, const std::string&) {
-        if (!built.failed.empty()) built.failed += ',';
-        built.failed += std::to_string(slot);
-    });
+    ImageBuildOptions options;
+    options.encode.encoding = encoding;
+    options.onCut = [&](int slot, const SlotSound& sound) {
+        if (!built.cuts.empty()) built.cuts += ',';
+        built.cuts += "{\"slot\":" + std::to_string(slot) +
+                      ",\"text\":" + Quoted(SlotCutText(slot, sound)) + "}";
+    };
+    built.bytes = BuildImageBytes(
+        slots,
+        [&](int slot, const std::string&) {
+            if (!built.failed.empty()) built.failed += ',';
+            built.failed += std::to_string(slot);
+        },
+        options);
     built.failed = "[" + built.failed + "]";
+    built.cuts = "[" + built.cuts + "]";
     return built;
 }
 
@@ -177,7 +251,12 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
         ",\"defaultBars\":" + std::to_string(kDefaultBars) +
         ",\"mostBars\":" + std::to_string(kMostBars) +
         ",\"mostRenderedSteps\":" + std::to_string(kMostRenderedSteps) +
-        ",\"rockBeat\":" + Quoted(kRockBeat) + "}" + ",\"slots\":[";
+        ",\"rockBeat\":" + Quoted(kRockBeat) + "}";
+    json += ",\"encodings\":[";
+    for (std::string_view name : kEncodingNames) {
+        json += (name == kEncodingNames[0] ? "" : ",") + Quoted(name);
+    }
+    json += "],\"defaultEncoding\":" + Quoted(EncodingName(kDefaultEncoding)) + ",\"slots\":[";
     bool first = true;
     for (const SoundSlot& s : SlotTable) {
         if (!first) json += ',';
@@ -190,13 +269,21 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
     return Reply(json + "]}");
 }
 
-// Builds a 27C400 image from the 24 sounds in screen order: sounds[i] and sizes[i] are the
-// bytes of slot i's WAV file, a null pointer an empty slot. The image is in the byte buffer;
-// {"ok":true,"failed":[slot...]} names the slots whose sound could not be read (silent).
+// Builds a 27C400 image with the encoding named (kEncodingNames) from the 24 sounds in screen
+// order: sounds[i] and sizes[i] are the bytes of slot i's WAV file, a null pointer an empty
+// slot, and wholeSizes[i] the size of the file they are the start of (see SlotSource). The
+// image is in the byte buffer; {"ok":true,"failed":[slot...],"cuts":[{"slot":i,"text":...}]}
+// names the slots whose sound could not be read (silent) and those cut at the slot's end, in
+// the words of brevik-cli build.
 EMSCRIPTEN_KEEPALIVE const char* brevik_build_image(const std::uint8_t* const* sounds,
-                                                    const std::uint32_t* sizes) {
-    BuiltImage image = BuildFromPage(sounds, sizes);
-    return BytesReply(std::move(image.bytes), ",\"failed\":" + image.failed);
+                                                    const std::uint32_t* sizes,
+                                                    const double* wholeSizes,
+                                                    const char* encodingName) {
+    const std::optional<SampleEncoding> encoding = EncodingOfPage(encodingName);
+    if (!encoding) return ErrorReply(EncodingError(encodingName));
+    BuiltImage image = BuildFromPage(sounds, sizes, wholeSizes, *encoding);
+    return BytesReply(std::move(image.bytes),
+                      ",\"failed\":" + image.failed + ",\"cuts\":" + image.cuts);
 }
 
 // True for a sound that goes into the slot byte for byte, as brevik-cli build takes it (the
@@ -209,14 +296,18 @@ EMSCRIPTEN_KEEPALIVE int brevik_is_slot_sound(int slot, const std::uint8_t* byte
     return IsPlayableAsIs(CheckSoundHeader(sound, SlotTable[slot].CapacityBytes)) ? 1 : 0;
 }
 
-// What the slot will hold: fill, peak as the machine plays it (silent or not), and the marks
-// of what will sound wrong, with the sound check's notes.
+// What the slot will hold, encoded with the encoding named: fill, peak as the machine plays it
+// (silent or not), and the marks of what will sound wrong, with the sound check's notes. The
+// bytes are the start of a file of wholeSize bytes (see SlotSource).
 EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_t* bytes,
-                                                     std::uint32_t size, const char* name) {
+                                                     std::uint32_t size, double wholeSize,
+                                                     const char* name, const char* encodingName) {
     if (!ValidSlot(slot)) return ErrorReply("no slot " + std::to_string(slot));
+    const std::optional<SampleEncoding> encoding = EncodingOfPage(encodingName);
+    if (!encoding) return ErrorReply(EncodingError(encodingName));
     const SoundSlot& s = SlotTable[slot];
-    MemorySource sound = Bytes(bytes, size, Text(name));
-    const SlotReport r = AnalyzeSlot(s, sound);
+    const std::unique_ptr<ByteSource> sound = SlotSource(slot, bytes, size, wholeSize, Text(name));
+    const SlotReport r = AnalyzeSlot(s, *sound, *encoding);
     std::string marks;
     for (const std::string& mark : ReportMarks(r)) {
         marks += (marks.empty() ? "" : ",") + Quoted(mark);
@@ -234,13 +325,16 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_
                  notes + "]}");
 }
 
-// What the machine plays for the slot (cut to its range, encoded and decoded back), as the
-// bytes of a 31250 Hz WAV file.
+// What the machine plays for the slot (cut to its range, encoded with the encoding named and
+// decoded back), as the bytes of a 31250 Hz WAV file.
 EMSCRIPTEN_KEEPALIVE const char* brevik_heard(int slot, const std::uint8_t* bytes,
-                                              std::uint32_t size, const char* name) {
+                                              std::uint32_t size, const char* name,
+                                              const char* encodingName) {
     if (!ValidSlot(slot)) return ErrorReply("no slot " + std::to_string(slot));
+    const std::optional<SampleEncoding> encoding = EncodingOfPage(encodingName);
+    if (!encoding) return ErrorReply(EncodingError(encodingName));
     MemorySource sound = Bytes(bytes, size, Text(name));
-    const SlotReport report = AnalyzeSlot(SlotTable[slot], sound);
+    const SlotReport report = AnalyzeSlot(SlotTable[slot], sound, *encoding);
     return BytesReply(MonoWavBytes(kSlotSampleRate, report.heard));
 }
 
@@ -354,8 +448,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_judge_image(const std::uint8_t* bytes, s
 
 // The sounds of a 27C400 image, or of bank 1..4 of a 27C160 image, as the core's extractor
 // makes them: the byte buffer holds the WAV files of the slots that hold a sound one after
-// another, "sizes" gives each slot's length (0 for a silent slot). Building them again gives
-// back the image.
+// another, "sizes" gives each slot's length (0 for a silent slot), "encoding" the encoding
+// (kEncodingNames) that builds them back into the image.
 EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const std::uint8_t* bytes, std::uint32_t size,
                                                       const char* name, int bank) {
     MemorySource source = Bytes(bytes, size, Text(name));
@@ -379,9 +473,11 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const std::uint8_t* bytes,
         sizes += (i ? "," : "") + std::to_string(length);
         approximated += (i ? "," : "") + std::to_string(slot.approximated);
     }
-    return BytesReply(std::move(files), ",\"sizes\":[" + sizes + "],\"approximated\":[" +
-                                            approximated + "],\"foreignHeaderWords\":" +
-                                            std::to_string(extracted.foreignHeaderWords));
+    return BytesReply(
+        std::move(files),
+        ",\"sizes\":[" + sizes + "],\"approximated\":[" + approximated +
+            "],\"foreignHeaderWords\":" + std::to_string(extracted.foreignHeaderWords) +
+            ",\"encoding\":" + Quoted(EncodingName(extracted.encoding)));
 }
 
 // Joins four 27C400 images into a 27C160 image (in the byte buffer), with the desktop dialog's
@@ -427,19 +523,22 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_read_pattern(const char* text) {
                  "]}");
 }
 
-// The kit playing a pattern, as brevik-cli render plays it: the image built from the 24 slot
-// sounds (as brevik_build_image takes them), each slot's sound decoded from it, the pattern
+// The kit playing a pattern, as brevik-cli render plays it: the image built with the encoding
+// named from the 24 slot sounds (as brevik_build_image takes them, each whole), each slot's
+// sound decoded from it, the pattern
 // text played `bars` times at `tempo` BPM (0: the pattern's own tempo line, else 120). The
 // byte buffer holds the 31250 Hz WAV file; {"ok":true,"samples":...,"clipped":...,
 // "dropped":...,"tempo":...,"failed":[slot...]}. A wrong pattern is an error naming its line; a
 // tempo or bar count out of range one naming the range.
 EMSCRIPTEN_KEEPALIVE const char* brevik_render(const std::uint8_t* const* sounds,
                                                const std::uint32_t* sizes, const char* patternText,
-                                               int tempo, int bars) {
+                                               int tempo, int bars, const char* encodingName) {
+    const std::optional<SampleEncoding> encoding = EncodingOfPage(encodingName);
+    if (!encoding) return ErrorReply(EncodingError(encodingName));
     const Result<KitPattern> pattern = ParseKitPattern(Text(patternText));
     if (!pattern) return ErrorReply("The pattern, " + pattern.error());
     const int bpm = tempo != 0 ? tempo : pattern->tempo.value_or(kDefaultTempo);
-    BuiltImage image = BuildFromPage(sounds, sizes);
+    BuiltImage image = BuildFromPage(sounds, sizes, nullptr, *encoding);
     const Result<KitRender> render = RenderKit(KitSoundsOfImage(image.bytes), *pattern, bpm, bars);
     if (!render) return ErrorReply(Sentence(render.error()));
     return BytesReply(MonoWavBytes(kSlotSampleRate, render->samples),

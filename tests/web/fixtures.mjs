@@ -67,12 +67,19 @@ export function cli(binary, ...args) {
 
 // brevik-cli build of a project naming `sounds` ({KEY: path}); the image's bytes.
 export function cliBuild(binary, folder, sounds, name = 'project') {
+  return cliBuildSaying(binary, folder, sounds, name).image;
+}
+
+// brevik-cli build as cliBuild runs it, with `more` arguments (--encoding nearest):
+// { image: its bytes, said: what it wrote on standard error }.
+export function cliBuildSaying(binary, folder, sounds, name = 'project', more = []) {
   const project = path.join(folder, `${name}.ini`);
   const lines = Object.entries(sounds).map(([key, file]) => `${key}=${file}`);
   fs.writeFileSync(project, `[WAV_FILES]\n${lines.join('\n')}\n`);
   const image = path.join(folder, `${name}.bin`);
-  cli(binary, 'build', project, '-o', image);
-  return fs.readFileSync(image);
+  const run = spawnSync(binary, ['build', project, '-o', image, ...more], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`brevik-cli build: ${run.stderr}`);
+  return { image: fs.readFileSync(image), said: run.stderr };
 }
 
 // 16-bit samples of a WAV file with the plain 44-byte header, as brevik-cli extract writes.

@@ -10,8 +10,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { cli, cliBalance, cliBuild, cliRender, drum, makeWav, samplesOf, sine, wavSamples }
-  from './fixtures.mjs';
+import { cli, cliBalance, cliBuild, cliBuildSaying, cliRender, drum, makeWav, samplesOf, sine,
+  wavSamples } from './fixtures.mjs';
 
 const SITE = path.resolve(process.env.BREVIK_SITE ?? 'build-web/site');
 const CLI = path.resolve(process.env.BREVIK_CLI ?? 'build-web/linux-cli/src/cli/brevik-cli');
@@ -531,6 +531,98 @@ describe('images opened and joined', () => {
     await page.waitForFunction(() => /file length/.test(document.querySelector('#status').textContent));
     assert.match(await page.locator('#status').textContent(), /^short\.bin: file length should be 512k/);
   });
+});
+
+describe('the encoding beside Build, and the cuts Build names', () => {
+  // SD1 and HHOP go on past their slots, HHOP's file with metadata after its samples, which
+  // brevik-cli counts in the length a cut shortens; BD1 is quiet, where the encodings' peaks
+  // lie a decibel apart.
+  let files;
+  let context;
+  let page;
+  let nearestImage;
+
+  before(async () => {
+    files = {
+      BD1: writeFixture('enc-bd1.wav', makeWav({ rate: 31250, channels: [drum(3000, 64, 0.01)] })),
+      SD1: writeFixture('enc-sd1.wav', makeWav({ rate: 31250, channels: [drum(30000, 62)] })),
+      HHOP: writeFixture('enc-hhop.wav', makeWav({ rate: 31250, channels: [drum(40000, 63, 0.3)],
+        after: 'metadata after the samples' })),
+      Cowb: writeFixture('enc-cowb.wav', makeWav({ rate: 31250, channels: [drum(5000, 65, 0.05)] })),
+    };
+    ({ context, page } = await openPage());
+    for (const [key, file] of Object.entries(files)) await choose(page, key, file);
+  });
+
+  after(async () => { await context?.close(); });
+
+  // What brevik-cli says of each cut, without its name and its advice.
+  const cutsSaid = (said) => [...said.matchAll(/^brevik-cli: (.*); prepare --slot \S+ fades it$/gm)]
+    .map((m) => m[1]);
+  const cutsShown = () => page.locator('#build-cuts-list li').allTextContents();
+  const peakShown = async (key) => /peak (-?[\d.]+) dBFS/.exec(
+    await row(page, key).locator('.marks').textContent())?.[1];
+  const cliPeak = (encoding) => /^BD1 .*?(-?[\d.]+) dB/m.exec(cli(CLI, 'levels',
+    path.join(work, 'enc.ini'), '--encoding', encoding))[1];
+
+  test('Build names each sound cut at its slot as brevik-cli build does, and builds its image',
+    async () => {
+      const cliRun = cliBuildSaying(CLI, work, files, 'enc');
+      const expectedCuts = cutsSaid(cliRun.said);
+      assert.equal(expectedCuts.length, 2, cliRun.said);
+      assert.ok(await page.locator('#build-cuts').isHidden());
+      const { bytes } = await downloadFrom(page, '#build-image');
+      assert.ok(bytes.equals(cliRun.image), 'the page and brevik-cli differ');
+      assert.deepEqual(await cutsShown(), expectedCuts);
+      assert.match(await page.locator('#status').textContent(), /2 sounds are longer than their slots/);
+      assert.equal(await page.locator('#build-cuts').getAttribute('aria-live'), 'polite');
+      assert.equal(await peakShown('BD1'), cliPeak('original'));
+    });
+
+  test('Nearest level builds what brevik-cli build --encoding nearest builds, also after a reload',
+    async () => {
+      const original = cliBuildSaying(CLI, work, files, 'enc');
+      const nearest = cliBuildSaying(CLI, work, files, 'enc', ['--encoding', 'nearest']);
+      assert.ok(!nearest.image.equals(original.image));
+      assert.notEqual(cliPeak('nearest'), cliPeak('original'));
+
+      await page.getByLabel('Encoding').selectOption('nearest');
+      await waitStatus(page, /^Encoding: Nearest level/);
+      // The slots show the sound as the nearest-level encoding plays it.
+      assert.equal(await peakShown('BD1'), cliPeak('nearest'));
+      // A change of the slots or the encoding leaves no cuts of an earlier image shown.
+      assert.ok(await page.locator('#build-cuts').isHidden());
+      let { bytes } = await downloadFrom(page, '#build-image');
+      assert.ok(bytes.equals(nearest.image), 'the page and brevik-cli --encoding nearest differ');
+      assert.deepEqual(await cutsShown(), cutsSaid(nearest.said));
+
+      await reload(page);
+      assert.equal(await page.locator('#encoding').inputValue(), 'nearest');
+      assert.equal(await peakShown('BD1'), cliPeak('nearest'));
+      ({ bytes } = await downloadFrom(page, '#build-image'));
+      assert.ok(bytes.equals(nearest.image), 'after a reload');
+      assert.deepEqual(await cutsShown(), cutsSaid(nearest.said));
+      nearestImage = writeFixture('enc-nearest.bin', bytes);
+    });
+
+  test('an image opened sets the encoding it was built with, and builds back byte for byte',
+    async () => {
+      const opened = await openPage();
+      try {
+        const other = opened.page;
+        assert.equal(await other.locator('#encoding').inputValue(), 'original');
+        await other.locator('#open-image').setInputFiles(nearestImage);
+        await waitStatus(other, /Opened/);
+        assert.equal(await other.locator('#encoding').inputValue(), 'nearest');
+        const { bytes } = await downloadFrom(other, '#build-image');
+        assert.ok(bytes.equals(fs.readFileSync(nearestImage)));
+        // Kept with the slots it came with.
+        await reload(other);
+        assert.equal(await other.locator('#encoding').inputValue(), 'nearest');
+      } finally {
+        await opened.context.close();
+      }
+    });
 });
 
 describe('the kit audition plays what brevik-cli render plays', () => {
