@@ -117,9 +117,11 @@ const std::vector<CliCommand>& CliCommands() {
          "with a sound becomes FOLDER/KEY.wav (31250 Hz mono 16-bit; a sound in another form is\n"
          "prepared first), and FOLDER/PROJECT.ini names them. Without --target every sound gets\n"
          "the highest loudness all of them can reach; with it (-60 to 0), a sound that cannot\n"
-         "reach it is raised as far as its peak allows and named. Standard error lists each\n"
-         "slot's loudness before, the gain and the loudness after. The sounds themselves are\n"
-         "never changed; the folder gets all of its files or none, as for extract."},
+         "reach it goes as near as its peak allows and is named. Standard error lists each\n"
+         "slot's loudness before, the gain and the loudness after; standard output how many\n"
+         "sounds reached the loudness and how far apart the loudest and the quietest are after.\n"
+         "The sounds themselves are never changed; the folder gets all of its files or none,\n"
+         "as for extract."},
     };
     return commands;
 }

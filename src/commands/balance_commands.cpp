@@ -1,8 +1,5 @@
 #include "commands/balance_commands.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "commands/folder_targets.h"
 #include "commands/kit_audition_commands.h"
 #include "commands/project_commands.h"
@@ -24,9 +21,7 @@ void Notice(Ui& ui, const std::string& text, Icon icon = Icon::None) {
 }
 
 std::string Figure(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    return DecimalText(value);
 }
 
 // The target the user wants: nullopt for the highest common level; Cancel ends the command.
@@ -64,10 +59,20 @@ std::string ProjectName(const AppState& state) {
     return name.empty() ? "Kit" : name;
 }
 
-// What was done, one line per slot, and the sounds that could not reach the target.
+// "Kick", "Kick and Snare", "Kick, Snare and Shaker".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+// What was done: how many sounds reached the target and how far apart they are now, the sounds
+// that could not reach it, then one line per slot.
 std::string SummaryText(const BalancedKit& kit) {
     std::string lines;
-    std::string limited;
+    std::vector<std::string> limited;
     for (const BalancedSlot& slot : kit.slots) {
         const BalancedSound& s = slot.sound;
         const std::string caption(SlotTable[slot.slot].Caption);
@@ -76,17 +81,29 @@ std::string SummaryText(const BalancedKit& kit) {
             continue;
         }
         lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, gain " +
-                 (s.gainDb >= 0 ? "+" : "") + Figure(s.gainDb) + " dB, " + Figure(s.loudnessAfter) +
-                 " LUFS";
-        if (s.limitedByPeak) limited += (limited.empty() ? "" : ", ") + caption;
+                 DecimalText(s.gainDb, 1, true) + " dB, " + Figure(s.loudnessAfter) + " LUFS";
+        if (s.limitedByPeak) limited.push_back(caption);
     }
-    std::string text = "Every sound now plays at " + Figure(kit.targetLufs) + " LUFS";
-    if (!limited.empty()) {
-        text = "The target was " + Figure(kit.targetLufs) + " LUFS. " + limited +
-               " could not reach it without a peak above " + Figure(kBalancePeakDbfs) +
-               " dBFS and were raised as far as they could go";
+    const BalanceSummary& sum = kit.summary;
+    if (sum.sounds == 0) return "No sound could be balanced: every sound is silent." + lines;
+    const std::string target = Figure(kit.targetLufs) + " LUFS";
+    const std::string spread = sum.sounds == 1
+                                   ? ""
+                                   : " After balancing the sounds span " + Figure(sum.lowestLufs) +
+                                         " to " + Figure(sum.highestLufs) + " LUFS (" +
+                                         Figure(sum.SpreadLu()) + " LU).";
+    std::string text;
+    if (sum.reached == sum.sounds) {
+        text = sum.sounds == 1 ? "The sound now plays at " + target + "."
+                               : "All " + std::to_string(sum.sounds) + " sounds now play at " +
+                                     target + "." + spread;
+    } else {
+        text = "The target was " + target + ", reached by " + std::to_string(sum.reached) + " of " +
+               std::to_string(sum.sounds) + " sound" + (sum.sounds == 1 ? "" : "s") + "." + spread +
+               " " + Listed(limited) + (limited.size() == 1 ? " was" : " were") +
+               " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS.";
     }
-    return text + "." + lines;
+    return text + lines;
 }
 
 }  // namespace

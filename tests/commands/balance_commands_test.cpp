@@ -58,7 +58,10 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Balance Levels");
     EXPECT_EQ(ui.messages[0].icon, Icon::Information);
-    EXPECT_EQ(ui.messages[0].text.rfind("Every sound now plays at ", 0), 0u) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text.rfind("All 2 sounds now play at ", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(" LUFS. After balancing the sounds span "),
+              std::string::npos)
+        << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("\nBass Drum 1: "), std::string::npos);
     EXPECT_NE(ui.messages[0].text.find("\nShaker: "), std::string::npos);
     EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
@@ -66,18 +69,24 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     EXPECT_EQ(ui.busyNow, 0);
 }
 
-// A target typed in LUFS; one too high for the quiet shaker's peak names it.
+// A target typed in LUFS; one too high for the quiet shaker's peak names it, and the message
+// says how far apart the sounds ended.
 TEST_F(BalanceCommands, ATargetTooHighNamesTheSoundsThatCouldNotReachIt) {
-    ui.Choose(1).EnterText("-1 LUFS").EnterText(Balanced());
+    ui.Choose(1).EnterText("-5.5 LUFS").EnterText(Balanced());
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.textsAsked.size(), 2u);
     EXPECT_EQ(ui.textsAsked[0],
               std::make_pair(std::string("Target loudness in LUFS (-60.0 to 0), such as -14:"),
                              std::string("-14")));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("The target was -1.0 LUFS. ", 0), 0u)
+    EXPECT_EQ(ui.messages[0].text.rfind("The target was -5.5 LUFS, reached by 1 of 2 sounds. "
+                                        "After balancing the sounds span -",
+                                        0),
+              0u)
         << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("Shaker could not reach it"), std::string::npos)
+    EXPECT_NE(
+        ui.messages[0].text.find(" LU). Shaker was kept from it by a peak above -0.3 dBFS.\n"),
+        std::string::npos)
         << ui.messages[0].text;
 }
 

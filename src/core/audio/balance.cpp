@@ -16,6 +16,10 @@ std::int32_t BalancePeakSample() {
 
 namespace {
 
+// How far below the target a sound may end and still count as having reached it: less than a
+// meter's last shown digit.
+constexpr double kReachedLu = 0.05;
+
 std::int32_t PeakSample(const std::vector<std::int16_t>& samples) {
     std::int32_t peak = 0;
     for (std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<std::int32_t>(s)));
@@ -38,6 +42,20 @@ std::vector<std::int16_t> WithGain(const std::vector<std::int16_t>& samples, dou
         out[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
     }
     return out;
+}
+
+BalanceSummary SummaryOf(const std::vector<BalancedSound>& sounds) {
+    BalanceSummary summary;
+    for (const BalancedSound& sound : sounds) {
+        if (IsSilentLoudness(sound.loudnessBefore)) continue;
+        summary.lowestLufs = summary.sounds ? std::min(summary.lowestLufs, sound.loudnessAfter)
+                                            : sound.loudnessAfter;
+        summary.highestLufs = summary.sounds ? std::max(summary.highestLufs, sound.loudnessAfter)
+                                             : sound.loudnessAfter;
+        ++summary.sounds;
+        if (!sound.limitedByPeak) ++summary.reached;
+    }
+    return summary;
 }
 
 }  // namespace
@@ -79,14 +97,15 @@ Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& s
         }
         const double wanted = kit.targetLufs - sound.loudnessBefore;
         const double room = RoomDb(peaks[i]);
-        // A hair of tolerance: the sound that sets the common target is not "limited".
-        sound.limitedByPeak = wanted > room + 1e-9;
+        // A sound that ends within the rounding of the figures shown has reached the target.
+        sound.limitedByPeak = wanted > room + kReachedLu;
         sound.gainDb = std::min(wanted, room);
         sound.samples = WithGain(sounds[i], sound.gainDb, peaks[i]);
         Result<double> after = MomentaryMaxLufs(heard(i, sound.samples));
         if (!after) return after.status();
         sound.loudnessAfter = *after;
     }
+    kit.summary = SummaryOf(kit.sounds);
     return kit;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/audio/loudness.h"
 #include "core/status.h"
 
 // Bringing the sounds of a kit to one loudness: a kick and a shaker with the same peak are not
@@ -32,9 +33,20 @@ struct BalancedSound {
     bool limitedByPeak = false;
 };
 
+// What a meter reads once the kit is balanced, over the sounds that are not silent: every
+// message about a balance says these figures rather than the target alone.
+struct BalanceSummary {
+    std::size_t sounds = 0;            // the sounds that are not silent: those balanced
+    std::size_t reached = 0;           // of them, those that reached the target
+    double lowestLufs = kSilentLufs;   // the quietest of them after balancing
+    double highestLufs = kSilentLufs;  // the loudest (both kSilentLufs when all are silent)
+    double SpreadLu() const { return sounds ? highestLufs - lowestLufs : 0; }
+};
+
 struct KitBalance {
-    double targetLufs = 0;              // the loudness every sound was brought to
+    double targetLufs = 0;              // the loudness every sound was to be brought to
     std::vector<BalancedSound> sounds;  // in the order given
+    BalanceSummary summary;
 };
 
 // Balances 31250 Hz mono sounds. Each sound's loudness is measured over its first

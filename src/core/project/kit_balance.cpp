@@ -92,6 +92,7 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
     Result<KitBalance> balanced = BalanceSounds(sounds, options.targetLufs, heard);
     if (!balanced) return balanced.status();
     kit.targetLufs = balanced->targetLufs;
+    kit.summary = balanced->summary;
 
     std::vector<FolderFile> files;
     SlotTexts texts;

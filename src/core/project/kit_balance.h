@@ -28,6 +28,7 @@ struct BalancedSlot {
 
 struct BalancedKit {
     double targetLufs = 0;
+    BalanceSummary summary;           // what a meter reads after the balance
     std::string projectPath;          // FOLDER/<project name>.ini, absolute
     std::vector<BalancedSlot> slots;  // the slots with a sound, in slot order
 };

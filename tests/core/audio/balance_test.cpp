@@ -114,6 +114,11 @@ TEST(Balance, WithoutTargetEverySoundReachesTheHighestCommonLoudness) {
         EXPECT_EQ(sound.samples.size(), kit[i].size()) << i;
     }
     EXPECT_LE(highest - lowest, 0.5);
+    // The summary is what the figures of the sounds say.
+    EXPECT_EQ(balanced->summary.sounds, kit.size());
+    EXPECT_EQ(balanced->summary.reached, kit.size());
+    EXPECT_NEAR(balanced->summary.lowestLufs, lowest, 0.05);
+    EXPECT_NEAR(balanced->summary.highestLufs, highest, 0.05);
 }
 
 // Each sound is brought to the target given, or, when its peak would pass the limit first,
@@ -140,7 +145,27 @@ TEST(Balance, ASoundThatCannotReachTheTargetIsRaisedToItsPeakLimit) {
                 EXPECT_GE(Peak(sound.samples), BalancePeakSample() - 2) << target << " " << i;
             }
         }
+        // The summary counts the sounds that reached the target and spans every sound's
+        // loudness after, the quiet ones that fell short too.
+        const BalanceSummary& summary = balanced->summary;
+        EXPECT_EQ(summary.sounds, kit.size());
+        std::size_t reached = 0;
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        for (const BalancedSound& sound : balanced->sounds) {
+            reached += sound.limitedByPeak ? 0 : 1;
+            lowest = std::min(lowest, sound.loudnessAfter);
+            highest = std::max(highest, sound.loudnessAfter);
+        }
+        EXPECT_EQ(summary.reached, reached) << target;
+        EXPECT_EQ(summary.lowestLufs, lowest) << target;
+        EXPECT_EQ(summary.highestLufs, highest) << target;
+        EXPECT_NEAR(summary.SpreadLu(), highest - lowest, 1e-9) << target;
     }
+    // At -1 LUFS the quiet square wave cannot follow: the spread is real, not 0.
+    const Result<KitBalance> high = BalanceSounds(kit, -1.0);
+    ASSERT_TRUE(high);
+    EXPECT_LT(high->summary.reached, kit.size());
+    EXPECT_GT(high->summary.SpreadLu(), 3.0);
 }
 
 // A sound longer than its slot is heard only as far as the slot holds it: its loudness is
@@ -180,6 +205,18 @@ TEST(Balance, SilenceIsKeptAndTakesNoPartInTheTarget) {
         EXPECT_EQ(with->sounds[i].gainDb, 0);
         EXPECT_TRUE(IsSilentLoudness(with->sounds[i].loudnessBefore));
         EXPECT_FALSE(with->sounds[i].limitedByPeak);
+    }
+    EXPECT_EQ(with->summary.sounds, kit.size() - 2);
+    EXPECT_EQ(with->summary.lowestLufs, without->summary.lowestLufs);
+
+    // Nothing but silence: no sound balanced, none reached, no loudness to show.
+    for (const std::optional<double> target : {std::optional<double>(), std::optional(-14.0)}) {
+        const Result<KitBalance> silent = BalanceSounds({Sound(100, 0), Sound{}}, target);
+        ASSERT_TRUE(silent);
+        EXPECT_EQ(silent->summary.sounds, 0u);
+        EXPECT_EQ(silent->summary.reached, 0u);
+        EXPECT_TRUE(IsSilentLoudness(silent->summary.highestLufs));
+        EXPECT_EQ(silent->summary.SpreadLu(), 0);
     }
     const Result<KitBalance> loud = BalanceSounds({Sound(3000, -32768)}, -60.0);
     ASSERT_TRUE(loud);
