@@ -23,7 +23,8 @@ enum class CliOption {
     Pattern,
     Tempo,
     Bars,
-    Target
+    Target,
+    Limit
 };
 
 // An option as a command takes it.

@@ -285,6 +285,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
             const std::string& programFolder) {
     KitBalanceOptions options;
     options.targetLufs = args.targetLufs;
+    options.limitDb = args.limitDb;
     options.force = args.force;
     const Result<BalancedKit> kit =
         BalanceProjectFile(args.inputs[0], programFolder, args.output, options);
@@ -301,13 +302,19 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
             continue;
         }
         err << LoudnessText(sound.loudnessBefore) << ", gain " << DecimalText(sound.gainDb, 1, true)
-            << " dB, " << LoudnessText(sound.loudnessAfter) << "\n";
+            << " dB, " << LoudnessText(sound.loudnessAfter);
+        if (sound.limitingDb > 0)
+            err << ", peaks limited " << DecimalText(sound.limitingDb) << " dB";
+        err << "\n";
     }
     for (const BalancedSlot& slot : kit->slots) {
         if (!slot.sound.limitedByPeak) continue;
         err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << slot.sourcePath
             << ") cannot reach " << LoudnessText(kit->targetLufs) << " without a peak above "
-            << DecimalText(kBalancePeakDbfs) << " dBFS; " << GainText(slot.sound) << "\n";
+            << DecimalText(kBalancePeakDbfs) << " dBFS"
+            << (args.limitDb > 0 ? " even with " + DecimalText(args.limitDb) + " dB of limiting"
+                                 : "")
+            << "; " << GainText(slot.sound) << "\n";
     }
     if (!kit->slots.empty()) out << BalanceSummaryText(*kit) << "\n";
     out << "wrote " << kit->projectPath << "\n";

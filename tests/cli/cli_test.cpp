@@ -86,6 +86,12 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"balance", "p.ini", "-o", "f", "--target", "1"},
         {"balance", "p.ini", "-o", "f", "--target", "-61"},
         {"balance", "p.ini", "-o", "f", "--slot", "BD1"},
+        {"balance", "p.ini", "-o", "f", "--limit", "12.5"},
+        {"balance", "p.ini", "-o", "f", "--limit", "-1"},
+        {"balance", "p.ini", "-o", "f", "--limit", "6dB"},
+        {"balance", "p.ini", "-o", "f", "--limit"},
+        {"balance", "p.ini", "-o", "f", "--limit", "3", "--limit", "3"},
+        {"prepare", "a.wav", "-o", "x.wav", "--limit", "3"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -100,6 +106,8 @@ TEST(CliArgs, UsageErrorsExitWith2) {
             semitones);
     }
     EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f", "--target", "-14.5"}).targetLufs, -14.5);
+    EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f", "--limit", "4.5"}).limitDb, 4.5);
+    EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f"}).limitDb, 0);
     EXPECT_EQ(ParseCliArgs({"to-wav", "--", "-odd.bin"}).inputs,
               std::vector<std::string>{"-odd.bin"});
 }
@@ -141,6 +149,8 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
                 return "-3.5";
             case CliOption::Target:
                 return "-14";
+            case CliOption::Limit:
+                return "6";
             default:
                 return "out.x";
         }

@@ -16,6 +16,7 @@ namespace brevik {
 
 struct KitBalanceOptions {
     std::optional<double> targetLufs;  // none: the highest loudness every sound can reach
+    double limitDb = 0;                // the most the peak limiter may lower a sound's peaks
     bool force = false;                // replace files already in the folder
 };
 
