@@ -272,7 +272,7 @@ std::string BalanceSummaryText(const BalancedKit& kit) {
         text += "; after balancing it plays at " + LoudnessText(s.highestLufs);
     } else {
         text += "; after balancing the sounds span " + DecimalText(s.lowestLufs) + " to " +
-                LoudnessText(s.highestLufs) + " (" + DecimalText(s.SpreadLu()) + " LU)";
+                LoudnessText(s.highestLufs) + " (" + DecimalText(s.ShownSpreadLu()) + " LU)";
     }
     if (silent) {
         text += "; " + std::to_string(silent) + " silent sound" + (silent == 1 ? " is" : "s are") +

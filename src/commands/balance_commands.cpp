@@ -24,33 +24,61 @@ std::string Figure(double value) {
     return DecimalText(value);
 }
 
-// The target the user wants: nullopt for the highest common level; Cancel ends the command.
+// The target the user wants (nullopt for the highest common level) and the limiting allowed;
+// Cancel ends the command.
 struct TargetChoice {
     bool chosen = false;
     std::optional<double> lufs;
+    double limitDb = 0;
 };
 
+// The choices, the limited ones last so that the first two keep their places.
+constexpr int kCommonLevel = 0, kLoudness = 1, kCommonLevelLimited = 2, kLoudnessLimited = 3;
+
 TargetChoice AskTarget(Ui& ui) {
-    const std::optional<int> pick =
-        ui.dialogs.AskChoice(kCaption,
-                             "Bring every sound to one loudness (EBU R128), with no peak above " +
-                                 Figure(kBalancePeakDbfs) + " dBFS. Target:",
-                             {"Highest common level", "A loudness in LUFS"});
-    if (!pick) return {};
-    if (*pick == 0) return {true, std::nullopt};
-    const std::optional<std::string> typed = ui.dialogs.AskText(
+    const std::optional<int> pick = ui.dialogs.AskChoice(
         kCaption,
-        "Target loudness in LUFS (" + Figure(kLowestBalanceTarget) + " to 0), such as -14:", "-14");
-    if (!typed) return {};
-    const std::optional<double> lufs = ParseLoudnessTarget(*typed);
-    if (!lufs) {
-        Notice(ui,
-               "\"" + *typed + "\" is no loudness from " + Figure(kLowestBalanceTarget) +
-                   " to 0 LUFS.",
-               Icon::Warning);
-        return {};
+        "Bring every sound to one loudness (EBU R128), with no peak above " +
+            Figure(kBalancePeakDbfs) +
+            " dBFS. A few sharp peaks (a hi-hat's stick) can hold a sound, and with it the kit, "
+            "down: a peak limiter may lower them. Target:",
+        {"Highest common level", "A loudness in LUFS", "Highest common level, sharp peaks limited",
+         "A loudness in LUFS, sharp peaks limited"});
+    if (!pick) return {};
+    TargetChoice choice{true, std::nullopt, 0};
+    if (*pick == kLoudness || *pick == kLoudnessLimited) {
+        const std::optional<std::string> typed = ui.dialogs.AskText(
+            kCaption,
+            "Target loudness in LUFS (" + Figure(kLowestBalanceTarget) + " to 0), such as -14:",
+            "-14");
+        if (!typed) return {};
+        choice.lufs = ParseLoudnessTarget(*typed);
+        if (!choice.lufs) {
+            Notice(ui,
+                   "\"" + *typed + "\" is no loudness from " + Figure(kLowestBalanceTarget) +
+                       " to 0 LUFS.",
+                   Icon::Warning);
+            return {};
+        }
     }
-    return {true, lufs};
+    if (*pick == kCommonLevelLimited || *pick == kLoudnessLimited) {
+        const std::optional<std::string> typed =
+            ui.dialogs.AskText(kCaption,
+                               "The most the limiter may lower a sound's peaks, in dB (0 to " +
+                                   DecimalText(kMaxBalanceLimitDb, 0) + "), such as 6:",
+                               "6");
+        if (!typed) return {};
+        const std::optional<double> db = ParseLimitDb(*typed);
+        if (!db) {
+            Notice(ui,
+                   "\"" + *typed + "\" is no limiting from 0 to " +
+                       DecimalText(kMaxBalanceLimitDb, 0) + " dB.",
+                   Icon::Warning);
+            return {};
+        }
+        choice.limitDb = *db;
+    }
+    return choice;
 }
 
 std::string ProjectName(const AppState& state) {
@@ -70,7 +98,7 @@ std::string Listed(const std::vector<std::string>& names) {
 
 // What was done: how many sounds reached the target and how far apart they are now, the sounds
 // that could not reach it, then one line per slot.
-std::string SummaryText(const BalancedKit& kit) {
+std::string SummaryText(const BalancedKit& kit, double limitDb) {
     std::string lines;
     std::vector<std::string> limited;
     for (const BalancedSlot& slot : kit.slots) {
@@ -82,6 +110,7 @@ std::string SummaryText(const BalancedKit& kit) {
         }
         lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, gain " +
                  DecimalText(s.gainDb, 1, true) + " dB, " + Figure(s.loudnessAfter) + " LUFS";
+        if (s.limitingDb > 0) lines += ", peaks limited " + Figure(s.limitingDb) + " dB";
         if (s.limitedByPeak) limited.push_back(caption);
     }
     const BalanceSummary& sum = kit.summary;
@@ -91,7 +120,7 @@ std::string SummaryText(const BalancedKit& kit) {
                                    ? ""
                                    : " After balancing the sounds span " + Figure(sum.lowestLufs) +
                                          " to " + Figure(sum.highestLufs) + " LUFS (" +
-                                         Figure(sum.SpreadLu()) + " LU).";
+                                         Figure(sum.ShownSpreadLu()) + " LU).";
     std::string text;
     if (sum.reached == sum.sounds) {
         text = sum.sounds == 1 ? "The sound now plays at " + target + "."
@@ -101,7 +130,8 @@ std::string SummaryText(const BalancedKit& kit) {
         text = "The target was " + target + ", reached by " + std::to_string(sum.reached) + " of " +
                std::to_string(sum.sounds) + " sound" + (sum.sounds == 1 ? "" : "s") + "." + spread +
                " " + Listed(limited) + (limited.size() == 1 ? " was" : " were") +
-               " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS.";
+               " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS" +
+               (limitDb > 0 ? " even with " + Figure(limitDb) + " dB of limiting" : "") + ".";
     }
     return text + lines;
 }
@@ -118,6 +148,19 @@ std::optional<double> ParseLoudnessTarget(const std::string& typed) {
     }
     const std::optional<double> value = DecimalNumber(text);
     if (!value || !IsBalanceTarget(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseLimitDb(const std::string& typed) {
+    std::string_view text(typed);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() > 2 && EqualsIgnoreAsciiCase(text.substr(text.size() - 2), "dB")) {
+        text.remove_suffix(2);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    }
+    const std::optional<double> value = DecimalNumber(text);
+    if (!value || !IsBalanceLimit(*value)) return std::nullopt;
     return value;
 }
 
@@ -141,6 +184,7 @@ void BalanceLevels(AppState& state) {
 
     KitBalanceOptions options;
     options.targetLufs = target.lufs;
+    options.limitDb = target.limitDb;
     const InputPaths sounds = SlotFilePaths(texts, state.programFolder);
     if (!MayWriteIntoFolder(ui, sounds, *folder, KitBalanceTargets(texts, *folder, name),
                             "of the balanced kit", kCaption, options.force)) {
@@ -157,7 +201,7 @@ void BalanceLevels(AppState& state) {
     OpenProjectFile(state, kit->projectPath);
     ui.view.SetStatusText("Balanced " + std::to_string(kit->slots.size()) + " sound" +
                           (kit->slots.size() == 1 ? "" : "s") + ": " + kit->projectPath);
-    Notice(ui, SummaryText(*kit), Icon::Information);
+    Notice(ui, SummaryText(*kit, options.limitDb), Icon::Information);
 }
 
 }  // namespace brevik

@@ -563,9 +563,10 @@ TEST(Cli, BalanceSaysWhatTheSoundsReached) {
         }
         if (c.summary.find(" span ") != std::string::npos) {
             std::ostringstream span;
-            span << std::fixed << std::setprecision(1) << lowest << " to " << highest << " LUFS";
-            EXPECT_NE(summary.find("span " + span.str() + " ("), std::string::npos)
-                << summary << r.err;
+            // The spread is the difference of the figures shown.
+            span << std::fixed << std::setprecision(1) << lowest << " to " << highest << " LUFS ("
+                 << std::abs(highest - lowest) << " LU)";
+            EXPECT_NE(summary.find("span " + span.str()), std::string::npos) << summary << r.err;
         }
     }
 }

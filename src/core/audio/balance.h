@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -48,6 +49,11 @@ struct BalanceSummary {
     double lowestLufs = kSilentLufs;   // the quietest of them after balancing
     double highestLufs = kSilentLufs;  // the loudest (both kSilentLufs when all are silent)
     double SpreadLu() const { return sounds ? highestLufs - lowestLufs : 0; }
+    // The spread as the figures shown to tenths give it, so that "-31.9 to -31.8 LUFS" is
+    // never said to span 0.0 LU.
+    double ShownSpreadLu() const {
+        return sounds ? (std::round(highestLufs * 10) - std::round(lowestLufs * 10)) / 10 : 0;
+    }
 };
 
 struct KitBalance {
