@@ -80,6 +80,15 @@ std::string TakeValue(CliOption option, const std::string* v, CliArgs& args) {
             args.targetLufs = *lufs;
             return "";
         }
+        case CliOption::Limit: {
+            const std::optional<double> db = (v ? DecimalNumber(*v) : std::nullopt);
+            if (!db || !IsBalanceLimit(*db)) {
+                return "--limit needs a number of dB from 0 to " +
+                       std::to_string(static_cast<int>(kMaxBalanceLimitDb)) + ", such as 6";
+            }
+            args.limitDb = *db;
+            return "";
+        }
         case CliOption::Bank:
             if (!v || v->size() != 1 || (*v)[0] < '1' || (*v)[0] > '4') {
                 return "--bank needs a bank number from 1 to 4";

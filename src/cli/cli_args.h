@@ -37,6 +37,7 @@ struct CliArgs {
     std::optional<double> normalizeDbfs;     // --normalize
     double pitchSemitones = 0;               // --pitch
     std::optional<double> targetLufs;        // --target
+    double limitDb = 0;                      // --limit
     int bank = 0;                            // --bank, 1..4; 0 when not given
     bool force = false;                      // --force
     std::string format;                      // --format

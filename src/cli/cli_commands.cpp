@@ -123,15 +123,20 @@ const std::vector<CliCommand>& CliCommands() {
         {"balance",
          Command::Balance,
          {"PROJECT.ini"},
-         {{Output, true, "FOLDER"}, {Target, false, "LUFS"}, {Force, false}},
+         {{Output, true, "FOLDER"}, {Target, false, "LUFS"}, {Limit, false, "DB"}, {Force, false}},
          "Make every sound of the project equally loud (EBU R128: the highest momentary\n"
          "loudness, which is what the ear hears at a hit) with no peak above -0.3 dBFS. Each slot\n"
          "with a sound becomes FOLDER/KEY.wav (31250 Hz mono 16-bit; a sound in another form is\n"
          "prepared first), and FOLDER/PROJECT.ini names them. Without --target every sound gets\n"
          "the highest loudness all of them can reach; with it (-60 to 0), a sound that cannot\n"
-         "reach it is raised as far as its peak allows and named. Standard error lists each\n"
-         "slot's loudness before, the gain and the loudness after. The sounds themselves are\n"
-         "never changed; the folder gets all of its files or none, as for extract."},
+         "reach it goes as near as its peak allows and is named. A few sharp peaks (the stick\n"
+         "of a hi-hat) can keep a sound, and so the whole kit, quiet: --limit 6 lets a look-ahead\n"
+         "peak limiter lower such peaks by up to 6 dB (0 to 12, default 0: no limiting) so the\n"
+         "common loudness rises. Standard error lists each slot's loudness before, the gain,\n"
+         "the loudness after and any limiting; standard output how many sounds reached the\n"
+         "loudness and how far apart the loudest and the quietest are after.\n"
+         "The sounds themselves are never changed; the folder gets all of its files or none,\n"
+         "as for extract."},
     };
     return commands;
 }
@@ -173,6 +178,8 @@ std::string_view CliOptionFlag(CliOption option) {
             return "--encoding";
         case Fade:
             return "--fade";
+        case Limit:
+            return "--limit";
     }
     return "";
 }
@@ -224,14 +231,18 @@ std::string_view CliOptionSummary(CliOption option) {
         case Fade:
             return "Fade the last 5 ms of a sound that is longer than its slot, so the cut "
                    "does not click.";
+        case Limit:
+            return "The most a look-ahead peak limiter may lower a sound's peaks so that it "
+                   "reaches "
+                   "the kit's loudness, in dB (0 to 12, default 0: no limiting).";
     }
     return "";
 }
 
 const std::vector<CliOption>& CliOptions() {
-    static const std::vector<CliOption> options = {Output, Format, Slot,     Rate,    Normalize,
-                                                   Pitch,  Bank,   Force,    Pattern, Tempo,
-                                                   Bars,   Target, Encoding, Fade};
+    static const std::vector<CliOption> options = {Output, Format, Slot,  Rate,     Normalize,
+                                                   Pitch,  Bank,   Force, Pattern,  Tempo,
+                                                   Bars,   Target, Limit, Encoding, Fade};
     return options;
 }
 
@@ -255,6 +266,8 @@ const std::vector<CliExample>& CliExamples() {
          "Store a tom five semitones higher, fitted to slot TomH."},
         {"brevik-cli balance kit.ini -o kit_balanced",
          "Make every sound equally loud, as new files with a project naming them."},
+        {"brevik-cli balance kit.ini --limit 6 -o kit_balanced",
+         "The same, a hi-hat's sharp peaks lowered by up to 6 dB so the kit can be louder."},
         {"brevik-cli render kit.ini --pattern rock.txt --tempo 96 -o kit.wav",
          "Hear the kit play a drum pattern before burning it."},
         {"brevik-cli extract old.bin -o old", "Open a burned image as 24 WAV files and a project."},

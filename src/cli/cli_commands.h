@@ -25,7 +25,8 @@ enum class CliOption {
     Bars,
     Target,
     Encoding,
-    Fade
+    Fade,
+    Limit
 };
 
 // An option as a command takes it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
@@ -323,15 +324,49 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
 // "-14.2 LUFS", or "silent".
 std::string LoudnessText(double lufs) {
     if (IsSilentLoudness(lufs)) return "silent";
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(1) << lufs << " LUFS";
-    return text.str();
+    return DecimalText(lufs) + " LUFS";
+}
+
+// "raised 4.2 dB to -14.0 LUFS", "lowered 0.3 dB to ...", as the gain's sign says.
+std::string GainText(const BalancedSound& sound) {
+    const std::string db = DecimalText(std::abs(sound.gainDb));
+    const std::string after = LoudnessText(sound.loudnessAfter);
+    if (db == "0.0") return "left at " + after;
+    return (sound.gainDb > 0 ? "raised " : "lowered ") + db + " dB to " + after;
+}
+
+// What a meter reads after the balance: how many sounds reached the target, and how far apart
+// the sounds are now.
+std::string BalanceSummaryText(const BalancedKit& kit) {
+    const BalanceSummary& s = kit.summary;
+    const std::size_t silent = kit.slots.size() - s.sounds;
+    if (s.sounds == 0) {
+        return "no sound could be balanced: " +
+               std::string(silent == 1 ? "the only sound is silent" : "every sound is silent");
+    }
+    std::string text = "loudness " + LoudnessText(kit.targetLufs) + " reached by ";
+    text += s.reached == s.sounds && s.sounds > 1
+                ? "all " + std::to_string(s.sounds) + " sounds"
+                : std::to_string(s.reached) + " of " + std::to_string(s.sounds) +
+                      (s.sounds == 1 ? " sound" : " sounds");
+    if (s.sounds == 1) {
+        text += "; after balancing it plays at " + LoudnessText(s.highestLufs);
+    } else {
+        text += "; after balancing the sounds span " + DecimalText(s.lowestLufs) + " to " +
+                LoudnessText(s.highestLufs) + " (" + DecimalText(s.ShownSpreadLu()) + " LU)";
+    }
+    if (silent) {
+        text += "; " + std::to_string(silent) + " silent sound" + (silent == 1 ? " is" : "s are") +
+                " left as " + (silent == 1 ? "it is" : "they are");
+    }
+    return text;
 }
 
 int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
             const std::string& programFolder) {
     KitBalanceOptions options;
     options.targetLufs = args.targetLufs;
+    options.limitDb = args.limitDb;
     options.force = args.force;
     const Result<BalancedKit> kit =
         BalanceProjectFile(args.inputs[0], programFolder, args.output, options);
@@ -342,20 +377,27 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     }
     for (const BalancedSlot& slot : kit->slots) {
         const BalancedSound& sound = slot.sound;
-        std::ostringstream gain;
-        gain << std::showpos << std::fixed << std::setprecision(1) << sound.gainDb << " dB";
-        err << "brevik-cli: " << SlotTable[slot.slot].Key << ": "
-            << LoudnessText(sound.loudnessBefore) << ", gain " << gain.str() << ", "
-            << LoudnessText(sound.loudnessAfter) << "\n";
+        err << "brevik-cli: " << SlotTable[slot.slot].Key << ": ";
+        if (IsSilentLoudness(sound.loudnessBefore)) {
+            err << "silent, left as it is\n";
+            continue;
+        }
+        err << LoudnessText(sound.loudnessBefore) << ", gain " << DecimalText(sound.gainDb, 1, true)
+            << " dB, " << LoudnessText(sound.loudnessAfter);
+        if (sound.limitingDb > 0)
+            err << ", peaks limited " << DecimalText(sound.limitingDb) << " dB";
+        err << "\n";
     }
     for (const BalancedSlot& slot : kit->slots) {
         if (!slot.sound.limitedByPeak) continue;
         err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << slot.sourcePath
             << ") cannot reach " << LoudnessText(kit->targetLufs) << " without a peak above "
-            << kBalancePeakDbfs << " dBFS; raised to " << LoudnessText(slot.sound.loudnessAfter)
-            << "\n";
+            << DecimalText(kBalancePeakDbfs) << " dBFS"
+            << (args.limitDb > 0 ? " even with " + DecimalText(args.limitDb) + " dB of limiting"
+                                 : "")
+            << "; " << GainText(slot.sound) << "\n";
     }
-    if (!kit->slots.empty()) out << "loudness " << LoudnessText(kit->targetLufs) << "\n";
+    if (!kit->slots.empty()) out << BalanceSummaryText(*kit) << "\n";
     out << "wrote " << kit->projectPath << "\n";
     return 0;
 }

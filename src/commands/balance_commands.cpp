@@ -1,8 +1,5 @@
 #include "commands/balance_commands.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "commands/folder_targets.h"
 #include "commands/kit_audition_commands.h"
 #include "commands/project_commands.h"
@@ -24,38 +21,64 @@ void Notice(Ui& ui, const std::string& text, Icon icon = Icon::None) {
 }
 
 std::string Figure(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
+    return DecimalText(value);
 }
 
-// The target the user wants: nullopt for the highest common level; Cancel ends the command.
+// The target the user wants (nullopt for the highest common level) and the limiting allowed;
+// Cancel ends the command.
 struct TargetChoice {
     bool chosen = false;
     std::optional<double> lufs;
+    double limitDb = 0;
 };
 
+// The choices, the limited ones last so that the first two keep their places.
+constexpr int kCommonLevel = 0, kLoudness = 1, kCommonLevelLimited = 2, kLoudnessLimited = 3;
+
 TargetChoice AskTarget(Ui& ui) {
-    const std::optional<int> pick =
-        ui.dialogs.AskChoice(kCaption,
-                             "Bring every sound to one loudness (EBU R128), with no peak above " +
-                                 Figure(kBalancePeakDbfs) + " dBFS. Target:",
-                             {"Highest common level", "A loudness in LUFS"});
-    if (!pick) return {};
-    if (*pick == 0) return {true, std::nullopt};
-    const std::optional<std::string> typed = ui.dialogs.AskText(
+    const std::optional<int> pick = ui.dialogs.AskChoice(
         kCaption,
-        "Target loudness in LUFS (" + Figure(kLowestBalanceTarget) + " to 0), such as -14:", "-14");
-    if (!typed) return {};
-    const std::optional<double> lufs = ParseLoudnessTarget(*typed);
-    if (!lufs) {
-        Notice(ui,
-               "\"" + *typed + "\" is no loudness from " + Figure(kLowestBalanceTarget) +
-                   " to 0 LUFS.",
-               Icon::Warning);
-        return {};
+        "Bring every sound to one loudness (EBU R128), with no peak above " +
+            Figure(kBalancePeakDbfs) +
+            " dBFS. A few sharp peaks (a hi-hat's stick) can hold a sound, and with it the kit, "
+            "down: a peak limiter may lower them. Target:",
+        {"Highest common level", "A loudness in LUFS", "Highest common level, sharp peaks limited",
+         "A loudness in LUFS, sharp peaks limited"});
+    if (!pick) return {};
+    TargetChoice choice{true, std::nullopt, 0};
+    if (*pick == kLoudness || *pick == kLoudnessLimited) {
+        const std::optional<std::string> typed = ui.dialogs.AskText(
+            kCaption,
+            "Target loudness in LUFS (" + Figure(kLowestBalanceTarget) + " to 0), such as -14:",
+            "-14");
+        if (!typed) return {};
+        choice.lufs = ParseLoudnessTarget(*typed);
+        if (!choice.lufs) {
+            Notice(ui,
+                   "\"" + *typed + "\" is no loudness from " + Figure(kLowestBalanceTarget) +
+                       " to 0 LUFS.",
+                   Icon::Warning);
+            return {};
+        }
     }
-    return {true, lufs};
+    if (*pick == kCommonLevelLimited || *pick == kLoudnessLimited) {
+        const std::optional<std::string> typed =
+            ui.dialogs.AskText(kCaption,
+                               "The most the limiter may lower a sound's peaks, in dB (0 to " +
+                                   DecimalText(kMaxBalanceLimitDb, 0) + "), such as 6:",
+                               "6");
+        if (!typed) return {};
+        const std::optional<double> db = ParseLimitDb(*typed);
+        if (!db) {
+            Notice(ui,
+                   "\"" + *typed + "\" is no limiting from 0 to " +
+                       DecimalText(kMaxBalanceLimitDb, 0) + " dB.",
+                   Icon::Warning);
+            return {};
+        }
+        choice.limitDb = *db;
+    }
+    return choice;
 }
 
 std::string ProjectName(const AppState& state) {
@@ -64,10 +87,20 @@ std::string ProjectName(const AppState& state) {
     return name.empty() ? "Kit" : name;
 }
 
-// What was done, one line per slot, and the sounds that could not reach the target.
-std::string SummaryText(const BalancedKit& kit) {
+// "Kick", "Kick and Snare", "Kick, Snare and Shaker".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+// What was done: how many sounds reached the target and how far apart they are now, the sounds
+// that could not reach it, then one line per slot.
+std::string SummaryText(const BalancedKit& kit, double limitDb) {
     std::string lines;
-    std::string limited;
+    std::vector<std::string> limited;
     for (const BalancedSlot& slot : kit.slots) {
         const BalancedSound& s = slot.sound;
         const std::string caption(SlotTable[slot.slot].Caption);
@@ -76,17 +109,31 @@ std::string SummaryText(const BalancedKit& kit) {
             continue;
         }
         lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, gain " +
-                 (s.gainDb >= 0 ? "+" : "") + Figure(s.gainDb) + " dB, " + Figure(s.loudnessAfter) +
-                 " LUFS";
-        if (s.limitedByPeak) limited += (limited.empty() ? "" : ", ") + caption;
+                 DecimalText(s.gainDb, 1, true) + " dB, " + Figure(s.loudnessAfter) + " LUFS";
+        if (s.limitingDb > 0) lines += ", peaks limited " + Figure(s.limitingDb) + " dB";
+        if (s.limitedByPeak) limited.push_back(caption);
     }
-    std::string text = "Every sound now plays at " + Figure(kit.targetLufs) + " LUFS";
-    if (!limited.empty()) {
-        text = "The target was " + Figure(kit.targetLufs) + " LUFS. " + limited +
-               " could not reach it without a peak above " + Figure(kBalancePeakDbfs) +
-               " dBFS and were raised as far as they could go";
+    const BalanceSummary& sum = kit.summary;
+    if (sum.sounds == 0) return "No sound could be balanced: every sound is silent." + lines;
+    const std::string target = Figure(kit.targetLufs) + " LUFS";
+    const std::string spread = sum.sounds == 1
+                                   ? ""
+                                   : " After balancing the sounds span " + Figure(sum.lowestLufs) +
+                                         " to " + Figure(sum.highestLufs) + " LUFS (" +
+                                         Figure(sum.ShownSpreadLu()) + " LU).";
+    std::string text;
+    if (sum.reached == sum.sounds) {
+        text = sum.sounds == 1 ? "The sound now plays at " + target + "."
+                               : "All " + std::to_string(sum.sounds) + " sounds now play at " +
+                                     target + "." + spread;
+    } else {
+        text = "The target was " + target + ", reached by " + std::to_string(sum.reached) + " of " +
+               std::to_string(sum.sounds) + " sound" + (sum.sounds == 1 ? "" : "s") + "." + spread +
+               " " + Listed(limited) + (limited.size() == 1 ? " was" : " were") +
+               " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS" +
+               (limitDb > 0 ? " even with " + Figure(limitDb) + " dB of limiting" : "") + ".";
     }
-    return text + "." + lines;
+    return text + lines;
 }
 
 }  // namespace
@@ -101,6 +148,19 @@ std::optional<double> ParseLoudnessTarget(const std::string& typed) {
     }
     const std::optional<double> value = DecimalNumber(text);
     if (!value || !IsBalanceTarget(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseLimitDb(const std::string& typed) {
+    std::string_view text(typed);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() > 2 && EqualsIgnoreAsciiCase(text.substr(text.size() - 2), "dB")) {
+        text.remove_suffix(2);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    }
+    const std::optional<double> value = DecimalNumber(text);
+    if (!value || !IsBalanceLimit(*value)) return std::nullopt;
     return value;
 }
 
@@ -124,6 +184,7 @@ void BalanceLevels(AppState& state) {
 
     KitBalanceOptions options;
     options.targetLufs = target.lufs;
+    options.limitDb = target.limitDb;
     const InputPaths sounds = SlotFilePaths(texts, state.programFolder);
     if (!MayWriteIntoFolder(ui, sounds, *folder, KitBalanceTargets(texts, *folder, name),
                             "of the balanced kit", kCaption, options.force)) {
@@ -140,7 +201,7 @@ void BalanceLevels(AppState& state) {
     OpenProjectFile(state, kit->projectPath);
     ui.view.SetStatusText("Balanced " + std::to_string(kit->slots.size()) + " sound" +
                           (kit->slots.size() == 1 ? "" : "s") + ": " + kit->projectPath);
-    Notice(ui, SummaryText(*kit), Icon::Information);
+    Notice(ui, SummaryText(*kit, options.limitDb), Icon::Information);
 }
 
 }  // namespace brevik

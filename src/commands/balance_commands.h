@@ -11,9 +11,14 @@ namespace brevik {
 // decimals allowed, "LUFS" after it allowed); nothing for anything else.
 std::optional<double> ParseLoudnessTarget(const std::string& typed);
 
+// The limiting Balance Levels asks for: dB from 0 to 12 (decimals allowed, "dB" after it
+// allowed); nothing for anything else.
+std::optional<double> ParseLimitDb(const std::string& typed);
+
 // Tools > Balance Levels...: every slot's sound made equally loud (with no peak above
 // -0.3 dBFS) and written, with a project naming them, into a folder of the user's choice
 // (proposed: Instruments/<project name>_balanced); the slots then hold the balanced sounds.
+// A peak limiter may lower sharp peaks so that a sound reaches the level (as --limit does).
 // The sounds the slots held are never changed.
 void BalanceLevels(AppState& state);
 

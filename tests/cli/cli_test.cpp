@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -91,6 +94,12 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"balance", "p.ini", "-o", "f", "--target", "1"},
         {"balance", "p.ini", "-o", "f", "--target", "-61"},
         {"balance", "p.ini", "-o", "f", "--slot", "BD1"},
+        {"balance", "p.ini", "-o", "f", "--limit", "12.5"},
+        {"balance", "p.ini", "-o", "f", "--limit", "-1"},
+        {"balance", "p.ini", "-o", "f", "--limit", "6dB"},
+        {"balance", "p.ini", "-o", "f", "--limit"},
+        {"balance", "p.ini", "-o", "f", "--limit", "3", "--limit", "3"},
+        {"prepare", "a.wav", "-o", "x.wav", "--limit", "3"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -105,6 +114,8 @@ TEST(CliArgs, UsageErrorsExitWith2) {
             semitones);
     }
     EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f", "--target", "-14.5"}).targetLufs, -14.5);
+    EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f", "--limit", "4.5"}).limitDb, 4.5);
+    EXPECT_EQ(ParseCliArgs({"balance", "p.ini", "-o", "f"}).limitDb, 0);
     EXPECT_EQ(ParseCliArgs({"to-wav", "--", "-odd.bin"}).inputs,
               std::vector<std::string>{"-odd.bin"});
 }
@@ -148,6 +159,8 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
                 return "-14";
             case CliOption::Encoding:
                 return "nearest";
+            case CliOption::Limit:
+                return "6";
             default:
                 return "out.x";
         }
@@ -748,6 +761,122 @@ TEST(Cli, BalanceWritesEqualLoudnessAndReportsEverySlot) {
     EXPECT_NE(high.err.find("SD1 (" + (dir / "quiet.wav") + ") cannot reach 0.0 LUFS"),
               std::string::npos)
         << high.err;
+}
+
+// What balance says, as a meter would read the sounds it wrote: per slot raised or lowered as
+// the gain's sign says, on standard output how many sounds reached the loudness and the spread
+// after (the quietest and loudest of the per-slot figures), never a "-0.0".
+TEST(Cli, BalanceSaysWhatTheSoundsReached) {
+    test::TempDir dir;
+    auto square = [](std::int16_t amplitude, std::size_t halfPeriod) {
+        std::vector<std::int16_t> s;
+        for (std::size_t i = 0; i < 6000; ++i) {
+            s.push_back(static_cast<std::int16_t>((i / halfPeriod) % 2 ? amplitude : -amplitude));
+        }
+        return s;
+    };
+    // A hi-hat of full-scale clicks over quiet noise: its peak keeps it from being raised at
+    // all, and it must come down a little to get under the ceiling.
+    std::vector<std::int16_t> clicks(4000);
+    for (std::size_t i = 0; i < clicks.size(); ++i) {
+        clicks[i] = static_cast<std::int16_t>((i * 7919 % 601) - 300);
+    }
+    clicks[10] = 32767;
+    clicks[1500] = -32768;
+    const std::map<std::string, std::vector<std::int16_t>> sounds = {
+        {"quiet", square(900, 30)},
+        {"loud", square(28000, 7)},
+        {"clicks", clicks},
+        {"silent", std::vector<std::int16_t>(3000, 0)},
+    };
+    for (const auto& [name, samples] : sounds) {
+        test::WavFixture wav;
+        wav.samples = samples;
+        test::WriteWav(dir / (name + ".wav"), wav);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> slots;  // key, sound
+        std::vector<std::string> options;
+        std::string summary;                 // the line on standard output before "wrote"
+        std::vector<std::string> saidOnErr;  // parts of standard error
+    };
+    const Case cases[] = {
+        {"the highest common level",
+         {{"SD1", "quiet"}, {"Shak", "loud"}},
+         {},
+         "reached by all 2 sounds; after balancing the sounds span ",
+         {}},
+        {"a target the quiet sound cannot reach",
+         {{"SD1", "quiet"}, {"Shak", "loud"}},
+         {"--target", "-3"},
+         "loudness -3.0 LUFS reached by 1 of 2 sounds; after balancing the sounds span ",
+         {"SD1 (" + (dir / "quiet.wav") +
+          ") cannot reach -3.0 LUFS without a peak above "
+          "-0.3 dBFS; raised "}},
+        {"a sound that cannot reach it and is lowered says so",
+         {{"HHCL", "clicks"}, {"BD1", "loud"}},
+         {"--target", "-20"},
+         "loudness -20.0 LUFS reached by 1 of 2 sounds; after balancing the sounds span ",
+         {"HHCL (" + (dir / "clicks.wav") +
+          ") cannot reach -20.0 LUFS without a peak above "
+          "-0.3 dBFS; lowered 0."}},
+        {"one sound and a silent one",
+         {{"BD1", "loud"}, {"SD1", "silent"}},
+         {"--target", "-20"},
+         "loudness -20.0 LUFS reached by 1 of 1 sound; after balancing it plays at -20.0 LUFS; 1 "
+         "silent sound is left as it is",
+         {"brevik-cli: SD1: silent, left as it is\n"}},
+        {"only silence",
+         {{"BD1", "silent"}},
+         {},
+         "no sound could be balanced: the only sound is silent",
+         {}},
+        {"only silence, twice",
+         {{"BD1", "silent"}, {"SD1", "silent"}},
+         {"--target", "-14"},
+         "no sound could be balanced: every sound is silent",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlotTexts texts;
+        for (const auto& [key, sound] : c.slots)
+            texts[FindSlot(key)] = dir / (std::string(sound) + ".wav");
+        SaveProjectFile(dir / "kit.ini", texts, "");
+        std::vector<std::string> args = {"balance", dir / "kit.ini", "-o", dir / "out", "--force"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t wrote = r.out.find("wrote " + (dir / "out/kit.ini") + "\n");
+        ASSERT_NE(wrote, std::string::npos) << r.out;
+        const std::string summary = r.out.substr(0, wrote);
+        EXPECT_NE(summary.find(c.summary), std::string::npos) << summary;
+        for (const std::string& part : c.saidOnErr) {
+            EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+        }
+        EXPECT_EQ((r.out + r.err).find("-0.0"), std::string::npos) << r.out << r.err;
+
+        // The span is the lowest and highest loudness after of the slots, as listed per slot.
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        std::istringstream lines(r.err);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t gain = line.find(" dB, ");
+            if (gain == std::string::npos || line.find(" cannot reach ") != std::string::npos) {
+                continue;
+            }
+            const double after = std::stod(line.substr(gain + 5));
+            lowest = std::min(lowest, after);
+            highest = std::max(highest, after);
+        }
+        if (c.summary.find(" span ") != std::string::npos) {
+            std::ostringstream span;
+            // The spread is the difference of the figures shown.
+            span << std::fixed << std::setprecision(1) << lowest << " to " << highest << " LUFS ("
+                 << std::abs(highest - lowest) << " LU)";
+            EXPECT_NE(summary.find("span " + span.str()), std::string::npos) << summary << r.err;
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/audio/sound_check.h"
 #include "core/eprom/slot_table.h"
 #include "support/command_fixture.h"
@@ -37,6 +39,21 @@ class BalanceCommands : public test::CommandTest {
         test::WriteWav(home / name, wav);
     }
 
+    // A hi-hat of a few full-scale clicks (the stick) over quiet noise: no room to be raised.
+    void WriteClickyHat(const std::string& name) {
+        test::WavFixture wav;
+        std::uint32_t seed = 1;
+        for (std::size_t i = 0; i < 3000; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const double decay = std::exp(-double(i) / 1500);
+            wav.samples.push_back(
+                static_cast<std::int16_t>((double(seed >> 20) - 2048) * 3 * decay));
+        }
+        wav.samples[0] = 32767;
+        wav.samples[25] = -32768;
+        test::WriteWav(home / name, wav);
+    }
+
     std::string Balanced() const { return home / "sounds/Kit_balanced"; }
 };
 
@@ -47,7 +64,9 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
 
     ASSERT_EQ(ui.choicesAsked.size(), 1u);
     EXPECT_EQ(ui.choicesAsked[0].second,
-              (std::vector<std::string>{"Highest common level", "A loudness in LUFS"}));
+              (std::vector<std::string>{"Highest common level", "A loudness in LUFS",
+                                        "Highest common level, sharp peaks limited",
+                                        "A loudness in LUFS, sharp peaks limited"}));
     ASSERT_EQ(ui.textsAsked.size(), 1u);
     EXPECT_EQ(ui.textsAsked[0].second, Balanced());  // proposed: Instruments/<project>_balanced
     EXPECT_EQ(ui.slotTexts[Slot("BD1")], Balanced() + "/BD1.wav");
@@ -58,7 +77,10 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Balance Levels");
     EXPECT_EQ(ui.messages[0].icon, Icon::Information);
-    EXPECT_EQ(ui.messages[0].text.rfind("Every sound now plays at ", 0), 0u) << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text.rfind("All 2 sounds now play at ", 0), 0u) << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find(" LUFS. After balancing the sounds span "),
+              std::string::npos)
+        << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("\nBass Drum 1: "), std::string::npos);
     EXPECT_NE(ui.messages[0].text.find("\nShaker: "), std::string::npos);
     EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
@@ -66,18 +88,80 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     EXPECT_EQ(ui.busyNow, 0);
 }
 
-// A target typed in LUFS; one too high for the quiet shaker's peak names it.
+// A target typed in LUFS; one too high for the quiet shaker's peak names it, and the message
+// says how far apart the sounds ended.
 TEST_F(BalanceCommands, ATargetTooHighNamesTheSoundsThatCouldNotReachIt) {
-    ui.Choose(1).EnterText("-1 LUFS").EnterText(Balanced());
+    ui.Choose(1).EnterText("-5.5 LUFS").EnterText(Balanced());
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.textsAsked.size(), 2u);
     EXPECT_EQ(ui.textsAsked[0],
               std::make_pair(std::string("Target loudness in LUFS (-60.0 to 0), such as -14:"),
                              std::string("-14")));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind("The target was -1.0 LUFS. ", 0), 0u)
+    EXPECT_EQ(ui.messages[0].text.rfind("The target was -5.5 LUFS, reached by 1 of 2 sounds. "
+                                        "After balancing the sounds span -",
+                                        0),
+              0u)
         << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("Shaker could not reach it"), std::string::npos)
+    EXPECT_NE(
+        ui.messages[0].text.find(" LU). Shaker was kept from it by a peak above -0.3 dBFS.\n"),
+        std::string::npos)
+        << ui.messages[0].text;
+}
+
+// The limited choices ask, after any loudness, how much the limiter may take; the hi-hat that
+// held the kit down is limited, the kit ends louder, and the message says by how much each
+// sound was limited and, where even that was not enough, that too.
+TEST_F(BalanceCommands, ALimiterLetsAClickyHiHatRaiseTheKit) {
+    WriteClickyHat("sounds/hat.wav");
+    ui.slotTexts[Slot("HHCL")] = home / "sounds/hat.wav";
+    auto common = [&](const std::string& text) {
+        const std::string start = "All 3 sounds now play at ";
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+        return std::stod(text.substr(start.size()));
+    };
+    ui.Choose(0).EnterText(home / "plain");
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const double plain = common(ui.messages[0].text);
+    EXPECT_EQ(ui.messages[0].text.find("limited"), std::string::npos) << ui.messages[0].text;
+
+    ui.slotTexts[Slot("BD1")] = home / "sounds/kick.wav";
+    ui.slotTexts[Slot("Shak")] = home / "sounds/shaker.wav";
+    ui.slotTexts[Slot("HHCL")] = home / "sounds/hat.wav";
+    ui.messages.clear();
+    ui.textsAsked.clear();
+    ui.Choose(2).EnterText(" 6 dB").EnterText(home / "limited");
+    Click([&] { BalanceLevels(state); });
+    EXPECT_EQ(
+        ui.textsAsked,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"The most the limiter may lower a sound's peaks, in dB (0 to 12), such as 6:", "6"},
+            {"Folder for the balanced sounds and their project file:", Balanced()}}));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_GT(common(text), plain + 1) << text;
+    EXPECT_NE(text.find(" LU).\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nHi Hat Closed: "), std::string::npos) << text;
+    EXPECT_NE(text.find(" LUFS, peaks limited 6.0 dB"), std::string::npos) << text;
+    EXPECT_EQ(ui.slotTexts[Slot("HHCL")], home / "limited/HHCL.wav");
+
+    // A loudness the hat cannot reach even so.
+    ui.slotTexts[Slot("BD1")] = home / "sounds/kick.wav";
+    ui.slotTexts[Slot("Shak")] = home / "sounds/shaker.wav";
+    ui.slotTexts[Slot("HHCL")] = home / "sounds/hat.wav";
+    ui.messages.clear();
+    ui.textsAsked.clear();
+    ui.Choose(3).EnterText("-6").EnterText("2").EnterText(home / "target");
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.textsAsked.size(), 3u);
+    EXPECT_EQ(ui.textsAsked[0].first, "Target loudness in LUFS (-60.0 to 0), such as -14:");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind("The target was -6.0 LUFS, reached by ", 0), 0u)
+        << ui.messages[0].text;
+    EXPECT_NE(ui.messages[0].text.find("Hi Hat Closed was kept from it by a peak above -0.3 dBFS "
+                                       "even with 2.0 dB of limiting.\n"),
+              std::string::npos)
         << ui.messages[0].text;
 }
 
@@ -96,6 +180,14 @@ TEST_F(BalanceCommands, CancelOrAWrongTargetWritesNothing) {
          {{"\"loud\" is no loudness from -60.0 to 0 LUFS.", "Balance Levels", Buttons::Ok,
            Icon::Warning}}},
         {"cancel the folder", [](test::ScriptedUi& u) { u.Choose(0).CancelText(); }, {}},
+        {"cancel the limit", [](test::ScriptedUi& u) { u.Choose(2).CancelText(); }, {}},
+        {"cancel the limit after a loudness",
+         [](test::ScriptedUi& u) { u.Choose(3).EnterText("-14").CancelText(); },
+         {}},
+        {"no limit",
+         [](test::ScriptedUi& u) { u.Choose(2).EnterText("13"); },
+         {{"\"13\" is no limiting from 0 to 12 dB.", "Balance Levels", Buttons::Ok,
+           Icon::Warning}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +241,16 @@ TEST(BalanceTarget, TypedLoudness) {
     };
     for (const auto& [typed, expected] : cases) {
         EXPECT_EQ(ParseLoudnessTarget(typed), expected) << typed;
+    }
+}
+
+TEST(BalanceLimit, TypedDecibels) {
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"6", 6.0},   {" 4.5 dB ", 4.5}, {"3db", 3.0}, {"0", 0.0}, {"12", 12.0},
+        {"12.1", {}}, {"-1", {}},        {"", {}},     {"dB", {}}, {"six", {}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        EXPECT_EQ(ParseLimitDb(typed), expected) << typed;
     }
 }
 

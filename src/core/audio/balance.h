@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "core/audio/loudness.h"
 #include "core/status.h"
 
 // Bringing the sounds of a kit to one loudness: a kick and a shaker with the same peak are not
@@ -22,19 +24,42 @@ inline bool IsBalanceTarget(double lufs) {
     return lufs >= kLowestBalanceTarget && lufs <= 0;
 }
 
+// The most a balance may lower a sound's peaks with its limiter (--limit), in dB.
+inline constexpr double kMaxBalanceLimitDb = 12.0;
+inline bool IsBalanceLimit(double db) {
+    return db >= 0 && db <= kMaxBalanceLimitDb;
+}
+
 struct BalancedSound {
     std::vector<std::int16_t> samples;  // the sound with its gain, rounded to 16 bits
     double loudnessBefore = 0;          // LUFS, or kSilentLufs
     double gainDb = 0;                  // 0 for a silent sound, which is left as it is
     double loudnessAfter = 0;           // LUFS, measured again on the result
-    // The target was higher than the sound could reach without passing the peak limit: it was
-    // raised as far as the limit allows.
+    double limitingDb = 0;              // the most the peak limiter lowered it (0: not limited)
+    // The target was higher than the sound could reach without passing the peak limit (with
+    // the limiting allowed): its gain went as far as the limit allows.
     bool limitedByPeak = false;
 };
 
+// What a meter reads once the kit is balanced, over the sounds that are not silent: every
+// message about a balance says these figures rather than the target alone.
+struct BalanceSummary {
+    std::size_t sounds = 0;            // the sounds that are not silent: those balanced
+    std::size_t reached = 0;           // of them, those that reached the target
+    double lowestLufs = kSilentLufs;   // the quietest of them after balancing
+    double highestLufs = kSilentLufs;  // the loudest (both kSilentLufs when all are silent)
+    double SpreadLu() const { return sounds ? highestLufs - lowestLufs : 0; }
+    // The spread as the figures shown to tenths give it, so that "-31.9 to -31.8 LUFS" is
+    // never said to span 0.0 LU.
+    double ShownSpreadLu() const {
+        return sounds ? (std::round(highestLufs * 10) - std::round(lowestLufs * 10)) / 10 : 0;
+    }
+};
+
 struct KitBalance {
-    double targetLufs = 0;              // the loudness every sound was brought to
+    double targetLufs = 0;              // the loudness every sound was to be brought to
     std::vector<BalancedSound> sounds;  // in the order given
+    BalanceSummary summary;
 };
 
 // Balances 31250 Hz mono sounds. Each sound's loudness is measured over its first
@@ -42,11 +67,18 @@ struct KitBalance {
 // what the machine plays), else over the whole sound; the gain applies to the whole sound and
 // its peak limit to all of it. Without a target, the target is the highest loudness every
 // sound can reach without passing the peak limit: the sound with the least room ends at that
-// limit and no sound is raised past it. With a target, a sound that cannot reach it is raised
-// as far as the limit allows and marked. Silent sounds are kept as they are and take no part
+// limit and no sound is raised past it. With a target, a sound that cannot reach it gets as
+// near as the limit allows and is marked. Silent sounds are kept as they are and take no part
 // in choosing the target. Fails only when the loudness cannot be measured.
+//
+// With `limitDb` (0 to kMaxBalanceLimitDb), a sound whose peaks keep it from the level may
+// reach it through a look-ahead peak limiter that lowers its peaks by at most limitDb; without
+// a target the level is then the highest every sound reaches so. The loudness is measured
+// again after limiting and a limited sound raised by what the limiter took. A sound that needs
+// no limiting gets exactly the samples it gets with limitDb 0.
 Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& sounds,
                                  std::optional<double> targetLufs = std::nullopt,
-                                 const std::vector<std::size_t>& heardLengths = {});
+                                 const std::vector<std::size_t>& heardLengths = {},
+                                 double limitDb = 0);
 
 }  // namespace brevik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <locale>
 #include <sstream>
@@ -145,6 +146,21 @@ std::optional<double> DecimalNumber(std::string_view text) {
     in >> value;
     if (in.fail() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::string DecimalText(double value, int decimals, bool sign) {
+    if (!std::isfinite(value)) return value != value ? "nan" : value > 0 ? "inf" : "-inf";
+    char text[400];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "";
+    std::string out(text, end);
+    // A negative value that rounds to zero keeps its minus sign: drop it.
+    if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+    if (sign && out.find_first_not_of("0.") != std::string::npos && out.front() != '-') {
+        out.insert(0, "+");
+    }
+    return out;
 }
 
 }  // namespace brevik

@@ -41,4 +41,9 @@ std::string TextForMessage(std::string_view text);
 // locale: nothing for any other text, or for a number that is not finite.
 std::optional<double> DecimalNumber(std::string_view text);
 
+// A number as messages show it, with `decimals` digits after the point whatever the locale:
+// "-3.2". A value that rounds to zero is "0.0", never "-0.0"; `sign` puts "+" before a
+// positive one ("+3.2", but "0.0").
+std::string DecimalText(double value, int decimals = 1, bool sign = false);
+
 }  // namespace brevik

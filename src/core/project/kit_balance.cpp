@@ -66,6 +66,10 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         return Failure("A loudness target is " +
                        std::to_string(static_cast<int>(kLowestBalanceTarget)) + " to 0 LUFS");
     }
+    if (!IsBalanceLimit(options.limitDb)) {
+        return Failure("The limiting is 0 to " +
+                       std::to_string(static_cast<int>(kMaxBalanceLimitDb)) + " dB");
+    }
     const std::string root = AbsoluteFolder(folder);
     BalancedKit kit;
     kit.projectPath = JoinPath(root, projectName + ".ini");
@@ -89,9 +93,10 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         write.inputs.push_back(slot.sourcePath);
         kit.slots.push_back(std::move(slot));
     }
-    Result<KitBalance> balanced = BalanceSounds(sounds, options.targetLufs, heard);
+    Result<KitBalance> balanced = BalanceSounds(sounds, options.targetLufs, heard, options.limitDb);
     if (!balanced) return balanced.status();
     kit.targetLufs = balanced->targetLufs;
+    kit.summary = balanced->summary;
 
     std::vector<FolderFile> files;
     SlotTexts texts;

@@ -16,6 +16,7 @@ namespace brevik {
 
 struct KitBalanceOptions {
     std::optional<double> targetLufs;  // none: the highest loudness every sound can reach
+    double limitDb = 0;                // the most the peak limiter may lower a sound's peaks
     bool force = false;                // replace files already in the folder
 };
 
@@ -28,6 +29,7 @@ struct BalancedSlot {
 
 struct BalancedKit {
     double targetLufs = 0;
+    BalanceSummary summary;           // what a meter reads after the balance
     std::string projectPath;          // FOLDER/<project name>.ini, absolute
     std::vector<BalancedSlot> slots;  // the slots with a sound, in slot order
 };

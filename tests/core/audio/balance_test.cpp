@@ -114,6 +114,11 @@ TEST(Balance, WithoutTargetEverySoundReachesTheHighestCommonLoudness) {
         EXPECT_EQ(sound.samples.size(), kit[i].size()) << i;
     }
     EXPECT_LE(highest - lowest, 0.5);
+    // The summary is what the figures of the sounds say.
+    EXPECT_EQ(balanced->summary.sounds, kit.size());
+    EXPECT_EQ(balanced->summary.reached, kit.size());
+    EXPECT_NEAR(balanced->summary.lowestLufs, lowest, 0.05);
+    EXPECT_NEAR(balanced->summary.highestLufs, highest, 0.05);
 }
 
 // Each sound is brought to the target given, or, when its peak would pass the limit first,
@@ -140,7 +145,27 @@ TEST(Balance, ASoundThatCannotReachTheTargetIsRaisedToItsPeakLimit) {
                 EXPECT_GE(Peak(sound.samples), BalancePeakSample() - 2) << target << " " << i;
             }
         }
+        // The summary counts the sounds that reached the target and spans every sound's
+        // loudness after, the quiet ones that fell short too.
+        const BalanceSummary& summary = balanced->summary;
+        EXPECT_EQ(summary.sounds, kit.size());
+        std::size_t reached = 0;
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        for (const BalancedSound& sound : balanced->sounds) {
+            reached += sound.limitedByPeak ? 0 : 1;
+            lowest = std::min(lowest, sound.loudnessAfter);
+            highest = std::max(highest, sound.loudnessAfter);
+        }
+        EXPECT_EQ(summary.reached, reached) << target;
+        EXPECT_EQ(summary.lowestLufs, lowest) << target;
+        EXPECT_EQ(summary.highestLufs, highest) << target;
+        EXPECT_NEAR(summary.SpreadLu(), highest - lowest, 1e-9) << target;
     }
+    // At -1 LUFS the quiet square wave cannot follow: the spread is real, not 0.
+    const Result<KitBalance> high = BalanceSounds(kit, -1.0);
+    ASSERT_TRUE(high);
+    EXPECT_LT(high->summary.reached, kit.size());
+    EXPECT_GT(high->summary.SpreadLu(), 3.0);
 }
 
 // A sound longer than its slot is heard only as far as the slot holds it: its loudness is
@@ -181,9 +206,124 @@ TEST(Balance, SilenceIsKeptAndTakesNoPartInTheTarget) {
         EXPECT_TRUE(IsSilentLoudness(with->sounds[i].loudnessBefore));
         EXPECT_FALSE(with->sounds[i].limitedByPeak);
     }
+    EXPECT_EQ(with->summary.sounds, kit.size() - 2);
+    EXPECT_EQ(with->summary.lowestLufs, without->summary.lowestLufs);
+
+    // Nothing but silence: no sound balanced, none reached, no loudness to show.
+    for (const std::optional<double> target : {std::optional<double>(), std::optional(-14.0)}) {
+        const Result<KitBalance> silent = BalanceSounds({Sound(100, 0), Sound{}}, target);
+        ASSERT_TRUE(silent);
+        EXPECT_EQ(silent->summary.sounds, 0u);
+        EXPECT_EQ(silent->summary.reached, 0u);
+        EXPECT_TRUE(IsSilentLoudness(silent->summary.highestLufs));
+        EXPECT_EQ(silent->summary.SpreadLu(), 0);
+    }
     const Result<KitBalance> loud = BalanceSounds({Sound(3000, -32768)}, -60.0);
     ASSERT_TRUE(loud);
     EXPECT_LE(Peak(loud->sounds[0].samples), BalancePeakSample());
+}
+
+// A kick, a snare and a hi-hat whose few full-scale clicks (the stick) over quiet noise leave
+// it no room: without limiting it holds the whole kit down.
+std::vector<Sound> PeakyKit() {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> white(-1, 1);
+    std::vector<double> kick = Seconds(0.25), snare = Seconds(0.3), hat = Seconds(0.12);
+    double phase = 0;
+    for (std::size_t i = 0; i < kick.size(); ++i) {
+        const double t = double(i) / 31250;
+        phase += 2 * M_PI * (50 + 130 * std::exp(-t * 30)) / 31250;
+        kick[i] = 0.9 * std::sin(phase) * std::exp(-t / 0.12);
+    }
+    for (std::size_t i = 0; i < snare.size(); ++i) {
+        const double t = double(i) / 31250;
+        snare[i] = 0.4 * std::sin(2 * M_PI * 190 * t) * std::exp(-t / 0.05) +
+                   0.45 * white(random) * std::exp(-t / 0.09);
+    }
+    for (std::size_t i = 0; i < hat.size(); ++i) {
+        hat[i] = 0.15 * white(random) * std::exp(-double(i) / 31250 / 0.05);
+    }
+    for (std::size_t at : {0, 19, 60}) hat[at] = at % 2 ? -1.0 : 1.0;
+    return {FromFloats(kick), FromFloats(snare), FromFloats(hat)};
+}
+
+// --limit: with 0 every sound gets its gain alone, as it always has; with more, a sound whose
+// peaks hold the kit down goes through the limiter, the common level rises, and the sounds
+// still end within 0.5 LU of each other (measured here with libebur128) with no sample above
+// the ceiling and no peak lowered more than the limit.
+TEST(Balance, ALimitLetsAPeakySoundReachAHigherCommonLevel) {
+    const std::vector<Sound> kit = PeakyKit();
+    const Result<KitBalance> plain = BalanceSounds(kit);
+    ASSERT_TRUE(plain) << plain.error();
+    struct Case {
+        double limitDb;
+        std::optional<double> target;
+        double risesAtLeast;  // LU above the common level without limiting
+        bool hatReaches;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, 0, true},    {3, std::nullopt, 0.5, true}, {6, std::nullopt, 1.0, true},
+        {12, std::nullopt, 1.5, true}, {6, -27.3, 0, true},          {2, -26.0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "limit " << c.limitDb << " target " << c.target.value_or(0));
+        const Result<KitBalance> balanced = BalanceSounds(kit, c.target, {}, c.limitDb);
+        ASSERT_TRUE(balanced) << balanced.error();
+        if (!c.target) {
+            EXPECT_GE(balanced->targetLufs, plain->targetLufs + c.risesAtLeast);
+        } else {
+            EXPECT_EQ(balanced->targetLufs, *c.target);
+        }
+        double lowest = HUGE_VAL, highest = -HUGE_VAL;
+        for (std::size_t i = 0; i < kit.size(); ++i) {
+            const BalancedSound& sound = balanced->sounds[i];
+            const double gain = std::pow(10.0, sound.gainDb / 20);
+            ASSERT_EQ(sound.samples.size(), kit[i].size());
+            EXPECT_LE(Peak(sound.samples), BalancePeakSample()) << i;
+            EXPECT_LE(sound.limitingDb, c.limitDb + 1e-9) << i;
+            // The gain each sample actually got, against the gain given: never lowered more
+            // than the limit (a rounding's worth of slack on quiet samples).
+            double deepest = 0;
+            for (std::size_t k = 0; k < kit[i].size(); ++k) {
+                const double wanted = kit[i][k] * gain;
+                if (std::abs(wanted) < 2000) continue;
+                deepest = std::max(deepest, -20 * std::log10(sound.samples[k] / wanted));
+            }
+            EXPECT_LE(deepest, c.limitDb + 0.01) << i;
+            if (sound.limitingDb == 0) {
+                // Not limited: the gain alone, sample for sample, as without --limit.
+                for (std::size_t k = 0; k < kit[i].size(); ++k) {
+                    ASSERT_EQ(sound.samples[k], std::nearbyint(kit[i][k] * gain)) << i << " " << k;
+                }
+            } else {
+                EXPECT_NEAR(deepest, sound.limitingDb, 0.05) << i;
+            }
+            const double after = Ebur128MomentaryMax(sound.samples);
+            EXPECT_NEAR(sound.loudnessAfter, after, 0.05) << i;
+            lowest = std::min(lowest, after);
+            highest = std::max(highest, after);
+        }
+        const BalancedSound& hat = balanced->sounds[2];
+        EXPECT_EQ(hat.limitedByPeak, !c.hatReaches);
+        EXPECT_EQ(hat.limitingDb > 0, c.limitDb > 0);
+        if (c.hatReaches) {
+            EXPECT_LE(highest - lowest, 0.5);
+            EXPECT_EQ(balanced->summary.reached, kit.size());
+            EXPECT_NEAR(lowest, balanced->targetLufs, 0.25);
+        } else {
+            EXPECT_NEAR(hat.limitingDb, c.limitDb, 0.01);  // all the limit, and still short
+            EXPECT_LT(Ebur128MomentaryMax(hat.samples), *c.target - 1);
+            EXPECT_EQ(balanced->summary.reached, kit.size() - 1);
+        }
+    }
+    // No limit is the balance as it always was, byte for byte.
+    const Result<KitBalance> zero = BalanceSounds(kit, std::nullopt, {}, 0);
+    ASSERT_TRUE(zero);
+    for (std::size_t i = 0; i < kit.size(); ++i) {
+        EXPECT_EQ(zero->sounds[i].samples, plain->sounds[i].samples) << i;
+        EXPECT_EQ(zero->sounds[i].limitingDb, 0);
+    }
 }
 
 }  // namespace

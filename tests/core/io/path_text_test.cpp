@@ -138,5 +138,24 @@ TEST(DecimalNumber, TakesWhatAUserTypesAndNothingElse) {
     }
 }
 
+// Figures as messages show them: rounded, never "-0.0", a sign only where asked for.
+TEST(DecimalText, RoundsAndNeverShowsMinusZero) {
+    struct Case {
+        double value;
+        int decimals;
+        bool sign;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-3.25, 1, false, "-3.2"}, {-0.04, 1, false, "0.0"},  {-0.0, 1, false, "0.0"},
+        {-0.04, 1, true, "0.0"},   {0.04, 1, true, "0.0"},    {0.05001, 1, true, "+0.1"},
+        {-0.06, 1, true, "-0.1"},  {11.44, 1, false, "11.4"}, {-16, 1, false, "-16.0"},
+        {2.6, 0, true, "+3"},      {-0.4, 0, false, "0"},     {-1e-12, 2, false, "0.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecimalText(c.value, c.decimals, c.sign), c.text) << c.value;
+    }
+}
+
 }  // namespace
 }  // namespace brevik
