@@ -292,6 +292,7 @@ function pitchChoice() {
 
 function signed(n, digits = 1) {
   const text = Math.abs(n).toFixed(digits);
+  if (Number(text) === 0) return text;  // neither up nor down: no sign, never "-0.0"
   return n < 0 ? `-${text}` : `+${text}`;
 }
 
@@ -560,7 +561,27 @@ async function playSlot(index) {
 
 // ---- The kit balance ----
 
-function loudnessText(lufs) { return lufs === null ? 'silent' : `${lufs.toFixed(1)} LUFS`; }
+// A figure to tenths, never "-0.0".
+function tenths(n) {
+  const text = n.toFixed(1);
+  return text === '-0.0' ? '0.0' : text;
+}
+
+function loudnessText(lufs) { return lufs === null ? 'silent' : `${tenths(lufs)} LUFS`; }
+
+// The most the peak limiter may take, in dB (0: no limiting). A value out of range throws the
+// message the user is shown.
+function balanceLimit() {
+  const field = $('#balance-limit');
+  const text = field.value.trim();
+  const db = text === '' ? 0 : Number(text);
+  if (!(db >= 0 && db <= page.core.maxBalanceLimitDb)) {
+    field.setAttribute('aria-invalid', 'true');
+    throw new Error(`The peak limiting is 0 to ${page.core.maxBalanceLimitDb} dB, such as 6.`);
+  }
+  field.removeAttribute('aria-invalid');
+  return db;
+}
 
 // The loudness target the options ask for: a number of LUFS, or null for the highest level
 // every sound can reach. A target out of range throws the message the user is shown.
@@ -612,9 +633,11 @@ function setBalance(balance) {
     const gain = figures.before === null ? 'kept' : `${signed(figures.gainDb)} dB`;
     const numbers = document.createElement('span');
     numbers.className = 'figures';
+    const limiting = figures.limitingDb > 0
+      ? `, peaks limited ${tenths(figures.limitingDb)} dB` : '';
     numbers.textContent = `${loudnessText(figures.before)}, ${gain} → ${loudnessText(figures.after)}` +
-      (figures.limited ? ' ⚠' : '');
-    if (figures.limited) numbers.title = 'Raised as far as the peak limit allows: below the target';
+      limiting + (figures.limited ? ' ⚠' : '');
+    if (figures.limited) numbers.title = 'As near as the peak limit allows: below the target';
     item.append(name, numbers);
     list.append(item);
   }
@@ -648,12 +671,13 @@ async function preparedSounds() {
 async function balanceLevels() {
   const core = page.core;
   const target = balanceTarget();
+  const limit = balanceLimit();
   if (!page.sounds.some(Boolean)) {
     say('There is nothing to balance: fill a slot first.', true);
     return;
   }
   say('Balancing the levels…');
-  const result = await page.thread.balance(await preparedSounds(), target);
+  const result = await page.thread.balance(await preparedSounds(), target, limit);
   const originals = { ...(page.balance?.originals ?? {}) };
   const put = [];
   const slots = [];
@@ -665,7 +689,7 @@ async function balanceLevels() {
     put.push({ key, name: `${sound.name.replace(/ \(balanced\)$/, '')} (balanced)`,
       bytes: figures.bytes });
     slots.push({ key, before: figures.before, gainDb: figures.gainDb, after: figures.after,
-      limited: figures.limited });
+      limitingDb: figures.limitingDb, limited: figures.limited });
   }
   const balance = { targetLufs: result.targetLufs, slots, originals };
   await keep({ put, balance }, 'The balanced sounds');
@@ -675,13 +699,33 @@ async function balanceLevels() {
     showSlot(figures.slot);
   }
   page.audition.slotsChanged();
+  say(balanceSummary(result, slots, limit), result.reached < result.sounds);
+}
+
+// What a balance reached, as every face of Brevik says it: how many sounds reached the
+// loudness, how far apart they are after, and the ones that could not reach it.
+function balanceSummary(result, slots, limit) {
+  const core = page.core;
+  const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+  const silent = slots.length - result.sounds;
+  const left = silent
+    ? ` ${plural(silent, 'silent sound')} left as ${silent === 1 ? 'it is' : 'they are'}.` : '';
+  if (result.sounds === 0) {
+    return `No sound could be balanced: ${silent === 1 ? 'the only sound is' : 'every sound is'} silent.`;
+  }
+  const span = result.sounds === 1 ? '' : ` After balancing they span ${tenths(result.lowest)} ` +
+    `to ${loudnessText(result.highest)} (${tenths(result.spread)} LU).`;
+  if (result.reached === result.sounds) {
+    return `${plural(result.sounds, 'sound')} balanced to ${loudnessText(result.targetLufs)}.` +
+      `${span}${left}`;
+  }
   const limited = slots.filter((s) => s.limited).map((s) =>
     `${core.slots.find((t) => t.key === s.key).caption} (${loudnessText(s.after)})`);
-  const count = `${slots.length} sound${slots.length === 1 ? '' : 's'}`;
-  say(limited.length
-    ? `${count} balanced. Not loud enough for ${loudnessText(result.targetLufs)} without a peak ` +
-      `above ${core.balancePeakDbfs} dBFS, raised as far as that allows: ${limited.join(', ')}.`
-    : `${count} balanced to ${loudnessText(result.targetLufs)}.`, limited.length > 0);
+  const even = limit > 0 ? ` even with ${tenths(limit)} dB of limiting` : '';
+  const target = loudnessText(result.targetLufs);
+  return `${result.reached} of ${plural(result.sounds, 'sound')} reached ${target}.${span} ` +
+    `Not loud enough for ${target} without a peak above ` +
+    `${core.balancePeakDbfs} dBFS${even}, brought as near as that allows: ${limited.join(', ')}.${left}`;
 }
 
 // Gives every balanced slot its sound from before the balance back.
@@ -994,6 +1038,7 @@ async function start() {
   showPitch();
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
+  $('#balance-limit').max = String(page.core.maxBalanceLimitDb);
   // The loudness field counts only with its choice (which a reload may have kept).
   const targetChosen = () => {
     $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';

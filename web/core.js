@@ -19,9 +19,11 @@ export class Core {
     this.maxPitchSemitones = table.maxPitchSemitones;
     // The longest sound a preparation gives, in samples at 31250 Hz, as brevik-cli's.
     this.maxPreparedSamples = table.maxPreparedSamples;
-    // The lowest loudness target of a kit balance (LUFS), and the peak no balanced sound passes.
+    // The lowest loudness target of a kit balance (LUFS), the peak no balanced sound passes
+    // (dBFS) and the most its peak limiter may take (dB).
     this.lowestBalanceTarget = table.lowestBalanceTarget;
     this.balancePeakDbfs = table.balancePeakDbfs;
+    this.maxBalanceLimitDb = table.maxBalanceLimitDb;
     // The tempo and bar ranges of the kit's rendering.
     this.kit = table.kit;
     // The encoders' names ('original', 'nearest'), as brevik-cli build --encoding takes them.
@@ -136,12 +138,16 @@ export class Core {
 
   // The 24 slot sounds (bytes in screen order, each in the prepared form; null for an empty
   // slot) made equally loud, as brevik-cli balance makes them: to targetLufs, or with null to
-  // the highest loudness every sound can reach. { targetLufs, slots: [{ slot, bytes, before,
-  // gainDb, after, limited }] } for the slots with a sound; a silent sound's loudness is null.
-  balance(sounds, targetLufs) {
+  // the highest loudness every sound can reach, peaks limited by up to limitDb (as --limit).
+  // { targetLufs, sounds, reached, lowest, highest, spread, slots: [{ slot, bytes, before,
+  // gainDb, after, limitingDb, limited }] } for the slots with a sound; a silent sound's
+  // loudness is null. sounds, reached, lowest, highest and spread are over the sounds that are
+  // not silent: how many, how many reached the target, the quietest and loudest after, and
+  // the spread between the two as shown to tenths.
+  balance(sounds, targetLufs, limitDb = 0) {
     const reply = this.withSounds(sounds, (p, sizes) =>
-      this.call('brevik_balance', ['number', 'number', 'number', 'number'],
-        [p, sizes, targetLufs === null ? 0 : 1, targetLufs ?? 0]));
+      this.call('brevik_balance', ['number', 'number', 'number', 'number', 'number'],
+        [p, sizes, targetLufs === null ? 0 : 1, targetLufs ?? 0, limitDb]));
     const files = this.takeBytes();
     let at = 0;
     const slots = reply.slots.map(({ size, ...figures }) => {
@@ -149,7 +155,8 @@ export class Core {
       at += size;
       return { ...figures, bytes };
     });
-    return { targetLufs: reply.targetLufs, slots };
+    const { sounds: count, reached, lowest, highest, spread } = reply;
+    return { targetLufs: reply.targetLufs, sounds: count, reached, lowest, highest, spread, slots };
   }
 
   // The WAV file of what the machine plays for the slot with `encoding`.
@@ -236,7 +243,7 @@ export const THREAD_JOBS = {
   build: (core, sounds, encoding, wholeSizes) => core.build(sounds, encoding, wholeSizes),
   // A decoded sound's channels (see decodeForSlot) -> the bytes of a slot sound.
   prepare: (core, channels, options, fitSlot) => core.prepare(mixToMono(channels), options, fitSlot),
-  balance: (core, sounds, targetLufs) => core.balance(sounds, targetLufs),
+  balance: (core, sounds, targetLufs, limitDb) => core.balance(sounds, targetLufs, limitDb),
   extract: (core, bytes, name, bank) => core.extract(bytes, name, bank),
 };
 
@@ -318,7 +325,9 @@ export class CoreThread {
   }
 
   // See Core.balance.
-  balance(sounds, targetLufs) { return this.run('balance', [sounds, targetLufs]); }
+  balance(sounds, targetLufs, limitDb = 0) {
+    return this.run('balance', [sounds, targetLufs, limitDb]);
+  }
 
   // See Core.extract.
   extract(bytes, name, bank) { return this.run('extract', [bytes, name, bank]); }

@@ -245,6 +245,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
         ",\"maxPreparedSamples\":" + std::to_string(kMaxPreparedSamples) +
         ",\"lowestBalanceTarget\":" + std::to_string(static_cast<int>(kLowestBalanceTarget)) +
         ",\"balancePeakDbfs\":" + Number(kBalancePeakDbfs) +
+        ",\"maxBalanceLimitDb\":" + Number(kMaxBalanceLimitDb) +
         ",\"kit\":{\"defaultTempo\":" + std::to_string(kDefaultTempo) +
         ",\"lowestTempo\":" + std::to_string(kLowestTempo) +
         ",\"highestTempo\":" + std::to_string(kHighestTempo) +
@@ -382,13 +383,20 @@ EMSCRIPTEN_KEEPALIVE int brevik_is_prepared_form(const std::uint8_t* bytes, std:
 
 // The 24 slot sounds (as brevik_build_image takes them, each in the prepared form) made
 // equally loud, as brevik-cli balance makes them: to targetLufs when hasTarget != 0, else to
-// the highest loudness every sound can reach. The byte buffer holds the balanced sounds' WAV
-// files one after another in slot order; {"ok":true,"targetLufs":...,"slots":[{"slot":i,
-// "size":bytes,"before":LUFS,"gainDb":dB,"after":LUFS,"limited":bool}...]} for the slots with
-// a sound, a silent sound's loudness null.
+// the highest loudness every sound can reach, with peaks limited by up to limitDb. The byte
+// buffer holds the balanced sounds' WAV files one after another in slot order;
+// {"ok":true,"targetLufs":...,"sounds":n,"reached":n,"lowest":LUFS,"highest":LUFS,
+// "spread":LU,"slots":[{"slot":i,"size":bytes,"before":LUFS,"gainDb":dB,"after":LUFS,
+// "limitingDb":dB,"limited":bool}...]} for the slots with a sound, a silent sound's loudness
+// null; sounds, reached, lowest, highest and spread are over the sounds that are not silent
+// (the spread as the figures shown to tenths give it).
 EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sounds,
                                                 const std::uint32_t* sizes, int hasTarget,
-                                                double targetLufs) {
+                                                double targetLufs, double limitDb) {
+    if (!IsBalanceLimit(limitDb)) {
+        return ErrorReply("The peak limiting is 0 to " +
+                          std::to_string(static_cast<int>(kMaxBalanceLimitDb)) + " dB, such as 6.");
+    }
     std::optional<double> target;
     if (hasTarget != 0) {
         if (!IsBalanceTarget(targetLufs)) {
@@ -414,7 +422,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sound
         samples.push_back(std::move(*prepared));
         heard.push_back(SlotTable[i].CapacityBytes / 2);
     }
-    Result<KitBalance> kit = BalanceSounds(samples, target, heard);
+    Result<KitBalance> kit = BalanceSounds(samples, target, heard, limitDb);
     if (!kit) return ErrorReply(Sentence(kit.error()));
     std::vector<std::uint8_t> files;
     std::string json;
@@ -427,10 +435,17 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sound
                 ",\"before\":" + Number(sound.loudnessBefore) +
                 ",\"gainDb\":" + Number(sound.gainDb) +
                 ",\"after\":" + Number(sound.loudnessAfter) +
+                ",\"limitingDb\":" + Number(sound.limitingDb) +
                 ",\"limited\":" + Bool(sound.limitedByPeak) + "}";
     }
-    return BytesReply(std::move(files),
-                      ",\"targetLufs\":" + Number(kit->targetLufs) + ",\"slots\":[" + json + "]");
+    const BalanceSummary& summary = kit->summary;
+    return BytesReply(std::move(files), ",\"targetLufs\":" + Number(kit->targetLufs) +
+                                            ",\"sounds\":" + std::to_string(summary.sounds) +
+                                            ",\"reached\":" + std::to_string(summary.reached) +
+                                            ",\"lowest\":" + Number(summary.lowestLufs) +
+                                            ",\"highest\":" + Number(summary.highestLufs) +
+                                            ",\"spread\":" + Number(summary.ShownSpreadLu()) +
+                                            ",\"slots\":[" + json + "]");
 }
 
 // What a file is: {"kind":"27C400"|"27C160"|"wav"|"other","text":"27C400 image"...}. The

@@ -115,13 +115,14 @@ export function samplesOf(bytes) {
 // brevik-cli balance of a project naming `sounds` ({KEY: path}), to `target` LUFS or (null)
 // the highest common level: { files: {KEY: bytes}, limited: [KEY...] } from what it wrote and
 // the sounds it says could not reach the target.
-export function cliBalance(binary, folder, sounds, target, name = 'balance') {
+export function cliBalance(binary, folder, sounds, target, name = 'balance', limit = 0) {
   const project = path.join(folder, `${name}.ini`);
   const lines = Object.entries(sounds).map(([key, file]) => `${key}=${file}`);
   fs.writeFileSync(project, `[WAV_FILES]\n${lines.join('\n')}\n`);
   const out = path.join(folder, `${name}-out`);
   const args = ['balance', project, '-o', out, '--force'];
   if (target !== null) args.push('--target', String(target));
+  if (limit) args.push('--limit', String(limit));
   const run = spawnSync(binary, args, { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`brevik-cli balance: ${run.stderr}`);
   const files = Object.fromEntries(Object.keys(sounds).map((key) =>

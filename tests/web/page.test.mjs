@@ -894,10 +894,10 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
   after(async () => { await context?.close(); });
 
   // The page's balanced slots against brevik-cli balance of the slots' sounds as they were.
-  async function compareWithCli(t, target, name) {
+  async function compareWithCli(t, target, name, limit = 0) {
     const files = Object.fromEntries(Object.entries(originals).map(([key, { bytes }]) =>
       [key, writeFixture(`${name}-${key}-in.wav`, bytes)]));
-    const expected = cliBalance(CLI, work, files, target, name);
+    const expected = cliBalance(CLI, work, files, target, name, limit);
     const balanced = await storedSlots(page);
     let most = 0;
     for (const key of Object.keys(kit)) {
@@ -923,7 +923,11 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
   test('to the highest common level, kept after a reload, then undone', async (t) => {
     await page.click('#balance');
     await idle(page);
-    assert.match(await page.locator('#status').textContent(), /^8 sounds balanced to -\d+\.\d LUFS\.$/);
+    // The seven sounds that are not silent, how far apart a meter finds them after, and the
+    // silent one.
+    assert.match(await page.locator('#status').textContent(), new RegExp('^7 sounds balanced to ' +
+      '-\\d+\\.\\d LUFS\\. After balancing they span -\\d+\\.\\d to -\\d+\\.\\d LUFS \\(\\d+\\.\\d LU\\)\\. ' +
+      '1 silent sound left as it is\\.$'));
     await compareWithCli(t, null, 'common');
     // Every sound but the silent one shows its figures; the silent one is left as it was.
     const figures = await page.locator('#balance-slots li').evaluateAll((items) =>
@@ -960,11 +964,34 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
     const expected = await compareWithCli(t, -9, 'target');
     assert.ok(expected.limited.length > 0, 'no sound of the kit is held back by the peak limit');
     const status = await page.locator('#status').textContent();
-    assert.match(status, /Not loud enough for -9\.0 LUFS without a peak above -0\.3 dBFS/);
+    assert.match(status, new RegExp(`^${7 - expected.limited.length} of 7 sounds reached -9\\.0 LUFS\\. ` +
+      'After balancing they span -\\d+\\.\\d to -?\\d+\\.\\d LUFS'));
+    assert.match(status, /Not loud enough for -9\.0 LUFS without a peak above -0\.3 dBFS,/);
+    assert.doesNotMatch(status, /-0\.0/);
     for (const key of expected.limited) {
       const caption = await row(page, key).locator('.name .caption').textContent();
       assert.ok(status.includes(caption), `${caption} is not named`);
     }
+  });
+
+  test('with peaks limited, as brevik-cli balance --limit makes it', async (t) => {
+    await page.click('#undo-balance');
+    await idle(page);
+    await page.locator('#balance-target').selectOption('lufs');
+    await page.locator('#balance-lufs').fill('-9');
+    await page.locator('#balance-limit').fill('6');
+    await page.click('#balance');
+    await idle(page);
+    const expected = await compareWithCli(t, -9, 'limit', 6);
+    const status = await page.locator('#status').textContent();
+    assert.match(status, /without a peak above -0\.3 dBFS even with 6\.0 dB of limiting,/);
+    // The sounds the limiter worked on say by how much, never more than the limit.
+    const figures = await page.locator('#balance-slots li .figures').allTextContents();
+    const limiting = figures.map((f) => f.match(/, peaks limited (\d+\.\d) dB/)).filter(Boolean);
+    assert.ok(limiting.length > 0, figures.join('\n'));
+    for (const m of limiting) assert.ok(Number(m[1]) <= 6, m[0]);
+    t.diagnostic(`limited: ${limiting.length}, short of -9 LUFS: ${expected.limited.join(', ')}`);
+    await page.locator('#balance-limit').fill('0');
   });
 
   test('a slot changed after a balance keeps its new sound when the balance is undone', async () => {
@@ -999,6 +1026,15 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
       assert.match(await page.locator('#status').textContent(), /loudness target is -60 to 0 LUFS/, value);
       assert.equal(await page.locator('#balance-lufs').getAttribute('aria-invalid'), 'true');
     }
+    await page.locator('#balance-target').selectOption('common');
+    for (const value of ['13', '-1']) {
+      await page.locator('#balance-limit').fill(value);
+      await page.click('#balance');
+      await idle(page);
+      assert.match(await page.locator('#status').textContent(), /peak limiting is 0 to 12 dB/, value);
+      assert.equal(await page.locator('#balance-limit').getAttribute('aria-invalid'), 'true');
+    }
+    await page.locator('#balance-limit').fill('0');
     assert.deepEqual(await storedSlots(page), before);
     assert.deepEqual(problems, []);
   });

@@ -160,24 +160,28 @@ Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& s
         } else {
             BalancedSound low = sound;
             if (Status done = limited(i, wanted, low); !done) return done;
-            double lowShort = target - low.loudnessAfter, highShort = target - high.loudnessAfter;
+            // How far each end falls short of the level; weighted down (Illinois) when the
+            // other end moved twice running, so that neither end sticks.
+            double lowWeight = target - low.loudnessAfter;
+            double highWeight = target - high.loudnessAfter;
             int side = 0;  // which end moved last: -1 low, 1 high
-            for (int pass = 0; pass < kFinePasses && lowShort > kFineLu && -highShort > kFineLu;
+            for (int pass = 0; pass < kFinePasses && target - low.loudnessAfter > kFineLu &&
+                               high.loudnessAfter - target > kFineLu;
                  ++pass) {
                 const double gain =
-                    low.gainDb + (high.gainDb - low.gainDb) * lowShort / (lowShort - highShort);
+                    low.gainDb + (high.gainDb - low.gainDb) * lowWeight / (lowWeight - highWeight);
                 BalancedSound next = kit.sounds[i];
                 if (Status done = limited(i, gain, next); !done) return done;
-                const double nextShort = target - next.loudnessAfter;
-                if (nextShort > 0) {
+                const double shortBy = target - next.loudnessAfter;
+                if (shortBy > 0) {
                     low = std::move(next);
-                    lowShort = nextShort;
-                    if (side == -1) highShort /= 2;
+                    lowWeight = shortBy;
+                    if (side == -1) highWeight /= 2;
                     side = -1;
                 } else {
                     high = std::move(next);
-                    highShort = nextShort;
-                    if (side == 1) lowShort /= 2;
+                    highWeight = shortBy;
+                    if (side == 1) lowWeight /= 2;
                     side = 1;
                 }
             }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
+#include <iomanip>
 #include <locale>
 #include <sstream>
 
@@ -150,11 +150,10 @@ std::optional<double> DecimalNumber(std::string_view text) {
 
 std::string DecimalText(double value, int decimals, bool sign) {
     if (!std::isfinite(value)) return value != value ? "nan" : value > 0 ? "inf" : "-inf";
-    char text[400];
-    const auto [end, ec] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "";
-    std::string out(text, end);
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::fixed << std::setprecision(std::max(0, decimals)) << value;
+    std::string out = text.str();
     // A negative value that rounds to zero keeps its minus sign: drop it.
     if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
     if (sign && out.find_first_not_of("0.") != std::string::npos && out.front() != '-') {
