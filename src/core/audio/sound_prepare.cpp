@@ -173,31 +173,41 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
     return {};
 }
 
-std::optional<double> SoundSeconds(const std::string& path) {
-    Result<const SoundLibraries*> lib = LoadSoundLibraries();
-    if (!lib || KindOf(path) != FileKind::Regular) return std::nullopt;
+namespace {
+
+// What libsndfile's header reading says of a regular file; nothing when it cannot be read as a
+// sound (or this build cannot read sounds).
+std::optional<SF_INFO> SoundHeaderInfo(const SoundLibraries*& lib, const std::string& path) {
+    Result<const SoundLibraries*> loaded = LoadSoundLibraries();
+    if (!loaded || KindOf(path) != FileKind::Regular) return std::nullopt;
+    lib = *loaded;
     SF_INFO info{};
-    SNDFILE* file = (*lib)->sfOpen(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = lib->sfOpen(path.c_str(), SFM_READ, &info);
     if (!file) return std::nullopt;
-    (*lib)->sfClose(file);
-    if (info.samplerate < 1 || info.frames < 0) return std::nullopt;
-    return static_cast<double>(info.frames) / info.samplerate;
+    lib->sfClose(file);
+    return info;
+}
+
+}  // namespace
+
+std::optional<double> SoundSeconds(const std::string& path) {
+    const SoundLibraries* lib = nullptr;
+    const std::optional<SF_INFO> info = SoundHeaderInfo(lib, path);
+    if (!info || info->samplerate < 1 || info->frames < 0) return std::nullopt;
+    return static_cast<double>(info->frames) / info->samplerate;
 }
 
 std::optional<std::string> SoundFormatText(const std::string& path) {
-    Result<const SoundLibraries*> lib = LoadSoundLibraries();
-    if (!lib || KindOf(path) != FileKind::Regular) return std::nullopt;
-    SF_INFO info{};
-    SNDFILE* file = (*lib)->sfOpen(path.c_str(), SFM_READ, &info);
-    if (!file) return std::nullopt;
-    (*lib)->sfClose(file);
-    if (info.samplerate < 1 || info.channels < 1) return std::nullopt;
+    const SoundLibraries* lib = nullptr;
+    const std::optional<SF_INFO> header = SoundHeaderInfo(lib, path);
+    if (!header || header->samplerate < 1 || header->channels < 1) return std::nullopt;
+    const SF_INFO& info = *header;
     // libsndfile's own name of the container, up to its explanation: "FLAC (Free Lossless
     // Audio Codec)" is FLAC.
     SF_FORMAT_INFO format{};
     format.format = info.format & SF_FORMAT_TYPEMASK;
     std::string name = "sound";
-    if ((*lib)->sfCommand(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) == 0 &&
+    if (lib->sfCommand(nullptr, SFC_GET_FORMAT_INFO, &format, sizeof format) == 0 &&
         format.name != nullptr) {
         const std::string full = format.name;
         name = full.substr(0, full.find(" (")) + " sound";
