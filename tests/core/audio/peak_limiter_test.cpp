@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 
 namespace brevik {
@@ -17,8 +18,8 @@ Sound ToneWithClicks(double amplitude, std::size_t n, const std::vector<std::siz
                      std::int16_t click = 32767) {
     Sound s(n);
     for (std::size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<std::int16_t>(
-            std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * double(i) / 31250.0)));
+        s[i] = static_cast<std::int16_t>(std::lround(
+            amplitude * 32767 * std::sin(2 * std::numbers::pi * 440 * double(i) / 31250.0)));
     }
     for (std::size_t at : clicks) s[at] = (at % 2) ? static_cast<std::int16_t>(-click) : click;
     return s;
