@@ -33,7 +33,7 @@ struct TargetChoice {
 };
 
 // The choices, the limited ones last so that the first two keep their places.
-constexpr int kCommonLevel = 0, kLoudness = 1, kCommonLevelLimited = 2, kLoudnessLimited = 3;
+enum TargetPick { kCommonLevel, kLoudness, kCommonLevelLimited, kLoudnessLimited };
 
 TargetChoice AskTarget(Ui& ui) {
     const std::optional<int> pick = ui.dialogs.AskChoice(
