@@ -3,7 +3,6 @@
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
-#include "core/eprom/image_info.h"
 #include "core/eprom/slot_sound.h"
 #include "core/io/byte_source.h"
 #include "core/io/file_system.h"
@@ -28,9 +27,13 @@ std::string SlotName(std::size_t slot) {
     return std::string(SlotTable[slot].Key) + " (" + std::string(SlotTable[slot].Caption) + ")";
 }
 
-// Tells a sound read again from the one measured.
-std::uint32_t Checksum(const std::vector<std::int16_t>& samples) {
-    return Crc32({reinterpret_cast<const std::uint8_t*>(samples.data()), 2 * samples.size()});
+// Tells a sound read again from the one measured (FNV-1a over the samples).
+std::uint64_t Checksum(const std::vector<std::int16_t>& samples) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::int16_t s : samples) {
+        hash = (hash ^ static_cast<std::uint16_t>(s)) * 0x100000001b3u;
+    }
+    return hash;
 }
 
 }  // namespace
@@ -110,7 +113,7 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         return std::size_t{SlotTable[slot.slot].CapacityBytes / 2};  // what the machine plays
     };
     std::vector<SoundLevel> levels;
-    std::vector<std::uint32_t> checksums;  // of the samples measured
+    std::vector<std::uint64_t> checksums;  // of the samples measured
     auto read = [&](const BalancedSlot& slot) -> Result<std::vector<std::int16_t>> {
         Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
         if (!samples) return Failure(SlotName(slot.slot) + ": " + samples.error());
@@ -141,10 +144,8 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         Result<BalancedSound> sound =
             BalanceSound(*samples, heard(slot), levels[i], kit.targetLufs, options.limitDb);
         if (!sound) return sound.status();
-        samples->clear();
-        samples->shrink_to_fit();
         const std::vector<std::uint8_t> bytes = MonoWavBytes(kSlotSampleRate, sound->samples);
-        sound->samples = {};  // in the file now
+        sound->samples = std::vector<std::int16_t>();  // in the file now: freed
         slot.sound = *sound;
         sounds.push_back(std::move(*sound));
         files.push_back({slot.outputPath, std::string(bytes.begin(), bytes.end())});
