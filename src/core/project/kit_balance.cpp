@@ -1,5 +1,7 @@
 #include "core/project/kit_balance.h"
 
+#include <optional>
+
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
@@ -114,12 +116,15 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
     };
     std::vector<SoundLevel> levels;
     std::vector<std::uint64_t> checksums;  // of the samples measured
+    // A pipe or a device gives its sound only once: that sound is kept from the first read.
+    std::vector<std::optional<std::vector<std::int16_t>>> kept(kit.slots.size());
     auto read = [&](const BalancedSlot& slot) -> Result<std::vector<std::int16_t>> {
         Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
         if (!samples) return Failure(SlotName(slot.slot) + ": " + samples.error());
         return samples;
     };
-    for (const BalancedSlot& slot : kit.slots) {
+    for (std::size_t i = 0; i < kit.slots.size(); ++i) {
+        const BalancedSlot& slot = kit.slots[i];
         Result<std::vector<std::int16_t>> samples = read(slot);
         if (!samples) return samples.status();
         Result<SoundLevel> level =
@@ -127,6 +132,7 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         if (!level) return level.status();
         levels.push_back(*level);
         checksums.push_back(Checksum(*samples));
+        if (KindOf(slot.sourcePath) != FileKind::Regular) kept[i] = std::move(*samples);
     }
     kit.targetLufs = BalanceLevel(levels, options.targetLufs, options.limitDb);
 
@@ -135,7 +141,8 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
     SlotTexts texts;
     for (std::size_t i = 0; i < kit.slots.size(); ++i) {
         BalancedSlot& slot = kit.slots[i];
-        Result<std::vector<std::int16_t>> samples = read(slot);
+        Result<std::vector<std::int16_t>> samples =
+            kept[i] ? Result<std::vector<std::int16_t>>(std::move(*kept[i])) : read(slot);
         if (!samples) return samples.status();
         if (Checksum(*samples) != checksums[i]) {
             return Failure(SlotName(slot.slot) + ": " + TextForMessage(slot.sourcePath) +
