@@ -630,7 +630,8 @@ function setBalance(balance) {
     const name = document.createElement('span');
     name.className = 'caption';
     name.textContent = slot.caption;
-    const gain = figures.before === null ? 'kept' : `${signed(figures.gainDb)} dB`;
+    // Below the floor a sound counts as silence: kept as it is, its loudness shown.
+    const gain = figures.silent || figures.before === null ? 'kept' : `${signed(figures.gainDb)} dB`;
     const numbers = document.createElement('span');
     numbers.className = 'figures';
     const limiting = figures.limitingDb > 0
@@ -689,7 +690,7 @@ async function balanceLevels() {
     put.push({ key, name: `${sound.name.replace(/ \(balanced\)$/, '')} (balanced)`,
       bytes: figures.bytes });
     slots.push({ key, before: figures.before, gainDb: figures.gainDb, after: figures.after,
-      limitingDb: figures.limitingDb, limited: figures.limited });
+      limitingDb: figures.limitingDb, limited: figures.limited, silent: figures.silent });
   }
   const balance = { targetLufs: result.targetLufs, slots, originals };
   await keep({ put, balance }, 'The balanced sounds');
@@ -708,10 +709,15 @@ function balanceSummary(result, slots, limit) {
   const core = page.core;
   const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
   const silent = slots.length - result.sounds;
-  const left = silent
-    ? ` ${plural(silent, 'silent sound')} left as ${silent === 1 ? 'it is' : 'they are'}.` : '';
+  // Dither or a stray click raised to the kit's level would only be noise: named, kept.
+  const quiet = slots.filter((s) => s.silent && s.before !== null).map((s) =>
+    `${core.slots.find((t) => t.key === s.key).caption} (${loudnessText(s.before)})`);
+  const named = quiet.length ? ` Below ${core.silenceFloorLufs} LUFS, counted as silence and ` +
+    `copied unchanged: ${quiet.join(', ')}.` : '';
+  const left = (silent
+    ? ` ${plural(silent, 'silent sound')} left as ${silent === 1 ? 'it is' : 'they are'}.` : '') + named;
   if (result.sounds === 0) {
-    return `No sound could be balanced: ${silent === 1 ? 'the only sound is' : 'every sound is'} silent.`;
+    return `No sound could be balanced: ${silent === 1 ? 'the only sound is' : 'every sound is'} silent.${named}`;
   }
   const span = result.sounds === 1 ? '' : ` After balancing they span ${tenths(result.lowest)} ` +
     `to ${loudnessText(result.highest)} (${tenths(result.spread)} LU).`;

@@ -19,9 +19,11 @@ export class Core {
     this.maxPitchSemitones = table.maxPitchSemitones;
     // The longest sound a preparation gives, in samples at 31250 Hz, as brevik-cli's.
     this.maxPreparedSamples = table.maxPreparedSamples;
-    // The lowest loudness target of a kit balance (LUFS), the peak no balanced sound passes
-    // (dBFS) and the most its peak limiter may take (dB).
+    // The lowest loudness target of a kit balance (LUFS), the loudness below which a sound
+    // counts as silence to it (LUFS), the peak no balanced sound passes (dBFS) and the most
+    // its peak limiter may take (dB).
     this.lowestBalanceTarget = table.lowestBalanceTarget;
+    this.silenceFloorLufs = table.silenceFloorLufs;
     this.balancePeakDbfs = table.balancePeakDbfs;
     this.maxBalanceLimitDb = table.maxBalanceLimitDb;
     // The tempo and bar ranges of the kit's rendering.
@@ -140,10 +142,11 @@ export class Core {
   // slot) made equally loud, as brevik-cli balance makes them: to targetLufs, or with null to
   // the highest loudness every sound can reach, peaks limited by up to limitDb (as --limit).
   // { targetLufs, sounds, reached, lowest, highest, spread, slots: [{ slot, bytes, before,
-  // gainDb, after, limitingDb, limited }] } for the slots with a sound; a silent sound's
-  // loudness is null. sounds, reached, lowest, highest and spread are over the sounds that are
-  // not silent: how many, how many reached the target, the quietest and loudest after, and
-  // the spread between the two as shown to tenths.
+  // gainDb, after, limitingDb, limited, silent }] } for the slots with a sound; a silent
+  // sound's loudness is null, and one below silenceFloorLufs is silent too, kept as it is.
+  // sounds, reached, lowest, highest and spread are over the sounds that are not silent: how
+  // many, how many reached the target, the quietest and loudest after, and the spread between
+  // the two as shown to tenths.
   balance(sounds, targetLufs, limitDb = 0) {
     const reply = this.withSounds(sounds, (p, sizes) =>
       this.call('brevik_balance', ['number', 'number', 'number', 'number', 'number'],

@@ -378,8 +378,14 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     for (const BalancedSlot& slot : kit->slots) {
         const BalancedSound& sound = slot.sound;
         err << "brevik-cli: " << SlotTable[slot.slot].Key << ": ";
-        if (IsSilentLoudness(sound.loudnessBefore)) {
-            err << "silent, left as it is\n";
+        if (sound.silent) {
+            // Too quiet to be heard as a sound: raising it would only make noise.
+            err << (IsSilentLoudness(sound.loudnessBefore)
+                        ? "silent, left as it is"
+                        : LoudnessText(sound.loudnessBefore) + " is below " +
+                              DecimalText(kSilenceFloorLufs, 0) +
+                              " LUFS: counted as silence and copied unchanged")
+                << "\n";
             continue;
         }
         err << LoudnessText(sound.loudnessBefore) << ", gain " << DecimalText(sound.gainDb, 1, true)

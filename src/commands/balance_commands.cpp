@@ -101,11 +101,19 @@ std::string Listed(const std::vector<std::string>& names) {
 std::string SummaryText(const BalancedKit& kit, double limitDb) {
     std::string lines;
     std::vector<std::string> limited;
+    std::vector<std::string> quiet;  // below the floor: silence to the balance
+    const std::string floor = "below " + DecimalText(kSilenceFloorLufs, 0) + " LUFS";
     for (const BalancedSlot& slot : kit.slots) {
         const BalancedSound& s = slot.sound;
         const std::string caption(SlotTable[slot.slot].Caption);
-        if (IsSilentLoudness(s.loudnessBefore)) {
+        if (s.silent && IsSilentLoudness(s.loudnessBefore)) {
             lines += "\n" + caption + ": silent, left as it is";
+            continue;
+        }
+        if (s.silent) {
+            lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, " + floor +
+                     ": counted as silence and copied unchanged";
+            quiet.push_back(caption);
             continue;
         }
         lines += "\n" + caption + ": " + Figure(s.loudnessBefore) + " LUFS, gain " +
@@ -114,7 +122,14 @@ std::string SummaryText(const BalancedKit& kit, double limitDb) {
         if (s.limitedByPeak) limited.push_back(caption);
     }
     const BalanceSummary& sum = kit.summary;
-    if (sum.sounds == 0) return "No sound could be balanced: every sound is silent." + lines;
+    // Raising these would only make noise of them.
+    const std::string quietText =
+        quiet.empty() ? ""
+                      : " " + Listed(quiet) + (quiet.size() == 1 ? " is " : " are ") + floor +
+                            ": counted as silence and copied unchanged.";
+    if (sum.sounds == 0) {
+        return "No sound could be balanced: every sound is silent." + quietText + lines;
+    }
     const std::string target = Figure(kit.targetLufs) + " LUFS";
     const std::string spread = sum.sounds == 1
                                    ? ""
@@ -133,7 +148,7 @@ std::string SummaryText(const BalancedKit& kit, double limitDb) {
                " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS" +
                (limitDb > 0 ? " even with " + Figure(limitDb) + " dB of limiting" : "") + ".";
     }
-    return text + lines;
+    return text + quietText + lines;
 }
 
 }  // namespace

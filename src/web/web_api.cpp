@@ -244,6 +244,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
         ",\"maxPitchSemitones\":" + std::to_string(static_cast<int>(kMaxPitchSemitones)) +
         ",\"maxPreparedSamples\":" + std::to_string(kMaxPreparedSamples) +
         ",\"lowestBalanceTarget\":" + std::to_string(static_cast<int>(kLowestBalanceTarget)) +
+        ",\"silenceFloorLufs\":" + std::to_string(static_cast<int>(kSilenceFloorLufs)) +
         ",\"balancePeakDbfs\":" + Number(kBalancePeakDbfs) +
         ",\"maxBalanceLimitDb\":" + Number(kMaxBalanceLimitDb) +
         ",\"kit\":{\"defaultTempo\":" + std::to_string(kDefaultTempo) +
@@ -430,13 +431,13 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_balance(const std::uint8_t* const* sound
         const BalancedSound& sound = kit->sounds[n];
         const std::vector<std::uint8_t> wav = MonoWavBytes(kSlotSampleRate, sound.samples);
         files.insert(files.end(), wav.begin(), wav.end());
-        json += std::string(n ? "," : "") + "{\"slot\":" + std::to_string(slots[n]) +
-                ",\"size\":" + std::to_string(wav.size()) +
-                ",\"before\":" + Number(sound.loudnessBefore) +
-                ",\"gainDb\":" + Number(sound.gainDb) +
-                ",\"after\":" + Number(sound.loudnessAfter) +
-                ",\"limitingDb\":" + Number(sound.limitingDb) +
-                ",\"limited\":" + Bool(sound.limitedByPeak) + "}";
+        json +=
+            std::string(n ? "," : "") + "{\"slot\":" + std::to_string(slots[n]) +
+            ",\"size\":" + std::to_string(wav.size()) +
+            ",\"before\":" + Number(sound.loudnessBefore) + ",\"gainDb\":" + Number(sound.gainDb) +
+            ",\"after\":" + Number(sound.loudnessAfter) +
+            ",\"limitingDb\":" + Number(sound.limitingDb) +
+            ",\"limited\":" + Bool(sound.limitedByPeak) + ",\"silent\":" + Bool(sound.silent) + "}";
     }
     const BalanceSummary& summary = kit->summary;
     return BytesReply(std::move(files), ",\"targetLufs\":" + Number(kit->targetLufs) +

@@ -535,6 +535,21 @@ TEST(CliFaults, InfoReadsOnceAndNeverHangs) {
     EXPECT_NE(r.status, 124) << "info /dev/kmsg did not end";
 }
 
+// balance measures every sound before it balances them, yet a sound from a pipe is read once:
+// the pipe gives it once, and a second read would wait for ever.
+TEST(CliFaults, BalanceReadsASoundFromAPipeOnce) {
+    TempDir dir;
+    test::WriteRampWav(dir / "k.wav", 3000);
+    ASSERT_EQ(::mkfifo((dir / "fifo.wav").c_str(), 0600), 0);
+    test::WriteText(dir / "kit.ini",
+                    "[WAV_FILES]\nBD1=" + dir / "k.wav" + "\nSD1=" + dir / "fifo.wav" + "\n");
+    const Result r =
+        RunCli(dir, {"balance", dir / "kit.ini", "-o", dir / "out"},
+               "(cat '" + dir / "k.wav" + "' > '" + dir / "fifo.wav" + "' &); timeout 20 ");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::ReadBytes(dir / "out/SD1.wav"), test::ReadBytes(dir / "out/BD1.wav"));
+}
+
 // Two runs into one folder at the same time never both succeed: one of them finds the other's
 // files in its way, takes back what it added, and the folder holds one image's sounds.
 TEST(CliFaults, TwoExtractionsIntoOneFolderNeverMix) {

@@ -837,6 +837,11 @@ TEST(Cli, BalanceSaysWhatTheSoundsReached) {
          {"--target", "-14"},
          "no sound could be balanced: every sound is silent",
          {}},
+        {"a target of minus zero",
+         {{"SD1", "quiet"}, {"Shak", "loud"}},
+         {"--target", "-0"},
+         "loudness 0.0 LUFS reached by 0 of 2 sounds; after balancing the sounds span ",
+         {"SD1 (" + (dir / "quiet.wav") + ") cannot reach 0.0 LUFS without a peak above "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -877,6 +882,79 @@ TEST(Cli, BalanceSaysWhatTheSoundsReached) {
             EXPECT_NE(summary.find("span " + span.str()), std::string::npos) << summary << r.err;
         }
     }
+}
+
+// Dither and a lone 1 are below -70 LUFS: each is named on standard error with its loudness,
+// copied unchanged, and the other sounds are balanced as if it were not there.
+TEST(Cli, BalanceCountsSoundsBelowTheFloorAsSilence) {
+    test::TempDir dir;
+    test::WavFixture quiet, loud, dither, lone;
+    std::uint32_t seed = 9;
+    for (std::size_t i = 0; i < 6000; ++i) {
+        quiet.samples.push_back(static_cast<std::int16_t>((i / 30) % 2 ? 900 : -900));
+        loud.samples.push_back(static_cast<std::int16_t>((i / 7) % 2 ? 28000 : -28000));
+        seed = seed * 1664525u + 1013904223u;
+        dither.samples.push_back(static_cast<std::int16_t>(seed >> 31 ? 1 : -1));
+    }
+    lone.samples.assign(3101, 0);
+    lone.samples[1000] = 1;
+    for (const auto& [name, wav] : {std::pair{"quiet", &quiet}, std::pair{"loud", &loud},
+                                    std::pair{"dither", &dither}, std::pair{"lone", &lone}}) {
+        test::WriteWav(dir / (std::string(name) + ".wav"), *wav);
+    }
+    SlotTexts texts;
+    texts[FindSlot("SD1")] = dir / "quiet.wav";
+    texts[FindSlot("Shak")] = dir / "loud.wav";
+    SaveProjectFile(dir / "alone.ini", texts, "");
+    texts[FindSlot("SD3")] = dir / "lone.wav";
+    texts[FindSlot("HHOP")] = dir / "dither.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--target", "-14"}}) {
+        SCOPED_TRACE(options.size());
+        std::vector<std::string> alone = {"balance", dir / "alone.ini", "-o", dir / "alone"};
+        std::vector<std::string> with = {"balance", dir / "kit.ini", "-o", dir / "with"};
+        for (auto* args : {&alone, &with}) {
+            args->push_back("--force");
+            args->insert(args->end(), options.begin(), options.end());
+        }
+        const CliRun a = Cli(alone), r = Cli(with);
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const char* key : {"SD3", "HHOP"}) {
+            const std::size_t at = r.err.find(std::string("brevik-cli: ") + key + ": -");
+            ASSERT_NE(at, std::string::npos) << r.err;
+            const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+            EXPECT_TRUE(
+                line.ends_with(" LUFS is below -70 LUFS: counted as silence and copied "
+                               "unchanged"))
+                << line;
+            EXPECT_LT(std::stod(line.substr(line.find(": -") + 2)), -70) << line;
+        }
+        EXPECT_EQ(r.err.find("+8"), std::string::npos) << r.err;  // no gain of 80 dB and more
+        EXPECT_EQ(test::ReadBytes(dir / "with/SD3.wav"), test::ReadBytes(dir / "lone.wav"));
+        EXPECT_EQ(test::ReadBytes(dir / "with/HHOP.wav"), test::ReadBytes(dir / "dither.wav"));
+        EXPECT_EQ(test::ReadBytes(dir / "with/SD1.wav"), test::ReadBytes(dir / "alone/SD1.wav"));
+        EXPECT_EQ(test::ReadBytes(dir / "with/Shak.wav"), test::ReadBytes(dir / "alone/Shak.wav"));
+        const std::string summary = a.out.substr(0, a.out.find('\n'));
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+                  summary + "; 2 silent sounds are left as they are");
+    }
+}
+
+// --force over FOLDER/PROJECT.ini keeps the sections of that file balance does not write.
+TEST(Cli, BalanceForceKeepsTheReplacedProjectsOtherSections) {
+    test::TempDir dir;
+    test::WriteRampWav(dir / "kick.wav", 3000);
+    test::WriteText(dir / "kit.ini", "[WAV_FILES]\nBD1=" + (dir / "kick.wav") + "\n");
+    test::MakeFolder(dir / "out");
+    test::WriteText(dir / "out/kit.ini", "[WAV_FILES]\nSD1=x.wav\n[Mine]\nnote=keep me\n");
+    const CliRun r = Cli({"balance", dir / "kit.ini", "-o", dir / "out", "--force"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = test::ReadText(dir / "out/kit.ini");
+    EXPECT_NE(text.find("[Mine]\nnote=keep me\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("BD1=" + (dir / "out/BD1.wav") + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SD1=\n"), std::string::npos) << text;
 }
 
 }  // namespace

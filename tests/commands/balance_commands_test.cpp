@@ -165,6 +165,51 @@ TEST_F(BalanceCommands, ALimiterLetsAClickyHiHatRaiseTheKit) {
         << ui.messages[0].text;
 }
 
+// Dither and a lone 1 are below -70 LUFS: the message names them, they are copied as they
+// are, and the kick and the shaker end where they end without them.
+TEST_F(BalanceCommands, SoundsBelowTheFloorAreNamedAndCopiedUnchanged) {
+    ui.Choose(0).EnterText(Balanced());
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string alone = ui.messages[0].text;
+    const std::string level = alone.substr(0, alone.find(" LUFS."));
+
+    test::WavFixture dither, lone;
+    std::uint32_t seed = 3;
+    for (std::size_t i = 0; i < 8000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        dither.samples.push_back(static_cast<std::int16_t>(int(seed >> 30) % 3 - 1));
+    }
+    lone.samples.assign(3101, 0);
+    lone.samples[1200] = 1;
+    test::WriteWav(home / "sounds/dither.wav", dither);
+    test::WriteWav(home / "sounds/lone.wav", lone);
+    ui.slotTexts[Slot("SD3")] = home / "sounds/lone.wav";
+    ui.slotTexts[Slot("Crs1")] = home / "sounds/dither.wav";
+    ui.messages.clear();
+    ui.Choose(0).EnterText(home / "with_quiet");
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string& text = ui.messages[0].text;
+    EXPECT_EQ(text.rfind(level + " LUFS.", 0), 0u) << alone << "\n" << text;
+    const std::string sd3(SlotTable[Slot("SD3")].Caption), crs1(SlotTable[Slot("Crs1")].Caption);
+    EXPECT_NE(text.find(" " + sd3 + " and " + crs1 +
+                        " are below -70 LUFS: counted as silence and copied unchanged.\n"),
+              std::string::npos)
+        << text;
+    for (const std::string& caption : {sd3, crs1}) {
+        const std::size_t at = text.find("\n" + caption + ": -");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.substr(at, text.find('\n', at + 1) - at)
+                      .find(" LUFS, below -70 LUFS: counted as silence and copied unchanged"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_EQ(PreparedFormSamples(ReadBytes(home / "with_quiet/SD3.wav")), lone.samples);
+    EXPECT_EQ(PreparedFormSamples(ReadBytes(home / "with_quiet/Crs1.wav")), dither.samples);
+    EXPECT_EQ(ReadBytes(home / "with_quiet/BD1.wav"), ReadBytes(Balanced() + "/BD1.wav"));
+}
+
 // Every way out before the writing leaves everything as it was.
 TEST_F(BalanceCommands, CancelOrAWrongTargetWritesNothing) {
     struct Case {

@@ -1040,6 +1040,55 @@ describe('Balance levels makes the kit brevik-cli balance makes, and is undone',
   });
 });
 
+describe('Balance levels counts a sound below -70 LUFS as silence, as brevik-cli balance does', () => {
+  let context;
+  let page;
+  let problems;
+
+  before(async () => { ({ context, page, problems } = await openPage()); });
+  after(async () => { await context?.close(); });
+
+  test('dither and a lone sample are named and kept, the others balanced as without them', async () => {
+    // ±1 LSB of dither, and a single 1 in 3,101 samples: raised, they would be noise.
+    let seed = 5;
+    const dither = Float64Array.from({ length: 8000 }, () => {
+      seed = (seed * 1664525 + 1013904223) >>> 0;
+      return (seed >>> 31 ? 1 : -1) / 32768;
+    });
+    const lone = new Float64Array(3101);
+    lone[1000] = 1 / 32768;
+    const sounds = { BD1: [drum(3800, 21, 0.98)], SD1: [drum(9000, 22, 0.04)], SD3: [lone],
+      Crs1: [dither] };
+    const files = {};
+    for (const [key, channels] of Object.entries(sounds)) {
+      files[key] = writeFixture(`quiet-${key}.wav`, makeWav({ rate: 31250, channels }));
+      await choose(page, key, files[key]);
+    }
+    const chosen = await storedSlots(page);
+    await page.click('#balance');
+    await idle(page);
+    assert.match(await page.locator('#status').textContent(), new RegExp('^2 sounds balanced to ' +
+      '-\\d+\\.\\d LUFS\\. After balancing they span .* 2 silent sounds left as they are\\. ' +
+      'Below -70 LUFS, counted as silence and copied unchanged: ' +
+      'Snare Drum 3 \\(-\\d+\\.\\d LUFS\\), Crash 1 \\(-\\d+\\.\\d LUFS\\)\\.$'));
+    const stored = await storedSlots(page);
+    for (const key of ['SD3', 'Crs1']) {
+      assert.deepEqual(samplesOf(stored[key].bytes), samplesOf(chosen[key].bytes), key);
+    }
+    // The same bytes as brevik-cli balance, and the loud sounds as if the quiet were absent.
+    const expected = cliBalance(CLI, work, files, null, 'quiet');
+    const alone = cliBalance(CLI, work, { BD1: files.BD1, SD1: files.SD1 }, null, 'alone');
+    for (const key of Object.keys(sounds)) {
+      assert.ok(stored[key].bytes.equals(expected.files[key]), `${key} differs from brevik-cli's`);
+    }
+    for (const key of ['BD1', 'SD1']) assert.ok(stored[key].bytes.equals(alone.files[key]), key);
+    const figures = await page.locator('#balance-slots li').evaluateAll((items) =>
+      Object.fromEntries(items.map((i) => [i.dataset.balanceSlot, i.querySelector('.figures').textContent])));
+    assert.match(figures.SD3, /^-\d+\.\d LUFS, kept → -\d+\.\d LUFS$/);
+    assert.deepEqual(problems, []);
+  });
+});
+
 describe('Pitch changes a sound as it is prepared', () => {
   let context;
   let page;

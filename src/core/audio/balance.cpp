@@ -25,18 +25,12 @@ constexpr double kReachedLu = 0.05;
 constexpr double kFineLu = 0.02;
 constexpr int kFinePasses = 10;
 
-std::int32_t PeakSample(const std::vector<std::int16_t>& samples) {
-    std::int32_t peak = 0;
-    for (std::int16_t s : samples) peak = std::max(peak, std::abs(static_cast<std::int32_t>(s)));
-    return peak;
-}
-
 // The largest gain in dB that keeps the peak at or below the limit once rounded.
 double RoomDb(std::int32_t peak) {
     return 20.0 * std::log10(static_cast<double>(BalancePeakSample()) / peak);
 }
 
-std::vector<std::int16_t> WithGain(const std::vector<std::int16_t>& samples, double gainDb,
+std::vector<std::int16_t> WithGain(std::span<const std::int16_t> samples, double gainDb,
                                    std::int32_t peak) {
     double gain = std::pow(10.0, gainDb / 20.0);
     // Never past the limit, whatever the rounding of the dB figures did.
@@ -49,10 +43,143 @@ std::vector<std::int16_t> WithGain(const std::vector<std::int16_t>& samples, dou
     return out;
 }
 
-BalanceSummary SummaryOf(const std::vector<BalancedSound>& sounds) {
+double LimitOf(double limitDb) {
+    return std::clamp(limitDb, 0.0, kMaxBalanceLimitDb);
+}
+
+// The part of a sound that is heard.
+std::span<const std::int16_t> Heard(std::span<const std::int16_t> samples,
+                                    std::size_t heardLength) {
+    return samples.first(std::min(heardLength, samples.size()));
+}
+
+// The sound with a gain that passes its peak room, through the limiter, measured again.
+Status Limited(std::span<const std::int16_t> samples, std::size_t heardLength, double gainDb,
+               double limit, BalancedSound& sound) {
+    PeakLimiterSettings limiter;
+    limiter.ceiling = BalancePeakSample();
+    limiter.maxReductionDb = limit;
+    LimitedSamples out = LimitPeaks(samples, std::pow(10.0, gainDb / 20.0), limiter);
+    sound.samples = std::move(out.samples);
+    sound.limitingDb = out.reductionDb;
+    sound.gainDb = gainDb;
+    Result<double> after = MomentaryMaxLufs(Heard(sound.samples, heardLength));
+    if (!after) return after.status();
+    sound.loudnessAfter = *after;
+    return Status();
+}
+
+}  // namespace
+
+Result<SoundLevel> MeasureForBalance(std::span<const std::int16_t> samples, std::size_t heardLength,
+                                     std::optional<double> targetLufs, double limitDb) {
+    SoundLevel level;
+    Result<double> loudness = MomentaryMaxLufs(Heard(samples, heardLength));
+    if (!loudness) return loudness.status();
+    level.loudness = *loudness;
+    for (std::int16_t s : samples) {
+        level.peak = std::max(level.peak, std::abs(static_cast<std::int32_t>(s)));
+    }
+    level.silent =
+        level.peak == 0 || IsSilentLoudness(level.loudness) || level.loudness < kSilenceFloorLufs;
+    // With limiting, the common level is the highest every sound reaches through the whole
+    // limit: the limiter takes some loudness with the peaks, so that is measured, not reckoned.
+    const double limit = LimitOf(limitDb);
+    if (limit > 0 && !targetLufs && !level.silent) {
+        BalancedSound loudest;
+        if (Status done = Limited(samples, heardLength, RoomDb(level.peak) + limit, limit, loudest);
+            !done) {
+            return done;
+        }
+        level.loudestLimited = loudest.loudnessAfter;
+    }
+    return level;
+}
+
+double BalanceLevel(const std::vector<SoundLevel>& levels, std::optional<double> targetLufs,
+                    double limitDb) {
+    if (targetLufs) return *targetLufs;
+    const bool limiting = LimitOf(limitDb) > 0;
+    double common = std::numeric_limits<double>::infinity();
+    for (const SoundLevel& level : levels) {
+        if (level.silent) continue;
+        common =
+            std::min(common, limiting ? level.loudestLimited : level.loudness + RoomDb(level.peak));
+    }
+    return std::isfinite(common) ? common : kSilentLufs;  // nothing but silence
+}
+
+Result<BalancedSound> BalanceSound(std::span<const std::int16_t> samples, std::size_t heardLength,
+                                   const SoundLevel& level, double levelLufs, double limitDb) {
+    BalancedSound sound;
+    sound.loudnessBefore = level.loudness;
+    if (level.silent) {
+        sound.silent = true;
+        sound.samples.assign(samples.begin(), samples.end());
+        sound.loudnessAfter = sound.loudnessBefore;
+        return sound;
+    }
+    const double limit = LimitOf(limitDb);
+    const double wanted = levelLufs - sound.loudnessBefore;
+    const double room = RoomDb(level.peak);
+    if (limit == 0 || wanted <= room) {
+        // A sound that ends within the rounding of the figures shown has reached the target.
+        sound.limitedByPeak = wanted > room + kReachedLu;
+        sound.gainDb = std::min(wanted, room);
+        sound.samples = WithGain(samples, sound.gainDb, level.peak);
+        Result<double> after = MomentaryMaxLufs(Heard(sound.samples, heardLength));
+        if (!after) return after.status();
+        sound.loudnessAfter = *after;
+        return sound;
+    }
+    // Through the limiter, which takes some loudness with the peaks: the gain that brings the
+    // sound to the level once limited is found between the gain that would without limiting
+    // and the whole limit (regula falsi, Illinois: a few passes).
+    const double most = room + limit;
+    BalancedSound high = sound;
+    if (Status done = Limited(samples, heardLength, most, limit, high); !done) return done;
+    const double target = levelLufs;
+    if (wanted >= most || high.loudnessAfter <= target) {
+        sound = std::move(high);  // as near as the limit allows
+    } else {
+        BalancedSound low = sound;
+        if (Status done = Limited(samples, heardLength, wanted, limit, low); !done) return done;
+        // How far each end falls short of the level; weighted down (Illinois) when the other
+        // end moved twice running, so that neither end sticks.
+        double lowWeight = target - low.loudnessAfter;
+        double highWeight = target - high.loudnessAfter;
+        int side = 0;  // which end moved last: -1 low, 1 high
+        for (int pass = 0; pass < kFinePasses && target - low.loudnessAfter > kFineLu &&
+                           high.loudnessAfter - target > kFineLu;
+             ++pass) {
+            const double gain =
+                low.gainDb + (high.gainDb - low.gainDb) * lowWeight / (lowWeight - highWeight);
+            BalancedSound next = sound;
+            if (Status done = Limited(samples, heardLength, gain, limit, next); !done) return done;
+            const double shortBy = target - next.loudnessAfter;
+            if (shortBy > 0) {
+                low = std::move(next);
+                lowWeight = shortBy;
+                if (side == -1) highWeight /= 2;
+                side = -1;
+            } else {
+                high = std::move(next);
+                highWeight = shortBy;
+                if (side == 1) lowWeight /= 2;
+                side = 1;
+            }
+        }
+        const bool lowNearer = target - low.loudnessAfter < high.loudnessAfter - target;
+        sound = std::move(lowNearer ? low : high);
+    }
+    sound.limitedByPeak = sound.loudnessAfter < levelLufs - kReachedLu;
+    return sound;
+}
+
+BalanceSummary SummaryOfBalance(const std::vector<BalancedSound>& sounds) {
     BalanceSummary summary;
     for (const BalancedSound& sound : sounds) {
-        if (IsSilentLoudness(sound.loudnessBefore)) continue;
+        if (sound.silent) continue;
         summary.lowestLufs = summary.sounds ? std::min(summary.lowestLufs, sound.loudnessAfter)
                                             : sound.loudnessAfter;
         summary.highestLufs = summary.sounds ? std::max(summary.highestLufs, sound.loudnessAfter)
@@ -63,134 +190,27 @@ BalanceSummary SummaryOf(const std::vector<BalancedSound>& sounds) {
     return summary;
 }
 
-}  // namespace
-
 Result<KitBalance> BalanceSounds(const std::vector<std::vector<std::int16_t>>& sounds,
                                  std::optional<double> targetLufs,
                                  const std::vector<std::size_t>& heardLengths, double limitDb) {
-    // The part of sound i that is heard.
-    auto heard = [&](std::size_t i, const std::vector<std::int16_t>& samples) {
-        const std::size_t n =
-            i < heardLengths.size() ? std::min(heardLengths[i], samples.size()) : samples.size();
-        return std::span<const std::int16_t>(samples.data(), n);
+    auto heard = [&](std::size_t i) {
+        return i < heardLengths.size() ? heardLengths[i] : sounds[i].size();
     };
-    const double limit = std::clamp(limitDb, 0.0, kMaxBalanceLimitDb);
+    std::vector<SoundLevel> levels;
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+        Result<SoundLevel> level = MeasureForBalance(sounds[i], heard(i), targetLufs, limitDb);
+        if (!level) return level.status();
+        levels.push_back(*level);
+    }
     KitBalance kit;
-    std::vector<std::int32_t> peaks;
-    double commonTarget = std::numeric_limits<double>::infinity();
+    kit.targetLufs = BalanceLevel(levels, targetLufs, limitDb);
     for (std::size_t i = 0; i < sounds.size(); ++i) {
-        const std::vector<std::int16_t>& samples = sounds[i];
-        BalancedSound sound;
-        Result<double> loudness = MomentaryMaxLufs(heard(i, samples));
-        if (!loudness) return loudness.status();
-        sound.loudnessBefore = *loudness;
-        const std::int32_t peak = PeakSample(samples);
-        if (peak > 0 && !IsSilentLoudness(*loudness)) {
-            commonTarget = std::min(commonTarget, *loudness + RoomDb(peak));
-        }
-        peaks.push_back(peak);
-        kit.sounds.push_back(std::move(sound));
+        Result<BalancedSound> sound =
+            BalanceSound(sounds[i], heard(i), levels[i], kit.targetLufs, limitDb);
+        if (!sound) return sound.status();
+        kit.sounds.push_back(std::move(*sound));
     }
-    auto silent = [&](std::size_t i) {
-        return peaks[i] == 0 || IsSilentLoudness(kit.sounds[i].loudnessBefore);
-    };
-
-    // Sound i with a gain that passes its peak room, through the limiter, measured again.
-    PeakLimiterSettings limiter;
-    limiter.ceiling = BalancePeakSample();
-    limiter.maxReductionDb = limit;
-    auto limited = [&](std::size_t i, double gainDb, BalancedSound& sound) -> Status {
-        LimitedSamples out = LimitPeaks(sounds[i], std::pow(10.0, gainDb / 20.0), limiter);
-        sound.samples = std::move(out.samples);
-        sound.limitingDb = out.reductionDb;
-        sound.gainDb = gainDb;
-        Result<double> after = MomentaryMaxLufs(heard(i, sound.samples));
-        if (!after) return after.status();
-        sound.loudnessAfter = *after;
-        return Status();
-    };
-    // With limiting, the common level is the highest every sound reaches through the whole
-    // limit: the limiter takes some loudness with the peaks, so that is measured, not reckoned.
-    std::vector<std::optional<BalancedSound>> atMost(sounds.size());
-    if (limit > 0 && !targetLufs) {
-        commonTarget = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 0; i < sounds.size(); ++i) {
-            if (silent(i)) continue;
-            BalancedSound loudest = kit.sounds[i];
-            if (Status done = limited(i, RoomDb(peaks[i]) + limit, loudest); !done) return done;
-            commonTarget = std::min(commonTarget, loudest.loudnessAfter);
-            atMost[i] = std::move(loudest);
-        }
-    }
-    kit.targetLufs = targetLufs ? *targetLufs : commonTarget;
-    if (!std::isfinite(kit.targetLufs)) kit.targetLufs = kSilentLufs;  // nothing but silence
-
-    for (std::size_t i = 0; i < sounds.size(); ++i) {
-        BalancedSound& sound = kit.sounds[i];
-        if (silent(i)) {
-            sound.samples = sounds[i];
-            sound.loudnessAfter = sound.loudnessBefore;
-            continue;
-        }
-        const double wanted = kit.targetLufs - sound.loudnessBefore;
-        const double room = RoomDb(peaks[i]);
-        if (limit == 0 || wanted <= room) {
-            // A sound that ends within the rounding of the figures shown has reached the target.
-            sound.limitedByPeak = wanted > room + kReachedLu;
-            sound.gainDb = std::min(wanted, room);
-            sound.samples = WithGain(sounds[i], sound.gainDb, peaks[i]);
-            Result<double> after = MomentaryMaxLufs(heard(i, sound.samples));
-            if (!after) return after.status();
-            sound.loudnessAfter = *after;
-            continue;
-        }
-        // Through the limiter, which takes some loudness with the peaks: the gain that brings
-        // the sound to the level once limited is found between the gain that would without
-        // limiting and the whole limit (regula falsi, Illinois: a few passes).
-        const double most = room + limit;
-        BalancedSound high = kit.sounds[i];
-        if (atMost[i]) {
-            high = std::move(*atMost[i]);
-        } else if (Status done = limited(i, most, high); !done) {
-            return done;
-        }
-        const double target = kit.targetLufs;
-        if (wanted >= most || high.loudnessAfter <= target) {
-            sound = std::move(high);  // as near as the limit allows
-        } else {
-            BalancedSound low = sound;
-            if (Status done = limited(i, wanted, low); !done) return done;
-            // How far each end falls short of the level; weighted down (Illinois) when the
-            // other end moved twice running, so that neither end sticks.
-            double lowWeight = target - low.loudnessAfter;
-            double highWeight = target - high.loudnessAfter;
-            int side = 0;  // which end moved last: -1 low, 1 high
-            for (int pass = 0; pass < kFinePasses && target - low.loudnessAfter > kFineLu &&
-                               high.loudnessAfter - target > kFineLu;
-                 ++pass) {
-                const double gain =
-                    low.gainDb + (high.gainDb - low.gainDb) * lowWeight / (lowWeight - highWeight);
-                BalancedSound next = kit.sounds[i];
-                if (Status done = limited(i, gain, next); !done) return done;
-                const double shortBy = target - next.loudnessAfter;
-                if (shortBy > 0) {
-                    low = std::move(next);
-                    lowWeight = shortBy;
-                    if (side == -1) highWeight /= 2;
-                    side = -1;
-                } else {
-                    high = std::move(next);
-                    highWeight = shortBy;
-                    if (side == 1) lowWeight /= 2;
-                    side = 1;
-                }
-            }
-            const bool lowNearer = target - low.loudnessAfter < high.loudnessAfter - target;
-            sound = std::move(lowNearer ? low : high);
-        }
-        sound.limitedByPeak = sound.loudnessAfter < kit.targetLufs - kReachedLu;
-    }
-    kit.summary = SummaryOf(kit.sounds);
+    kit.summary = SummaryOfBalance(kit.sounds);
     return kit;
 }
 

@@ -2,6 +2,7 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -60,13 +61,19 @@ Result<double> MomentaryMaxLufs(std::span<const std::int16_t> samples) {
     } destroyer{lib, state};
 
     // The padded sound fed step by step, the momentary loudness read after each step.
+    // Each step is copied out of the padded sound, which is never made whole: a long sound
+    // costs no memory beyond its own.
     const auto pad = static_cast<std::size_t>(kLoudnessPaddingSeconds * kSlotSampleRate);
-    std::vector<std::int16_t> padded(samples.size() + 2 * pad, 0);
-    std::copy(samples.begin(), samples.end(), padded.begin() + static_cast<std::ptrdiff_t>(pad));
+    const std::size_t total = samples.size() + 2 * pad;
+    std::array<std::int16_t, kLoudnessStepSamples> step{};
     double highest = kSilentLufs;
-    for (std::size_t at = 0; at < padded.size(); at += kLoudnessStepSamples) {
-        const std::size_t n = std::min<std::size_t>(kLoudnessStepSamples, padded.size() - at);
-        if (lib.addFramesShort(state, padded.data() + at, n) != EBUR128_SUCCESS) {
+    for (std::size_t at = 0; at < total; at += kLoudnessStepSamples) {
+        const std::size_t n = std::min<std::size_t>(kLoudnessStepSamples, total - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = at + i;  // in the padded sound
+            step[i] = k >= pad && k - pad < samples.size() ? samples[k - pad] : std::int16_t{0};
+        }
+        if (lib.addFramesShort(state, step.data(), n) != EBUR128_SUCCESS) {
             return Failure("Could not measure loudness: libebur128 refused the samples");
         }
         double lufs = 0;

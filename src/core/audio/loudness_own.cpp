@@ -59,28 +59,28 @@ double MomentaryMaxLufsOwn(std::span<const std::int16_t> samples) {
     const std::size_t window = pad;  // 400 ms, as the padding
     const std::size_t total = samples.size() + 2 * pad;
 
-    // The squares of the weighted signal, then a running sum over the window, read at every
+    // The squares of the weighted signal, and a running sum over the window, read at every
     // step: the window that ends at sample n covers the samples n - window .. n - 1, with
-    // silence before the start.
-    std::vector<double> squares(total);
+    // silence before the start. Only the last window of squares is kept (squares[n] at
+    // n % window), so a long sound costs no memory beyond its own.
+    std::vector<double> squares(window);
     std::array<double, 5> v{};  // direct form II state
+    double sum = 0;
+    double highest = 0;
     for (std::size_t n = 0; n < total; ++n) {
         const double x = n >= pad && n - pad < samples.size() ? samples[n - pad] / 32768.0 : 0.0;
         v[0] = x - w.a[1] * v[1] - w.a[2] * v[2] - w.a[3] * v[3] - w.a[4] * v[4];
         const double y =
             w.b[0] * v[0] + w.b[1] * v[1] + w.b[2] * v[2] + w.b[3] * v[3] + w.b[4] * v[4];
         for (std::size_t i = 4; i > 0; --i) v[i] = v[i - 1];
-        squares[n] = y * y;
-    }
-    double sum = 0;
-    double highest = 0;
-    for (std::size_t n = 0; n < total; ++n) {
-        sum += squares[n];
-        if (n >= window) sum -= squares[n - window];
+        double& square = squares[n % window];  // squares[n - window] until now
+        sum += y * y;
+        if (n >= window) sum -= square;
+        square = y * y;
         // Summed afresh once per window, so rounding cannot pile up over a long sound.
         if ((n + 1) % window == 0) {
             sum = 0;
-            for (std::size_t i = n + 1 - window; i <= n; ++i) sum += squares[i];
+            for (const double s : squares) sum += s;
         }
         if ((n + 1) % kLoudnessStepSamples == 0 || n + 1 == total) {
             highest = std::max(highest, sum);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <vector>
 
 namespace brevik {
 
@@ -15,41 +16,45 @@ LimitedSamples LimitPeaks(std::span<const std::int16_t> samples, double gain,
     const double recovery =
         1.0 - std::exp(-1.0 / std::max<std::uint32_t>(1, settings.releaseSamples));
 
-    // The gain each sample needs to stay at the ceiling once rounded, and that gain recovering
-    // slowly after each peak: never above what any sample needs.
-    std::vector<double> held(n);
-    double last = 1.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double level = std::abs(samples[i] * gain);
-        const double needed = level > ceiling ? std::max(floor, ceiling / level) : 1.0;
-        last = std::min(needed, last + (1.0 - last) * recovery);
-        held[i] = last;
-    }
-
+    // held[j], the gain sample j needs to stay at the ceiling once rounded, and that gain
+    // recovering slowly after each peak: never above what any sample needs.
+    //
     // m[k], the lowest held gain over samples k .. k + ahead (1 before the sound and after
     // it), averaged over m[i - ahead .. i] for sample i: the gain falls in a straight line
     // over the look-ahead before a peak. Every m[k] averaged for sample i is a minimum over a
     // window that holds i, so the average never lets a sample pass what it needs. Step j takes
     // held[j] in and gives m[j - ahead], kept as minima[j].
+    //
+    // Only the last ahead + 2 of each are looked at, so they are kept in rings (value j at
+    // j % ring): a long sound costs no memory beyond its own and the output.
+    const std::size_t ring = ahead + 2;
+    std::vector<double> held(ring);
+    std::vector<double> minima(ring, 1.0);
     LimitedSamples out;
     out.samples.resize(n);
     std::deque<std::size_t> window;  // indices into held, their values rising
-    std::vector<double> minima(n + ahead, 1.0);
+    double last = 1.0;
     double sum = 0;            // of the last ahead + 1 minima
     std::size_t belowOne = 0;  // how many of them are below 1
     double lowest = 1.0;
     for (std::size_t j = 0; j < n + ahead; ++j) {
         if (j < n) {
-            while (!window.empty() && held[window.back()] >= held[j]) window.pop_back();
+            const double level = std::abs(samples[j] * gain);
+            const double needed = level > ceiling ? std::max(floor, ceiling / level) : 1.0;
+            last = std::min(needed, last + (1.0 - last) * recovery);
+            held[j % ring] = last;
+            while (!window.empty() && held[window.back() % ring] >= last) window.pop_back();
             window.push_back(j);
         }
         while (!window.empty() && window.front() + ahead < j) window.pop_front();
-        minima[j] = window.empty() ? 1.0 : std::min(1.0, held[window.front()]);
-        sum += minima[j];
-        belowOne += minima[j] < 1.0 ? 1 : 0;
+        const double minimum = window.empty() ? 1.0 : std::min(1.0, held[window.front() % ring]);
+        minima[j % ring] = minimum;
+        sum += minimum;
+        belowOne += minimum < 1.0 ? 1 : 0;
         if (j > ahead) {
-            sum -= minima[j - ahead - 1];
-            belowOne -= minima[j - ahead - 1] < 1.0 ? 1 : 0;
+            const double leaving = minima[(j - ahead - 1) % ring];
+            sum -= leaving;
+            belowOne -= leaving < 1.0 ? 1 : 0;
         }
         if (belowOne == 0) sum = static_cast<double>(std::min(j, ahead) + 1);  // no drift
         if (j < ahead) continue;

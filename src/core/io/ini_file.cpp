@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/io/atomic_file.h"
@@ -364,6 +365,28 @@ void IniFile::Save(const std::string& path) const {
         const std::string named = "Could not write " + path + ": ";
         throw IniWriteError(path, error.rfind(named, 0) == 0 ? error.substr(named.size()) : error);
     }
+}
+
+std::string IniTextWithSectionsOf(std::string_view text, std::string_view other) {
+    std::vector<std::string> names;
+    ScanIni(text, [&](const IniEntry& entry) {
+        if (entry.kind == IniEntry::Kind::Section) names.emplace_back(entry.name);
+    });
+    // Where each section of `other` begins, and its name.
+    std::vector<std::pair<std::size_t, std::string_view>> sections;
+    ScanIni(other, [&](const IniEntry& entry) {
+        if (entry.kind == IniEntry::Kind::Section) sections.emplace_back(entry.begin, entry.name);
+    });
+    std::string out(text);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const auto [begin, name] = sections[i];
+        // A header without its "]" names a section no one can read.
+        if (name == "\n" || KeyIndex(name, names) >= 0) continue;
+        const std::size_t end = i + 1 < sections.size() ? sections[i + 1].first : other.size();
+        if (!out.empty() && !IniLineEnd(out.back())) out += '\n';
+        out.append(other.substr(begin, end - begin));
+    }
+    return out;
 }
 
 }  // namespace brevik

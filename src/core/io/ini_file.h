@@ -107,4 +107,8 @@ std::string ReplaceIniValues(std::string_view text, const std::string& section,
                              const std::vector<std::string>& keys,
                              const std::vector<std::string>& values);
 
+// `text` with every section of `other` that it lacks (names in any letter case) added at its
+// end, each as `other` writes it: its header, keys and comments.
+std::string IniTextWithSectionsOf(std::string_view text, std::string_view other);
+
 }  // namespace brevik

@@ -1,5 +1,7 @@
 #include "core/project/kit_balance.h"
 
+#include <optional>
+
 #include "core/audio/sound_check.h"
 #include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
@@ -25,6 +27,15 @@ std::string SoundTarget(const std::string& root, std::size_t slot) {
 
 std::string SlotName(std::size_t slot) {
     return std::string(SlotTable[slot].Key) + " (" + std::string(SlotTable[slot].Caption) + ")";
+}
+
+// Tells a sound read again from the one measured (FNV-1a over the samples).
+std::uint64_t Checksum(const std::vector<std::int16_t>& samples) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const std::int16_t s : samples) {
+        hash = (hash ^ static_cast<std::uint16_t>(s)) * 0x100000001b3u;
+    }
+    return hash;
 }
 
 }  // namespace
@@ -73,10 +84,6 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
     const std::string root = AbsoluteFolder(folder);
     BalancedKit kit;
     kit.projectPath = JoinPath(root, projectName + ".ini");
-
-    // Every sound read before anything is balanced or written.
-    std::vector<std::vector<std::int16_t>> sounds;
-    std::vector<std::size_t> heard;  // what each slot holds of its sound
     FolderWriteOptions write;
     write.replace = options.force;
     write.inputs = otherInputs;
@@ -86,33 +93,78 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         slot.slot = s;
         slot.sourcePath = ResolveSlotPath(slotTexts[s], programFolder);
         slot.outputPath = SoundTarget(root, s);
-        Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
-        if (!samples) return Failure(SlotName(s) + ": " + samples.error());
-        sounds.push_back(std::move(*samples));
-        heard.push_back(SlotTable[s].CapacityBytes / 2);
         write.inputs.push_back(slot.sourcePath);
         kit.slots.push_back(std::move(slot));
     }
-    Result<KitBalance> balanced = BalanceSounds(sounds, options.targetLufs, heard, options.limitDb);
-    if (!balanced) return balanced.status();
-    kit.targetLufs = balanced->targetLufs;
-    kit.summary = balanced->summary;
+    // A project file that is replaced keeps the sections this one does not write (its own
+    // file only: a link there is replaced, never read through).
+    std::string replaced;
+    if (options.force && EntryAt(kit.projectPath) == EntryKind::File &&
+        KindOf(kit.projectPath) == FileKind::Regular) {
+        if (const IniRead read = ReadIniText(kit.projectPath, replaced); !read.status) {
+            return Failure(
+                "Could not write " + TextForMessage(kit.projectPath) +
+                ": it cannot be read, so its other sections would be lost: " + read.status.error());
+        }
+    }
+
+    // Every sound is measured first, and only its figures kept; then each is read again,
+    // balanced and kept as the file it becomes. A kit of long sounds so costs little more
+    // memory than the files written, which must all be ready before the folder gets any.
+    const auto heard = [&](const BalancedSlot& slot) {
+        return std::size_t{SlotTable[slot.slot].CapacityBytes / 2};  // what the machine plays
+    };
+    std::vector<SoundLevel> levels;
+    std::vector<std::uint64_t> checksums;  // of the samples measured
+    // A pipe or a device gives its sound only once: that sound is kept from the first read.
+    std::vector<std::optional<std::vector<std::int16_t>>> kept(kit.slots.size());
+    auto read = [&](const BalancedSlot& slot) -> Result<std::vector<std::int16_t>> {
+        Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
+        if (!samples) return Failure(SlotName(slot.slot) + ": " + samples.error());
+        return samples;
+    };
+    for (std::size_t i = 0; i < kit.slots.size(); ++i) {
+        const BalancedSlot& slot = kit.slots[i];
+        Result<std::vector<std::int16_t>> samples = read(slot);
+        if (!samples) return samples.status();
+        Result<SoundLevel> level =
+            MeasureForBalance(*samples, heard(slot), options.targetLufs, options.limitDb);
+        if (!level) return level.status();
+        levels.push_back(*level);
+        checksums.push_back(Checksum(*samples));
+        if (KindOf(slot.sourcePath) != FileKind::Regular) kept[i] = std::move(*samples);
+    }
+    kit.targetLufs = BalanceLevel(levels, options.targetLufs, options.limitDb);
 
     std::vector<FolderFile> files;
+    std::vector<BalancedSound> sounds;
     SlotTexts texts;
     for (std::size_t i = 0; i < kit.slots.size(); ++i) {
         BalancedSlot& slot = kit.slots[i];
-        slot.sound = std::move(balanced->sounds[i]);
-        const std::vector<std::uint8_t> bytes = MonoWavBytes(kSlotSampleRate, slot.sound.samples);
+        Result<std::vector<std::int16_t>> samples =
+            kept[i] ? Result<std::vector<std::int16_t>>(std::move(*kept[i])) : read(slot);
+        if (!samples) return samples.status();
+        if (Checksum(*samples) != checksums[i]) {
+            return Failure(SlotName(slot.slot) + ": " + TextForMessage(slot.sourcePath) +
+                           " changed while the kit was balanced");
+        }
+        Result<BalancedSound> sound =
+            BalanceSound(*samples, heard(slot), levels[i], kit.targetLufs, options.limitDb);
+        if (!sound) return sound.status();
+        const std::vector<std::uint8_t> bytes = MonoWavBytes(kSlotSampleRate, sound->samples);
+        sound->samples = std::vector<std::int16_t>();  // in the file now: freed
+        slot.sound = *sound;
+        sounds.push_back(std::move(*sound));
         files.push_back({slot.outputPath, std::string(bytes.begin(), bytes.end())});
         texts[slot.slot] = slot.outputPath;
     }
+    kit.summary = SummaryOfBalance(sounds);
     Result<std::string> project = ProjectFileText(texts, baseProjectText);
     if (!project) {
         return Failure("Could not write " + TextForMessage(kit.projectPath) + ": " +
                        project.error());
     }
-    files.push_back({kit.projectPath, std::move(*project)});
+    files.push_back({kit.projectPath, IniTextWithSectionsOf(*project, replaced)});
     if (Status written = WriteFilesIntoFolder(root, files, write); !written) return written;
     return kit;
 }

@@ -24,7 +24,7 @@ struct BalancedSlot {
     std::size_t slot = 0;    // index into SlotTable
     std::string sourcePath;  // the sound it was made from
     std::string outputPath;  // FOLDER/KEY.wav, absolute
-    BalancedSound sound;
+    BalancedSound sound;     // its figures; the samples are in the file, not kept here
 };
 
 struct BalancedKit {
@@ -41,11 +41,13 @@ std::vector<std::string> KitBalanceTargets(const SlotTexts& slotTexts, const std
 
 // Balances the slots' sounds (paths resolved as the image builder resolves them) as the machine
 // plays them: each measured over the part its slot holds, though written whole. Writes
-// them with a project file that keeps the other sections of `baseProjectText`. A sound that is
-// not 31250 Hz mono 16-bit with a plain header is prepared first, as brevik-cli prepare would.
-// Every sound is read and balanced before anything is written; the folder gets all of the
-// files or none, replaces what is there only with `force`, and never receives one of the
-// sounds or `otherInputs` (the project file). A failure names the slot and the file.
+// them with a project file that keeps the other sections of `baseProjectText`, and, when it
+// replaces a project file, the sections of that file it does not write itself. A sound that
+// is not 31250 Hz mono 16-bit with a plain header is prepared first, as brevik-cli prepare
+// would. A sound below kSilenceFloorLufs is copied as it is. Every sound is read and balanced
+// before anything is written; the folder gets all of the files or none, replaces what is
+// there only with `force`, and never receives one of the sounds or `otherInputs` (the project
+// file). A failure names the slot and the file.
 Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& programFolder,
                                const std::string& folder, const std::string& projectName,
                                std::string_view baseProjectText,

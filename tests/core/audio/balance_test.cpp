@@ -223,6 +223,66 @@ TEST(Balance, SilenceIsKeptAndTakesNoPartInTheTarget) {
     EXPECT_LE(Peak(loud->sounds[0].samples), BalancePeakSample());
 }
 
+// Below EBU R128's absolute gate a sound is silence to a balance: dither or a lone sample
+// raised to the kit's level would be noise, and with so much room it would pull the common
+// level down. It is copied as it is and marked, with its loudness, and the other sounds are
+// balanced as if it were not there. A quiet sound above the gate is balanced as any other.
+TEST(Balance, SoundsBelowTheAbsoluteGateCountAsSilence) {
+    std::mt19937 random(11);
+    Sound dither(31250), lone(3101, 0), quiet(15625);
+    for (std::int16_t& v : dither) v = static_cast<std::int16_t>(random() % 3) - 1;
+    lone[1550] = 1;
+    for (std::size_t i = 0; i < quiet.size(); ++i) {
+        quiet[i] = static_cast<std::int16_t>(
+            std::lround(46 * std::sin(2 * M_PI * 1000 * double(i) / 31250.0)));
+    }
+    ASSERT_NEAR(Ebur128MomentaryMax(quiet), -60, 0.5);
+    struct Case {
+        const char* name;
+        Sound sound;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"dithered silence", dither, true},
+        {"a lone 1 in 3101 samples", lone, true},
+        {"a quiet sound at -60 LUFS", quiet, false},
+    };
+    for (const std::optional<double> target : {std::optional<double>(), std::optional(-14.0)}) {
+        std::vector<Sound> kit = TestKit();
+        const Result<KitBalance> without = BalanceSounds(kit, target);
+        ASSERT_TRUE(without) << without.error();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", target " << target.value_or(0));
+            kit.push_back(c.sound);
+            const Result<KitBalance> with = BalanceSounds(kit, target);
+            kit.pop_back();
+            ASSERT_TRUE(with) << with.error();
+            const BalancedSound& added = with->sounds.back();
+            EXPECT_EQ(added.silent, c.silent);
+            EXPECT_FALSE(added.limitedByPeak);
+            if (c.silent) {
+                EXPECT_EQ(added.samples, c.sound);
+                EXPECT_EQ(added.gainDb, 0);
+                // Named with what it measures, not as digital silence.
+                EXPECT_LT(added.loudnessBefore, kSilenceFloorLufs);
+                EXPECT_FALSE(IsSilentLoudness(added.loudnessBefore));
+                EXPECT_EQ(added.loudnessAfter, added.loudnessBefore);
+                EXPECT_EQ(with->summary.sounds, kit.size());
+                EXPECT_EQ(with->summary.lowestLufs, without->summary.lowestLufs);
+            } else {
+                EXPECT_GT(added.gainDb, 40);
+                EXPECT_NEAR(Ebur128MomentaryMax(added.samples), with->targetLufs, 0.1);
+                EXPECT_EQ(with->summary.sounds, kit.size() + 1);
+            }
+            // The others are balanced exactly as without it.
+            EXPECT_EQ(with->targetLufs, without->targetLufs);
+            for (std::size_t i = 0; i < kit.size(); ++i) {
+                EXPECT_EQ(with->sounds[i].samples, without->sounds[i].samples) << i;
+            }
+        }
+    }
+}
+
 // A kick, a snare and a hi-hat whose few full-scale clicks (the stick) over quiet noise leave
 // it no room: without limiting it holds the whole kit down.
 std::vector<Sound> PeakyKit() {
