@@ -164,7 +164,12 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         return Failure("Could not write " + TextForMessage(kit.projectPath) + ": " +
                        project.error());
     }
-    files.push_back({kit.projectPath, IniTextWithSectionsOf(*project, replaced)});
+    std::string text = IniTextWithSectionsOf(*project, replaced);
+    // The kit builds as the project it came from does, whatever the replaced file said.
+    const Result<SampleEncoding> source = EncodingOfProjectText(*project);
+    const Result<SampleEncoding> merged = EncodingOfProjectText(text);
+    if (source && (!merged || *merged != *source)) text = ProjectTextWithEncoding(text, *source);
+    files.push_back({kit.projectPath, std::move(text)});
     if (Status written = WriteFilesIntoFolder(root, files, write); !written) return written;
     return kit;
 }

@@ -181,8 +181,10 @@ TEST(KitBalance, ForceKeepsTheReplacedProjectsOtherSections) {
          "; mine\n[WAV_FILES]\nBD1=old.wav\nSD2=old.wav\n[PATTERN]\nTempo=120\n[Notes]\nowner=me\n"
          "[BUILD]\nEncoding=nearest\n",
          false,
-         {"[PATTERN]\nTempo=96\n", "[Notes]\nowner=me\n", "[BUILD]\nEncoding=nearest\n"},
-         {"Tempo=120", "old.wav", "; mine"},
+         // The kit builds as its source project says (the default here), not as the file
+         // it replaces did.
+         {"[PATTERN]\nTempo=96\n", "[Notes]\nowner=me\n", "[BUILD]\nEncoding=original\n"},
+         {"Tempo=120", "old.wav", "; mine", "Encoding=nearest"},
          nullptr},
         {"without a line break at its end",
          "[WAV_FILES]\n[Notes]\nowner=me",
