@@ -443,6 +443,54 @@ TEST(Cli, RenderCountsTheHitsDroppedBeyondEightOnOneStep) {
     }
 }
 
+// A slot file that is nowhere is named as the project writes it. A relative one is looked for
+// beside the program too, and then both places are named; one from a root is never put
+// after the program's folder.
+TEST(Cli, AMissingSlotFileIsNamedAsTheProjectWritesIt) {
+    TempDir dir;
+    const std::string program = dir / "prog" + test::Native("/");
+    test::MakeFolder(dir / "prog");
+    test::WriteRampWav(dir / "prog/beside.wav", 300);
+    test::WriteRampWav(dir / "kick.wav", 300);
+    test::WriteText(dir / "beat.txt", "bd1 x...\nsd1 ..x.\n");
+    const std::string relative = test::Native("nowhere/snare.wav");
+    struct Case {
+        const char* what;
+        std::string text;      // SD1's slot text
+        std::string expected;  // what the failure says after "Could not open "; "" when found
+    };
+    const Case cases[] = {
+        {"a path from the root", dir / "nowhere/snare.wav", dir / "nowhere/snare.wav" + ": "},
+        {"a relative path", relative,
+         relative + ": No such file or directory, nor beside the program as " + program + relative},
+        {"a bare name found beside the program", "beside.wav", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlotTexts texts;
+        texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+        texts[static_cast<std::size_t>(FindSlot("SD1"))] = c.text;
+        std::filesystem::remove(dir / "kit.ini");
+        SaveProjectFile(dir / "kit.ini", texts, "");
+        const std::vector<std::vector<std::string>> runs = {
+            {"build", dir / "kit.ini", "-o", dir / "kit.bin"},
+            {"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "kit.wav"},
+            {"balance", dir / "kit.ini", "-o", dir / "balanced", "--force"},
+        };
+        for (const std::vector<std::string>& run : runs) {
+            SCOPED_TRACE(run[0]);
+            const CliRun r = Cli(run, program);
+            if (c.expected.empty()) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("Could not open " + c.expected), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(program + dir.path()), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
     TempDir dir;
     test::WriteBytes(dir / "a.bin", test::PatternImage(1));

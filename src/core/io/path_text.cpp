@@ -40,6 +40,15 @@ std::size_t ExtensionStart(std::string_view path) {
 
 }  // namespace
 
+bool IsRootedPath(std::string_view path) {
+    if (!path.empty() && IsFolderSeparator(path[0])) return true;
+#ifdef _WIN32
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+#else
+    return false;
+#endif
+}
+
 std::string FileNamePart(std::string_view path) {
     return std::string(path.substr(NameStart(path)));
 }

@@ -10,6 +10,10 @@ namespace brevik {
 
 bool IsFolderSeparator(char c);
 
+// A path that starts at a root: "/x"; on Windows also "\x", "\\server\x" and any path after a
+// drive, "C:\x" or "C:x". No other folder can be put before it.
+bool IsRootedPath(std::string_view path);
+
 // The extension of the file name, from its last "." on (dot included), or "" when the name
 // has no dot. Dots in folder names never count.
 std::string FileNameExtension(std::string_view path);

@@ -27,11 +27,9 @@ std::string SlotName(std::size_t slot) {
     return std::string(SlotTable[slot].Key) + " (" + std::string(SlotTable[slot].Caption) + ")";
 }
 
-}  // namespace
-
-Result<std::vector<std::int16_t>> BalanceInputSamples(const std::string& path) {
-    FileSource file;
-    if (Status opened = file.Open(path); !opened) return opened;
+// BalanceInputSamples for a file already open.
+Result<std::vector<std::int16_t>> SamplesOf(FileSource& file) {
+    const std::string path = file.Name();
     std::vector<std::uint8_t> bytes;
     if (Status read = ReadUpTo(file, bytes, kLargestPreparedFile + 1); !read) return read;
     if (std::optional<std::vector<std::int16_t>> samples = PreparedFormSamples(bytes)) {
@@ -44,6 +42,14 @@ Result<std::vector<std::int16_t>> BalanceInputSamples(const std::string& path) {
                    " must be prepared first (31250 Hz mono 16-bit with a plain header); this "
                    "build cannot prepare sounds");
 #endif
+}
+
+}  // namespace
+
+Result<std::vector<std::int16_t>> BalanceInputSamples(const std::string& path) {
+    FileSource file;
+    if (Status opened = file.Open(path); !opened) return opened;
+    return SamplesOf(file);
 }
 
 std::vector<std::string> KitBalanceTargets(const SlotTexts& slotTexts, const std::string& folder,
@@ -86,7 +92,11 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
         slot.slot = s;
         slot.sourcePath = ResolveSlotPath(slotTexts[s], programFolder);
         slot.outputPath = SoundTarget(root, s);
-        Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
+        FileSource file;
+        if (Status opened = OpenSlotFile(file, slotTexts[s], programFolder); !opened) {
+            return Failure(SlotName(s) + ": " + opened.error());
+        }
+        Result<std::vector<std::int16_t>> samples = SamplesOf(file);
         if (!samples) return Failure(SlotName(s) + ": " + samples.error());
         sounds.push_back(std::move(*samples));
         heard.push_back(SlotTable[s].CapacityBytes / 2);

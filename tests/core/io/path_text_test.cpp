@@ -125,6 +125,29 @@ TEST(PathText, FileNamePartIsWhatFollowsTheLastSeparator) {
     for (auto [path, name] : cases) EXPECT_EQ(FileNamePart(path), name) << path;
 }
 
+// A rooted path is never put after another folder (the program's, for a slot's sound).
+TEST(PathText, RootedPathsStartAtARootOrADrive) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/u/kick.wav", true},
+        {"kick.wav", false},
+        {"sounds/kick.wav", false},
+        {"./kick.wav", false},
+        {"", false},
+#ifdef _WIN32
+        {"C:\\Sounds\\kick.wav", true},
+        {"c:/Sounds/kick.wav", true},
+        {"C:kick.wav", true},
+        {"\\Sounds\\kick.wav", true},
+        {"\\\\server\\share\\kick.wav", true},
+        {"sounds\\kick.wav", false},
+#else
+        {"C:\\Sounds\\kick.wav", false},
+        {"\\server\\kick.wav", false},
+#endif
+    };
+    for (auto [path, rooted] : cases) EXPECT_EQ(IsRootedPath(path), rooted) << path;
+}
+
 // Numbers as users type them, in any locale; anything else is no number.
 TEST(DecimalNumber, TakesWhatAUserTypesAndNothingElse) {
     const std::pair<const char*, std::optional<double>> cases[] = {
