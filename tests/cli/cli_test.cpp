@@ -100,6 +100,9 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"balance", "p.ini", "-o", "f", "--limit"},
         {"balance", "p.ini", "-o", "f", "--limit", "3", "--limit", "3"},
         {"prepare", "a.wav", "-o", "x.wav", "--limit", "3"},
+        // A folder cannot go to standard output.
+        {"extract", "kit.bin", "-o", "-"},
+        {"balance", "p.ini", "-o", "-"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -489,6 +492,55 @@ TEST(Cli, AMissingSlotFileIsNamedAsTheProjectWritesIt) {
             EXPECT_EQ(r.err.find(program + dir.path()), std::string::npos) << r.err;
         }
     }
+}
+
+// On Windows an output named like a device (aux.wav, COM1) would make no file: every writer
+// refuses it, naming it. Elsewhere it is an ordinary name.
+TEST(Cli, WindowsDeviceNamesAreNoOutputsThere) {
+    TempDir dir;
+    test::WriteRampWav(dir / "kick.wav", 300);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
+    test::WriteBytes(dir / "raw.bin", {0x80, 0x00, 0xA5});
+    test::WriteText(dir / "beat.txt", "BD1 x...\n");
+    const std::string a = dir / "a.bin";
+    const std::vector<std::vector<std::string>> writers = {
+        {"build", dir / "kit.ini"},
+        {"to-wav", a},
+        {"vastbank", a, a, a, a},
+        {"import-ulaw", dir / "raw.bin"},
+        {"export", a, "--format", "ihex"},
+        {"render", dir / "kit.ini", "--pattern", dir / "beat.txt"},
+    };
+    std::vector<std::string> targets;
+    for (const char* name : {"aux.wav", "AUX.wav", "nul.wav", "COM1", "COM1.wav"}) {
+        targets.push_back(dir / name);
+    }
+#ifdef _WIN32
+    targets.push_back("aux.wav");  // in the working folder
+#endif
+    for (const std::vector<std::string>& writer : writers) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(writer[0] + " -o " + target);
+            std::vector<std::string> args = writer;
+            args.insert(args.end(), {"-o", target});
+            const CliRun r = Cli(args);
+#ifdef _WIN32
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("Could not write " + target + ": "), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+#else
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind("wrote " + target, 0), 0u) << r.out;
+            EXPECT_TRUE(test::Exists(target));
+            std::filesystem::remove(target);
+#endif
+        }
+    }
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"a.bin", "beat.txt", "kick.wav", "kit.ini", "raw.bin"}));
 }
 
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {

@@ -148,6 +148,38 @@ TEST(PathText, RootedPathsStartAtARootOrADrive) {
     for (auto [path, rooted] : cases) EXPECT_EQ(IsRootedPath(path), rooted) << path;
 }
 
+// The names Windows keeps for devices, in any case and with any extension; all else is a name.
+TEST(PathText, WindowsDeviceNamesWithAnyExtensionInAnyCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"aux.wav", "AUX"},
+        {"AUX.wav", "AUX"},
+        {"nul.wav", "NUL"},
+        {"NUL", "NUL"},
+        {"COM1", "COM1"},
+        {"COM1.wav", "COM1"},
+        {"com9.tar.gz", "COM9"},
+        {"Lpt1.bin", "LPT1"},
+        {"con", "CON"},
+        {"Prn.ini", "PRN"},
+        {"aux .wav", "AUX"},
+        {"com\xC2\xB2.wav", "COM\xC2\xB2"},
+        {"/home/u/aux.wav", "AUX"},
+        {"auxiliary.wav", ""},
+        {"com10.wav", ""},
+        {"com0.wav", ""},
+        {"lpt.wav", ""},
+        {"kick aux.wav", ""},
+        {".aux", ""},
+        {"aux/kick.wav", ""},
+        {"", ""},
+#ifdef _WIN32
+        {"C:\\Sounds\\Com3.BIN", "COM3"},
+        {"C:aux", "AUX"},
+#endif
+    };
+    for (auto [path, device] : cases) EXPECT_EQ(WindowsDeviceName(path), device) << path;
+}
+
 // Numbers as users type them, in any locale; anything else is no number.
 TEST(DecimalNumber, TakesWhatAUserTypesAndNothingElse) {
     const std::pair<const char*, std::optional<double>> cases[] = {
