@@ -197,8 +197,9 @@ bool CliOptionTakesValue(CliOption option) {
 std::string_view CliOptionSummary(CliOption option) {
     switch (option) {
         case Output:
-            return "The file (for extract, the folder) the command writes. It is replaced only "
-                   "once it is complete.";
+            return "The file (for extract and balance, the folder) the command writes. It is "
+                   "replaced only once it is complete. - is standard output (the report then goes "
+                   "to standard error).";
         case Rate:
             return "The sample rate of a raw u-law sound in hertz, 10000 to 99999 (default "
                    "24000).";

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <iomanip>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
@@ -117,9 +121,10 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         !built) {
         return Failed(err, built.error());
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TargetText(args.output) << "\n";
     if (missing > 0) {
-        return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " will be faulty");
+        return Failed(
+            err, MissingSlotFiles(missing) + ": " + TargetText(args.output) + " will be faulty");
     }
     return 0;
 }
@@ -137,7 +142,7 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
     if (Status done = ConvertImageToWavFile(image, args.output); !done) {
         return Failed(err, done.error());
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TargetText(args.output) << "\n";
     return 0;
 }
 
@@ -147,7 +152,7 @@ int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
     if (Status built = BuildVastbankImage(args.output, banks, nullptr); !built) {
         return Failed(err, built.error());
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TargetText(args.output) << "\n";
     return 0;
 }
 
@@ -156,7 +161,7 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
     if (Status done = ConvertUlawFile(raw, wav, rate); !done) return Failed(err, done.error());
-    out << "wrote " << wav << " (" << rate << " Hz)\n";
+    out << "wrote " << TargetText(wav) << " (" << rate << " Hz)\n";
     return 0;
 }
 
@@ -251,7 +256,7 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
         err << "brevik-cli: " << args.inputs[0] << ": " << ClippedText(report.shape)
             << "; --normalize -1 keeps every sample whole\n";
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TargetText(args.output) << "\n";
     return 0;
 #else
     (void)out;
@@ -481,7 +486,7 @@ int Export(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const Status exported =
         ExportImageFile(args.inputs[0], *ExportFormatNamed(args.format), args.output);
     if (!exported) return Failed(err, exported.error());
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TargetText(args.output) << "\n";
     return 0;
 }
 
@@ -509,15 +514,31 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f",
                   static_cast<double>(rendered->samples) / kSlotSampleRate);
-    out << "wrote " << args.output << " (" << seconds << " s at " << tempo << " BPM, "
+    out << "wrote " << TargetText(args.output) << " (" << seconds << " s at " << tempo << " BPM, "
         << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
         << " clamped to 16 bits"
         << (rendered->dropped > 0 ? ", " + DroppedHitsText(rendered->dropped) : "") << ")\n";
     if (missing > 0) {
-        return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " plays silence for " +
-                               (missing == 1 ? "it" : "them"));
+        return Failed(err, MissingSlotFiles(missing) + ": " + TargetText(args.output) +
+                               " plays silence for " + (missing == 1 ? "it" : "them"));
     }
     return 0;
+}
+
+// The output is the program's own standard output: "-", or a name that leads to the pipe or
+// file standard output goes to (/dev/stdout, /dev/fd/1). A terminal or /dev/null is left out:
+// there nothing is mixed that a reader would take apart.
+bool OutputIsStandardOutput(const std::string& output) {
+    if (output == kStandardOutput) return true;
+#ifdef _WIN32
+    return false;
+#else
+    struct stat standard {
+    }, target{};
+    return !output.empty() && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+           !S_ISCHR(standard.st_mode) && ::stat(output.c_str(), &target) == 0 &&
+           standard.st_dev == target.st_dev && standard.st_ino == target.st_ino;
+#endif
 }
 
 }  // namespace
@@ -526,6 +547,16 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
            const std::string& programFolder) {
     CliArgs args = ParseCliArgs(argv);
     if (!args.usageError.empty()) return Usage(err, args.usageError);
+    const bool folderOutput =
+        args.command == CliArgs::Command::Extract || args.command == CliArgs::Command::Balance;
+    if (folderOutput && args.output == kStandardOutput) {
+        return Usage(
+            err, std::string(args.command == CliArgs::Command::Extract ? "extract" : "balance") +
+                     " writes a folder; -o - (standard output) is for one file");
+    }
+    // The report never goes where the output goes: a reader of the bytes would find it among
+    // them. It goes to standard error instead, line for line as it would have been.
+    std::ostream& report = OutputIsStandardOutput(args.output) ? err : out;
     switch (args.command) {
         case CliArgs::Command::Help:
             out << CliHelpText();
@@ -534,19 +565,19 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
             out << "brevik-cli " << kBrevikVersion << "\n";
             return 0;
         case CliArgs::Command::Build:
-            return Build(args, out, err, programFolder);
+            return Build(args, report, err, programFolder);
         case CliArgs::Command::ToWav:
-            return ToWav(args, out, err);
+            return ToWav(args, report, err);
         case CliArgs::Command::Vastbank:
-            return Vastbank(args, out, err);
+            return Vastbank(args, report, err);
         case CliArgs::Command::ImportUlaw:
-            return ImportUlaw(args, out, err);
+            return ImportUlaw(args, report, err);
         case CliArgs::Command::Check:
             return Check(args, out, err);
         case CliArgs::Command::Slots:
             return Slots(out);
         case CliArgs::Command::Prepare:
-            return Prepare(args, out, err);
+            return Prepare(args, report, err);
         case CliArgs::Command::Levels:
             return Levels(args, out, err, programFolder);
         case CliArgs::Command::Extract:
@@ -554,9 +585,9 @@ int RunCli(const std::vector<std::string>& argv, std::ostream& out, std::ostream
         case CliArgs::Command::Info:
             return Info(args, out, err);
         case CliArgs::Command::Export:
-            return Export(args, out, err);
+            return Export(args, report, err);
         case CliArgs::Command::Render:
-            return Render(args, out, err, programFolder);
+            return Render(args, report, err, programFolder);
         case CliArgs::Command::Balance:
             return Balance(args, out, err, programFolder);
         case CliArgs::Command::None:

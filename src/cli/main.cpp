@@ -6,6 +6,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -110,6 +111,9 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
     GuardClosedStandardStreams();
+    // A reader that goes away before the end (| head) is a write error to report and fail
+    // with, as any other, not a signal that ends the run unheard.
+    std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     brevik::RemoveTempFilesOnSignals();
     brevik::IgnoreFileSizeSignal();

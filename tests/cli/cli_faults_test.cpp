@@ -648,6 +648,109 @@ TEST(CliFaults, FailedStandardOutputFailsTheRun) {
     }
 }
 
+// Runs `brevik-cli WORDS 2>ERR TAIL` through bash with pipefail, so a brevik-cli that fails
+// fails a pipeline it leads. WORDS and TAIL are as bash reads them: paths quoted by the caller.
+Result RunBash(const TempDir& dir, const std::string& words, const std::string& tail) {
+    const std::string script = dir / "run.sh";
+    const std::string errFile = dir / "run-err.txt";
+    // $! is the last process substitution: waited for, so what it wrote is all there.
+    test::WriteText(script, "set -o pipefail\n'" + std::string(BREVIK_CLI_PATH) + "' " + words +
+                                " 2>'" + errFile + "' " + tail +
+                                "\nstatus=$?\n[ -n \"$!\" ] && wait $!\nexit $status\n");
+    const int raw = std::system(("bash '" + script + "'").c_str());
+    std::string err = test::ReadText(errFile);
+    std::remove(errFile.c_str());
+    std::remove(script.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, err};
+}
+
+std::string Quoted(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "'" : " '") + w + "'";
+    return line;
+}
+
+// Every writer of one file writes to standard output, named "-", into a pipe: the same bytes
+// as into a file of its own, and its report goes to standard error, never among them. Into a
+// file, and through the links that lead to standard output or to a pipe (/dev/stdout,
+// /dev/fd/1, a bash process substitution) build and to-wav show the rule all writers share.
+// A standard output that fails fails the run.
+TEST(CliFaults, StandardOutputAsTheOutputGetsTheSameBytesAsAFile) {
+    TempDir dir;
+    MakeCommonFiles(dir);
+    test::WriteText(dir / "beat.txt", "BD1 x.x.\n");
+    const std::string a = dir / "a.bin";
+    // The first two are run with every case.
+    const std::vector<std::vector<std::string>> writers = {
+        {"build", dir / "kit.ini"},
+        {"to-wav", a},
+        {"vastbank", a, a, a, a},
+        {"import-ulaw", dir / "raw.bin"},
+        {"export", a, "--format", "srec"},
+        {"render", dir / "kit.ini", "--pattern", dir / "beat.txt"},
+#ifdef BREVIK_HAS_PREPARE
+        {"prepare", dir / "k.wav", "--slot", "BD1"},
+#endif
+    };
+    struct Case {
+        const char* target;  // as bash reads it
+        const char* tail;    // where standard output goes
+        const char* named;   // how the report names the output
+        bool everyWriter;
+    };
+    const Case cases[] = {
+        {"-", "| cat >'@/out'", "standard output", true},
+        {"-", ">'@/out'", "standard output", false},
+        {"/dev/stdout", "| cat >'@/out'", "/dev/stdout", false},
+        {"/dev/fd/1", "| cat >'@/out'", "/dev/fd/1", false},
+        {">(cat >'@/out')", ">/dev/null", nullptr, false},
+    };
+    struct Failing {
+        const char* tail;
+        bool everyWriter;
+    };
+    // A full disk, a closed stream, a reader that stops early (only an output far beyond what
+    // a pipe holds is sure to meet the reader gone).
+    const Failing failing[] = {
+        {">/dev/full", true}, {">&-", false}, {"| head -c 1 >/dev/null", false}};
+    for (std::size_t w = 0; w < writers.size(); ++w) {
+        const std::vector<std::string>& writer = writers[w];
+        SCOPED_TRACE(writer[0]);
+        std::vector<std::string> toFile = writer;
+        toFile.insert(toFile.end(), {"-o", dir / "reference"});
+        ASSERT_EQ(RunCli(dir, toFile).status, 0);
+        const std::vector<std::uint8_t> reference = ReadBytes(dir / "reference");
+        for (const Case& c : cases) {
+            if (!c.everyWriter && w >= 2) continue;
+            SCOPED_TRACE(std::string(c.target) + " " + c.tail);
+            std::remove((dir / "out").c_str());
+            const Result r =
+                RunBash(dir, Quoted(writer) + " -o " + Expand(c.target, dir), Expand(c.tail, dir));
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ReadBytes(dir / "out"), reference);
+            if (c.named) {
+                EXPECT_NE(r.err.find("wrote " + std::string(c.named)), std::string::npos) << r.err;
+            }
+        }
+        for (const Failing& f : failing) {
+            if (!f.everyWriter && w >= 2) continue;
+            SCOPED_TRACE(f.tail);
+            if (f.tail[0] == '|') {
+                ASSERT_GT(reference.size(), 256u * 1024);
+            }
+            const Result r = RunBash(dir, Quoted(writer) + " -o -", f.tail);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.err.find("Could not write standard output: "), std::string::npos) << r.err;
+        }
+        std::remove((dir / "reference").c_str());
+        std::remove((dir / "out").c_str());
+    }
+    for (const auto& entry : dir.Entries()) {
+        EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos)
+            << "temporary file left: " << entry;
+    }
+}
+
 // Which system calls a build makes, from strace; empty when strace cannot run here.
 std::string TraceOfBuild(const TempDir& dir, const std::string& output) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) return "";

@@ -100,6 +100,9 @@ TEST(CliArgs, UsageErrorsExitWith2) {
         {"balance", "p.ini", "-o", "f", "--limit"},
         {"balance", "p.ini", "-o", "f", "--limit", "3", "--limit", "3"},
         {"prepare", "a.wav", "-o", "x.wav", "--limit", "3"},
+        // A folder cannot go to standard output.
+        {"extract", "kit.bin", "-o", "-"},
+        {"balance", "p.ini", "-o", "-"},
     };
     for (const auto& args : bad) {
         CliRun r = Cli(args);
@@ -441,6 +444,103 @@ TEST(Cli, RenderCountsTheHitsDroppedBeyondEightOnOneStep) {
         ASSERT_GE(r.out.size(), end.size()) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
     }
+}
+
+// A slot file that is nowhere is named as the project writes it. A relative one is looked for
+// beside the program too, and then both places are named; one from a root is never put
+// after the program's folder.
+TEST(Cli, AMissingSlotFileIsNamedAsTheProjectWritesIt) {
+    TempDir dir;
+    const std::string program = dir / "prog" + test::Native("/");
+    test::MakeFolder(dir / "prog");
+    test::WriteRampWav(dir / "prog/beside.wav", 300);
+    test::WriteRampWav(dir / "kick.wav", 300);
+    test::WriteText(dir / "beat.txt", "bd1 x...\nsd1 ..x.\n");
+    const std::string relative = test::Native("nowhere/snare.wav");
+    struct Case {
+        const char* what;
+        std::string text;      // SD1's slot text
+        std::string expected;  // what the failure says after "Could not open "; "" when found
+    };
+    const Case cases[] = {
+        {"a path from the root", dir / "nowhere/snare.wav", dir / "nowhere/snare.wav" + ": "},
+        {"a relative path", relative,
+         relative + ": No such file or directory, nor beside the program as " + program + relative},
+        {"a bare name found beside the program", "beside.wav", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SlotTexts texts;
+        texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+        texts[static_cast<std::size_t>(FindSlot("SD1"))] = c.text;
+        std::filesystem::remove(dir / "kit.ini");
+        SaveProjectFile(dir / "kit.ini", texts, "");
+        const std::vector<std::vector<std::string>> runs = {
+            {"build", dir / "kit.ini", "-o", dir / "kit.bin"},
+            {"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "kit.wav"},
+            {"balance", dir / "kit.ini", "-o", dir / "balanced", "--force"},
+        };
+        for (const std::vector<std::string>& run : runs) {
+            SCOPED_TRACE(run[0]);
+            const CliRun r = Cli(run, program);
+            if (c.expected.empty()) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("Could not open " + c.expected), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(program + dir.path()), std::string::npos) << r.err;
+        }
+    }
+}
+
+// On Windows an output named like a device (aux.wav, COM1) would make no file: every writer
+// refuses it, naming it. Elsewhere it is an ordinary name.
+TEST(Cli, WindowsDeviceNamesAreNoOutputsThere) {
+    TempDir dir;
+    test::WriteRampWav(dir / "kick.wav", 300);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
+    test::WriteBytes(dir / "raw.bin", {0x80, 0x00, 0xA5});
+    test::WriteText(dir / "beat.txt", "BD1 x...\n");
+    const std::string a = dir / "a.bin";
+    const std::vector<std::vector<std::string>> writers = {
+        {"build", dir / "kit.ini"},
+        {"to-wav", a},
+        {"vastbank", a, a, a, a},
+        {"import-ulaw", dir / "raw.bin"},
+        {"export", a, "--format", "ihex"},
+        {"render", dir / "kit.ini", "--pattern", dir / "beat.txt"},
+    };
+    std::vector<std::string> targets;
+    for (const char* name : {"aux.wav", "AUX.wav", "nul.wav", "COM1", "COM1.wav"}) {
+        targets.push_back(dir / name);
+    }
+#ifdef _WIN32
+    targets.push_back("aux.wav");  // in the working folder
+#endif
+    for (const std::vector<std::string>& writer : writers) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(writer[0] + " -o " + target);
+            std::vector<std::string> args = writer;
+            args.insert(args.end(), {"-o", target});
+            const CliRun r = Cli(args);
+#ifdef _WIN32
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("Could not write " + target + ": "), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+#else
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.rfind("wrote " + target, 0), 0u) << r.out;
+            EXPECT_TRUE(test::Exists(target));
+            std::filesystem::remove(target);
+#endif
+        }
+    }
+    EXPECT_EQ(dir.Entries(),
+              (std::vector<std::string>{"a.bin", "beat.txt", "kick.wav", "kit.ini", "raw.bin"}));
 }
 
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {

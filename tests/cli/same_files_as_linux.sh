@@ -117,6 +117,32 @@ run to-wav "@@Out put/Zweites Bild.BIN" -o "@Out put/zweites Bild.wav"
 run vastbank "Bild für R100 ß.bin" "@Out put/Zweites Bild.BIN" "@@Bild für R100 ß.bin" \
   "@Out put/Zweites Bild.BIN" -o "@Out put/Vastbank 27C160 ü.bin"
 
+# A slot file found nowhere is named as the project writes it: a relative one also as it was
+# looked for beside the program, one from a drive never after the program's folder.
+run build "Projekt für R100.ini" -o "Bild für R100 ß.bin"
+if ! grep -qF "Could not open Klänge für R100/fehlt.wav: " "$work/err-windows-$step" ||
+  ! grep -qF "nor beside the program as " "$work/err-windows-$step"; then
+  fail "a missing relative slot file is named otherwise: $(cat "$work/err-windows-$step")"
+fi
+printf '[WAV_FILES]\nBD1=/nowhere/kick.wav\n' > "$work/linux/fehlend.ini"
+printf '[WAV_FILES]\r\nBD1=C:\\nowhere\\kick.wav\r\n' > "$work/windows/fehlend.ini"
+run build "fehlend.ini" -o "fehlend.bin"
+if ! grep -qF 'Could not open C:\nowhere\kick.wav: ' "$work/err-windows-$step" ||
+  grep -qF 'Z:' "$work/err-windows-$step"; then
+  fail "a missing slot file on a drive is named otherwise: $(cat "$work/err-windows-$step")"
+fi
+
+# -o - sends the image to standard output byte for byte (in text mode every LF byte would
+# gain a CR) and the report to standard error.
+stdout_status=0
+(cd "$work/windows" && "${emulator[@]}" "$windows_exe" build "Projekt für R100.ini" -o -) \
+  > "$work/stdout-image" 2> "$work/stdout-err" || stdout_status=$?
+[[ $stdout_status == 1 ]] || fail "build -o - exits $stdout_status, not 1 as with a missing slot file"
+cmp "$work/stdout-image" "$work/windows/Bild für R100 ß.bin" ||
+  fail "build -o - gives other bytes than build into a file"
+grep -qF "wrote standard output" "$work/stdout-err" ||
+  fail "build -o - does not say on standard error what it wrote: $(cat "$work/stdout-err")"
+
 # The same files on both sides (no temporary file left anywhere), and every output the same
 # bytes.
 linux_files=$(cd "$work/linux" && find . -type f | LC_ALL=C sort)
@@ -128,7 +154,7 @@ fi
 outputs=(
   "Klänge für R100/Bass Drum ä.wav" "Klänge für R100/Snare ß 1.wav" "Klänge für R100/Crash é.wav"
   "Bild für R100 ß.bin" "Out put/Zweites Bild.BIN" "Bild für R100 ß.wav" "Out put/zweites Bild.wav"
-  "Out put/Vastbank 27C160 ü.bin"
+  "Out put/Vastbank 27C160 ü.bin" "fehlend.bin"
 )
 for f in "${outputs[@]}"; do
   if [[ ! -f $work/linux/$f || ! -f $work/windows/$f ]]; then

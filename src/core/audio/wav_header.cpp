@@ -65,11 +65,14 @@ std::vector<std::uint8_t> MonoWavBytes(std::uint32_t sampleRate,
 Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::uint64_t sampleCount, const SampleSource& next) {
     if (sampleCount * 2 > kMaxWavDataBytes) {
-        return Failure("Could not write " + path + ": a WAV file cannot hold that many samples");
+        return Failure("Could not write " + TargetText(path) +
+                       ": a WAV file cannot hold that many samples");
     }
     AtomicFile wav(path, inputs);
     if (Status opened = wav.Open(); !opened) return opened;
-    auto writeFailed = [&] { return Failure("Could not write " + path + ": " + ErrorText(errno)); };
+    auto writeFailed = [&] {
+        return Failure("Could not write " + TargetText(path) + ": " + ErrorText(errno));
+    };
     auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(sampleCount * 2));
     if (std::fwrite(header.data(), 1, header.size(), wav.Stream()) != header.size()) {
         return writeFailed();

@@ -57,8 +57,7 @@ std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
     for (std::size_t i = 0; i < SlotCount; ++i) {
         if (slotTexts[i].empty()) continue;
         files[i] = std::make_unique<FileSource>();
-        const std::string path = ResolveSlotPath(slotTexts[i], programFolder);
-        if (Status opened = files[i]->Open(path); !opened) {
+        if (Status opened = OpenSlotFile(*files[i], slotTexts[i], programFolder); !opened) {
             openFailures[i] = opened.error();
             files[i].reset();
             continue;

@@ -15,12 +15,31 @@
 namespace brevik {
 
 std::string ResolveSlotPath(const std::string& slotText, const std::string& programFolder) {
-    return PathExists(slotText) ? slotText : programFolder + slotText;
+    if (PathExists(slotText) || IsRootedPath(slotText)) return slotText;
+    return programFolder + slotText;
+}
+
+Status OpenSlotFile(FileSource& file, const std::string& slotText,
+                    const std::string& programFolder) {
+    const std::string path = ResolveSlotPath(slotText, programFolder);
+    Status opened = file.Open(path);
+    if (opened || path == slotText || PathExists(path)) return opened;
+    // Beside the program there was nothing either: the reason is the one for the text itself,
+    // which is what the user wrote and looks for.
+    Status asWritten = file.Open(slotText);
+    if (asWritten) return asWritten;
+    return Failure(asWritten.error() + ", nor beside the program as " + TextForMessage(path));
 }
 
 Result<SlotSound> EncodeSlot(const std::string& slotText, const std::string& programFolder,
                              std::span<std::uint8_t> range, const SlotEncodeOptions& options) {
-    return EncodeSlotFile(ResolveSlotPath(slotText, programFolder), range, options);
+    FileSource sound;
+    if (Status opened = OpenSlotFile(sound, slotText, programFolder); !opened) {
+        std::fill(range.begin(), range.end(), std::uint8_t{0});
+        return opened;
+    }
+    sound.Unbuffered();
+    return EncodeSlotSound(sound, range, options);
 }
 
 Result<SlotSound> EncodeSlotFile(const std::string& path, std::span<std::uint8_t> range,

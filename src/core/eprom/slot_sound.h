@@ -13,11 +13,17 @@
 
 namespace brevik {
 
-// The file a slot's text names. A path at which nothing exists is looked up again in the
-// program folder (programFolder ends with a separator), so a bare name or a path relative to
-// the program finds sounds kept beside it. An absolute path that does not exist stays one
-// that does not exist.
+// The file a slot's text names. A relative path at which nothing exists is looked up again in
+// the program folder (programFolder ends with a separator), so a bare name or a path relative to
+// the program finds sounds kept beside it. A path from a root or a drive stays as it is, found
+// or not.
 std::string ResolveSlotPath(const std::string& slotText, const std::string& programFolder);
+
+// Opens the file a slot's text names, as ResolveSlotPath finds it. A file found nowhere is
+// named as the project writes it, and a relative one also as it was looked for beside the
+// program.
+Status OpenSlotFile(FileSource& file, const std::string& slotText,
+                    const std::string& programFolder);
 
 // What a slot's sound file gave while its range was encoded.
 struct SlotSound {

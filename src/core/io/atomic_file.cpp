@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#else
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 #include <cerrno>
@@ -120,7 +123,13 @@ void AtomicFile::ForgetTemp() {
     tempPath_.clear();
 }
 
+std::string TargetText(const std::string& target) {
+    return target == kStandardOutput ? "standard output" : target;
+}
+
 Status TargetIsNoInput(const std::string& target, const InputPaths& inputs) {
+    // Standard output was opened by whoever started the program, before any input was read.
+    if (target == kStandardOutput) return {};
     // Nothing at the target yet: no input can be there either.
     const std::optional<FileIdentity> targetIdentity = IdentityOf(target);
     if (!targetIdentity) return {};
@@ -135,8 +144,43 @@ Status TargetIsNoInput(const std::string& target, const InputPaths& inputs) {
 
 Status AtomicFile::Open() {
     Abort();
+    if (target_ == kStandardOutput && !placement_.entryItself) return OpenStandardOutput();
+#ifdef _WIN32
+    // NUL alone is the null device, asked for on purpose; any other device name, or NUL with an
+    // extension, is a file the user expects to find afterwards.
+    const std::string device = WindowsDeviceName(target_);
+    if (!device.empty() &&
+        !(device == "NUL" && EqualsIgnoreAsciiCase(FileNamePart(target_), "NUL"))) {
+        return Failure("Could not write " + target_ + ": Windows takes the name " +
+                       FileNamePart(target_) + " for its device " + device +
+                       ", whatever the extension; choose another name");
+    }
+#endif
     if (Status own = TargetIsNoInput(target_, inputs_); !own) return own;
     return OpenTemp();
+}
+
+// A stream of its own on a copy of the descriptor, so closing it leaves the program's standard
+// output open for the report and for its own final check.
+Status AtomicFile::OpenStandardOutput() {
+    std::fflush(stdout);
+#ifdef _WIN32
+    const int fd = ::_dup(::_fileno(stdout));
+    if (fd >= 0) ::_setmode(fd, _O_BINARY);
+    stream_ = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+    const int err = errno;
+    if (!stream_ && fd >= 0) ::_close(fd);
+#else
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    stream_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    // A standard output that was closed at the start stands open for reading only: fdopen
+    // then says EINVAL, where a write would have said EBADF.
+    const int err = fd >= 0 && errno == EINVAL ? EBADF : errno;
+    if (!stream_ && fd >= 0) ::close(fd);
+#endif
+    if (!stream_) return Failure("Could not write standard output: " + Reason(err));
+    std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
+    return {};
 }
 
 Status AtomicFile::Commit() {
@@ -209,10 +253,16 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 Status AtomicFile::OpenTemp() {
-    finalPath_ = placement_.entryItself ? target_ : FollowLinks(target_);
     struct stat st {};
-    const bool exists = placement_.entryItself ? ::lstat(finalPath_.c_str(), &st) == 0
-                                               : ::stat(finalPath_.c_str(), &st) == 0;
+    // What the target is, asked of the system through the name as given: a link in /proc such
+    // as /dev/stdout or /dev/fd/1 leads to a pipe that has no path to follow by hand.
+    bool exists = placement_.entryItself ? ::lstat(target_.c_str(), &st) == 0
+                                         : ::stat(target_.c_str(), &st) == 0;
+    const bool inPlace = exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    finalPath_ = placement_.entryItself || inPlace ? target_ : FollowLinks(target_);
+    // The file to replace, found by following the links: the same one as above unless a link
+    // changed in between.
+    if (!placement_.entryItself && !inPlace) exists = ::stat(finalPath_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         return Failure("Could not write " + target_ + ": it is a folder");
     }
@@ -277,7 +327,7 @@ Status AtomicFile::Finish() {
     if (err) {
         if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
         ForgetTemp();
-        return Failure("Could not write " + target_ + ": " + Reason(err));
+        return Failure("Could not write " + TargetText(target_) + ": " + Reason(err));
     }
     finished_ = true;
     return {};
@@ -353,7 +403,7 @@ Status WriteFileAtomically(const std::string& path, const std::string& data,
     AtomicFile file(path, inputs);
     if (Status opened = file.Open(); !opened) return opened;
     if (!data.empty() && std::fwrite(data.data(), 1, data.size(), file.Stream()) != data.size()) {
-        return Failure("Could not write " + path + ": " + Reason(errno));
+        return Failure("Could not write " + TargetText(path) + ": " + Reason(errno));
     }
     return file.Commit();
 }

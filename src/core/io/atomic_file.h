@@ -31,6 +31,11 @@ struct Placement {
 // written directly and never replaced: a tool run as root must not swap out a device node.
 // A symbolic link is followed, so the file it points to is replaced and the link stays.
 //
+// The target "-" is the program's standard output, as GNU tools take it: written directly, as
+// binary, never replaced, and called "standard output" in messages. On Windows a target whose
+// name Windows takes for a device (aux.wav, COM1, CON) is refused: the bytes would go to the
+// device and no file would be made. NUL alone, the null device, is written like /dev/null.
+//
 // Every writer names the files it reads. A target that is one of them, by identity (the same
 // file after links are followed, whatever the names), is refused before anything is created:
 // replacing it would destroy the input while the output is still being made from it.
@@ -64,6 +69,7 @@ class AtomicFile {
 
   private:
     Status OpenTemp();  // the platform's part of Open
+    Status OpenStandardOutput();
     void ForgetTemp();
 
     std::string target_;  // as the caller named it; used in messages
@@ -78,6 +84,12 @@ class AtomicFile {
     bool keepMode_ = false;   // the target existed: the new file gets its permission bits
     unsigned mode_ = 0;       // those bits
 };
+
+// The target that stands for standard output.
+inline constexpr char kStandardOutput[] = "-";
+
+// A target as messages name it: the path, or "standard output".
+std::string TargetText(const std::string& target);
 
 // How every message about a file standing in a writer's way ends, so a program can tell
 // these failures apart and say how to replace the file.

@@ -154,7 +154,7 @@ Status AtomicFile::Finish() {
     if (!reason.empty()) {
         if (!tempPath_.empty()) ::DeleteFileW(WideText(tempPath_).c_str());
         ForgetTemp();
-        return Failure("Could not write " + target_ + ": " + reason);
+        return Failure("Could not write " + TargetText(target_) + ": " + reason);
     }
     finished_ = true;
     return {};

@@ -40,6 +40,34 @@ std::size_t ExtensionStart(std::string_view path) {
 
 }  // namespace
 
+bool IsRootedPath(std::string_view path) {
+    if (!path.empty() && IsFolderSeparator(path[0])) return true;
+#ifdef _WIN32
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+#else
+    return false;
+#endif
+}
+
+std::string WindowsDeviceName(std::string_view path) {
+    std::string_view base = path.substr(NameStart(path));
+    base = base.substr(0, base.find_first_of(".:"));
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    std::string upper(base);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (upper == device) return upper;
+    }
+    if (upper.rfind("COM", 0) != 0 && upper.rfind("LPT", 0) != 0) return "";
+    const std::string_view number = std::string_view(upper).substr(3);
+    const bool digit = number.size() == 1 && number[0] >= '1' && number[0] <= '9';
+    // U+00B9, U+00B2 and U+00B3 in UTF-8.
+    const bool superscript = number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+    return digit || superscript ? upper : "";
+}
+
 std::string FileNamePart(std::string_view path) {
     return std::string(path.substr(NameStart(path)));
 }

@@ -10,6 +10,16 @@ namespace brevik {
 
 bool IsFolderSeparator(char c);
 
+// A path that starts at a root: "/x"; on Windows also "\x", "\\server\x" and any path after a
+// drive, "C:\x" or "C:x". No other folder can be put before it.
+bool IsRootedPath(std::string_view path);
+
+// The device a file name stands for on Windows, in every folder and with any extension, in any
+// letter case: "AUX" for "aux.wav", "COM1" for "com1", "" for an ordinary name. These are CON,
+// PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with a superscript 1, 2 or 3). Windows
+// reads the name before its first dot, without the blanks that end it.
+std::string WindowsDeviceName(std::string_view path);
+
 // The extension of the file name, from its last "." on (dot included), or "" when the name
 // has no dot. Dots in folder names never count.
 std::string FileNameExtension(std::string_view path);

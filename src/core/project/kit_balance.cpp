@@ -38,11 +38,9 @@ std::uint64_t Checksum(const std::vector<std::int16_t>& samples) {
     return hash;
 }
 
-}  // namespace
-
-Result<std::vector<std::int16_t>> BalanceInputSamples(const std::string& path) {
-    FileSource file;
-    if (Status opened = file.Open(path); !opened) return opened;
+// BalanceInputSamples for a file already open.
+Result<std::vector<std::int16_t>> SamplesOf(FileSource& file) {
+    const std::string path = file.Name();
     std::vector<std::uint8_t> bytes;
     if (Status read = ReadUpTo(file, bytes, kLargestPreparedFile + 1); !read) return read;
     if (std::optional<std::vector<std::int16_t>> samples = PreparedFormSamples(bytes)) {
@@ -55,6 +53,14 @@ Result<std::vector<std::int16_t>> BalanceInputSamples(const std::string& path) {
                    " must be prepared first (31250 Hz mono 16-bit with a plain header); this "
                    "build cannot prepare sounds");
 #endif
+}
+
+}  // namespace
+
+Result<std::vector<std::int16_t>> BalanceInputSamples(const std::string& path) {
+    FileSource file;
+    if (Status opened = file.Open(path); !opened) return opened;
+    return SamplesOf(file);
 }
 
 std::vector<std::string> KitBalanceTargets(const SlotTexts& slotTexts, const std::string& folder,
@@ -119,7 +125,12 @@ Result<BalancedKit> BalanceKit(const SlotTexts& slotTexts, const std::string& pr
     // A pipe or a device gives its sound only once: that sound is kept from the first read.
     std::vector<std::optional<std::vector<std::int16_t>>> kept(kit.slots.size());
     auto read = [&](const BalancedSlot& slot) -> Result<std::vector<std::int16_t>> {
-        Result<std::vector<std::int16_t>> samples = BalanceInputSamples(slot.sourcePath);
+        // Opened as the builder opens it, so a missing file is named as the project names it.
+        FileSource file;
+        if (Status opened = OpenSlotFile(file, slotTexts[slot.slot], programFolder); !opened) {
+            return Failure(SlotName(slot.slot) + ": " + opened.error());
+        }
+        Result<std::vector<std::int16_t>> samples = SamplesOf(file);
         if (!samples) return Failure(SlotName(slot.slot) + ": " + samples.error());
         return samples;
     };

@@ -256,6 +256,34 @@ TEST(AtomicFile, NulIsWrittenInPlace) {
 }
 #endif
 
+// Windows takes these names for devices in every folder, whatever the extension: a write there
+// would make no file, so none is begun, whichever way the file would take its place.
+// Elsewhere they are ordinary names.
+TEST(AtomicFile, WindowsDeviceNamesAreNoTargetsOnWindows) {
+    TempDir dir;
+    for (const char* name : {"aux.wav", "AUX.wav", "nul.wav", "COM1", "COM1.wav", "lpt9.bin",
+                             "Con.ini", "prn", "aux .wav", "com\xC2\xB9.bin"}) {
+        for (const bool entryItself : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (entryItself ? " as an entry" : ""));
+            const std::string target = dir / name;
+            AtomicFile file(target, {}, {.entryItself = entryItself});
+            const Status opened = file.Open();
+#ifdef _WIN32
+            ASSERT_FALSE(opened);
+            EXPECT_NE(opened.error().find("Could not write " + target + ": "), std::string::npos)
+                << opened.error();
+#else
+            ASSERT_TRUE(opened) << opened.error();
+            std::fputs("data", file.Stream());
+            ASSERT_TRUE(file.Commit());
+            EXPECT_EQ(ReadText(target), "data");
+            std::remove(target.c_str());
+#endif
+        }
+    }
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
 TEST(AtomicFile, FailuresNameTheFileOrFolder) {
     TempDir dir;
     const Status noFolder = WriteFileAtomically(dir / "missing/out.bin", "x");

@@ -125,6 +125,61 @@ TEST(PathText, FileNamePartIsWhatFollowsTheLastSeparator) {
     for (auto [path, name] : cases) EXPECT_EQ(FileNamePart(path), name) << path;
 }
 
+// A rooted path is never put after another folder (the program's, for a slot's sound).
+TEST(PathText, RootedPathsStartAtARootOrADrive) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/u/kick.wav", true},
+        {"kick.wav", false},
+        {"sounds/kick.wav", false},
+        {"./kick.wav", false},
+        {"", false},
+#ifdef _WIN32
+        {"C:\\Sounds\\kick.wav", true},
+        {"c:/Sounds/kick.wav", true},
+        {"C:kick.wav", true},
+        {"\\Sounds\\kick.wav", true},
+        {"\\\\server\\share\\kick.wav", true},
+        {"sounds\\kick.wav", false},
+#else
+        {"C:\\Sounds\\kick.wav", false},
+        {"\\server\\kick.wav", false},
+#endif
+    };
+    for (auto [path, rooted] : cases) EXPECT_EQ(IsRootedPath(path), rooted) << path;
+}
+
+// The names Windows keeps for devices, in any case and with any extension; all else is a name.
+TEST(PathText, WindowsDeviceNamesWithAnyExtensionInAnyCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"aux.wav", "AUX"},
+        {"AUX.wav", "AUX"},
+        {"nul.wav", "NUL"},
+        {"NUL", "NUL"},
+        {"COM1", "COM1"},
+        {"COM1.wav", "COM1"},
+        {"com9.tar.gz", "COM9"},
+        {"Lpt1.bin", "LPT1"},
+        {"con", "CON"},
+        {"Prn.ini", "PRN"},
+        {"aux .wav", "AUX"},
+        {"com\xC2\xB2.wav", "COM\xC2\xB2"},
+        {"/home/u/aux.wav", "AUX"},
+        {"auxiliary.wav", ""},
+        {"com10.wav", ""},
+        {"com0.wav", ""},
+        {"lpt.wav", ""},
+        {"kick aux.wav", ""},
+        {".aux", ""},
+        {"aux/kick.wav", ""},
+        {"", ""},
+#ifdef _WIN32
+        {"C:\\Sounds\\Com3.BIN", "COM3"},
+        {"C:aux", "AUX"},
+#endif
+    };
+    for (auto [path, device] : cases) EXPECT_EQ(WindowsDeviceName(path), device) << path;
+}
+
 // Numbers as users type them, in any locale; anything else is no number.
 TEST(DecimalNumber, TakesWhatAUserTypesAndNothingElse) {
     const std::pair<const char*, std::optional<double>> cases[] = {
