@@ -489,6 +489,7 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     options.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
     const Result<KitPattern> pattern = ReadKitPatternFile(args.pattern);
     if (!pattern) return Failed(err, pattern.error());
+    if (!pattern->HasHits()) return Failed(err, TextForMessage(args.pattern) + ": " + kNoHits);
     const int tempo = args.tempo ? args.tempo : pattern->tempo.value_or(kDefaultTempo);
     const int bars = args.bars ? args.bars : kDefaultBars;
     int missing = 0;

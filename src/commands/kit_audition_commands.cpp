@@ -56,6 +56,11 @@ bool InGrid(const KitGrid& grid, int slot, int step) {
 // could not be made.
 int PlayOneLoop(AppState& state) {
     Ui& ui = state.ui;
+    // An empty grid loops in silence, so that the hits clicked in are heard from the next loop.
+    if (!PatternOfGrid(state.kit).HasHits()) {
+        ui.dialogs.StopSound();
+        return KitLoopMilliseconds(state.kit);
+    }
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     const std::string wav = JoinPath(folder, "brevik-kit-loop.wav");
@@ -149,6 +154,7 @@ void ToggleKitStep(AppState& state, int slot, int step) {
     if (!InGrid(state.kit, slot, step)) return;
     std::vector<bool>& row = state.kit.hits[static_cast<std::size_t>(slot)];
     row[static_cast<std::size_t>(step)] = !row[static_cast<std::size_t>(step)];
+    state.kitPatternNotShown.clear();
     state.ui.view.KitPatternChanged();
 }
 
@@ -160,12 +166,14 @@ void SetKitLength(AppState& state, int steps) {
         for (std::size_t i = was; i < row.size(); ++i) row[i] = row[i % was];
     }
     state.kit.length = steps;
+    state.kitPatternNotShown.clear();
     state.ui.view.KitPatternChanged();
 }
 
 void SetKitTempo(AppState& state, int bpm) {
     if (!IsTempo(bpm) || bpm == state.kit.tempo) return;
     state.kit.tempo = bpm;
+    state.kitPatternNotShown.clear();
     state.ui.view.KitPatternChanged();
 }
 
@@ -191,6 +199,7 @@ void OpenKitPattern(AppState& state) {
         return;
     }
     state.patternFile = *chosen;
+    state.kitPatternNotShown.clear();
     ui.view.KitPatternChanged();
 }
 
@@ -220,6 +229,11 @@ void SaveKitPattern(AppState& state) {
 
 void ExportKitWav(AppState& state) {
     Ui& ui = state.ui;
+    // Asked before the file dialog: there is nothing to write, not even silence.
+    if (!PatternOfGrid(state.kit).HasHits()) {
+        Notice(ui, "The pattern has no hits: click the steps where the kit should play.");
+        return;
+    }
     const std::optional<std::string> chosen =
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveKitRender));
     if (!chosen) return;
@@ -287,14 +301,18 @@ void LoadKitFromProject(AppState& state, const std::string& path) {
         shown = pattern.status();
     } else if (pattern->has_value()) {
         shown = ShowPatternInGrid(**pattern, state.kit);
-        if (!shown) shown = Failure(path + ": " + shown.error());
+        if (!shown) shown = Failure(TextForMessage(path) + ": " + shown.error());
     } else {
-        return;  // a project of an older Brevik: the grid plays on as it is
+        // A project of an older Brevik: the grid plays on as it is, and saving gives it one.
+        state.kitPatternNotShown.clear();
+        return;
     }
     if (!shown) {
+        state.kitPatternNotShown = path;
         Notice(ui, shown.error() + "\nThe Kit Audition pattern stays as it was.");
         return;
     }
+    state.kitPatternNotShown.clear();
     ui.view.KitPatternChanged();
 }
 

@@ -47,10 +47,12 @@ void OpenKitPattern(AppState& state);
 // "Save Pattern...": the grid as pattern text, never over a slot's sound or the project.
 void SaveKitPattern(AppState& state);
 // "Export WAV...": the kit playing the pattern kit.bars times, the file brevik-cli render
-// writes for the same sounds, pattern, tempo and bar count.
+// writes for the same sounds, pattern, tempo and bar count. A grid without a hit is refused
+// with a notice before the file dialog.
 void ExportKitWav(AppState& state);
 
-// Play: renders one repetition of the pattern from the slots as they stand and plays it.
+// Play: renders one repetition of the pattern from the slots as they stand and plays it; a
+// grid without a hit plays nothing for a loop's length, so hits clicked in are heard next.
 // Gives the milliseconds until the next loop, or 0 when nothing could be played (the user
 // was told why) and the loop ends.
 int StartKitAudition(AppState& state);

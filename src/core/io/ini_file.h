@@ -77,6 +77,8 @@ class IniFile {
     // The whole value, or "" when the section or key is missing.
     std::string Read(const std::string& section, const std::string& key) const;
     bool HasSection(const std::string& section) const;
+    // True when the section holds the key, even with an empty value.
+    bool HasKey(const std::string& section, const std::string& key) const;
     // Replaces the value where the key stands, or adds it at the end of its section. A value
     // a file cannot hold is remembered, and Save then refuses to write anything.
     void Write(const std::string& section, const std::string& key, const std::string& value);
