@@ -57,12 +57,13 @@ bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err
     bool hasSection = false;
     Status loaded = LoadProjectFile(project, texts, &hasSection);
     if (!loaded) {
-        Failed(err, loaded.error().empty()
-                        ? "no project file " + project
-                        : "cannot read project file " + project + ": " + loaded.error());
+        Failed(err, loaded.error().empty() ? "no project file " + TextForMessage(project)
+                                           : "cannot read project file " + TextForMessage(project) +
+                                                 ": " + loaded.error());
         return false;
     }
-    if (!hasSection) Failed(err, project + " is not a project file (no [WAV_FILES] section)");
+    if (!hasSection)
+        Failed(err, TextForMessage(project) + " is not a project file (no [WAV_FILES] section)");
     return hasSection;
 }
 
@@ -117,9 +118,10 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
         !built) {
         return Failed(err, built.error());
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TextForMessage(args.output) << "\n";
     if (missing > 0) {
-        return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " will be faulty");
+        return Failed(err, MissingSlotFiles(missing) + ": " + TextForMessage(args.output) +
+                               " will be faulty");
     }
     return 0;
 }
@@ -128,16 +130,16 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& image = args.inputs[0];
     if (args.output.empty()) {
         if (ImageNameEndsInWav(image)) {
-            return Failed(err, image + " ends in .wav: give the output with -o");
+            return Failed(err, TextForMessage(image) + " ends in .wav: give the output with -o");
         }
         if (Status done = ConvertImageToWav(image); !done) return Failed(err, done.error());
-        out << "wrote " << WavPathForImage(image) << "\n";
+        out << "wrote " << TextForMessage(WavPathForImage(image)) << "\n";
         return 0;
     }
     if (Status done = ConvertImageToWavFile(image, args.output); !done) {
         return Failed(err, done.error());
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TextForMessage(args.output) << "\n";
     return 0;
 }
 
@@ -147,7 +149,7 @@ int Vastbank(const CliArgs& args, std::ostream& out, std::ostream& err) {
     if (Status built = BuildVastbankImage(args.output, banks, nullptr); !built) {
         return Failed(err, built.error());
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TextForMessage(args.output) << "\n";
     return 0;
 }
 
@@ -156,7 +158,7 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     std::string wav = args.output.empty() ? ReplaceExtension(raw, ".wav") : args.output;
     std::uint32_t rate = args.rate ? args.rate : kDefaultUlawRate;
     if (Status done = ConvertUlawFile(raw, wav, rate); !done) return Failed(err, done.error());
-    out << "wrote " << wav << " (" << rate << " Hz)\n";
+    out << "wrote " << TextForMessage(wav) << " (" << rate << " Hz)\n";
     return 0;
 }
 
@@ -192,19 +194,23 @@ std::string NotWavText(const std::string& sound, std::string_view key) {
 
 int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = FindSlotIgnoringCase(args.slot);
-    if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
+    if (index < 0)
+        return Usage(err,
+                     "unknown slot '" + TextForMessage(args.slot) + "' (see 'brevik-cli slots')");
     const std::string& sound = args.inputs[0];
     const SoundSlot& slot = SlotTable[static_cast<std::size_t>(index)];
     SoundHeaderCheck check = CheckSoundHeader(sound, slot.CapacityBytes);
     if (!check.opened) return Failed(err, check.error);
-    for (SoundNote note : check.notes) out << sound << ": " << SoundNoteText(note) << "\n";
-    if (check.notes.empty()) out << sound << ": fits slot " << slot.Key << "\n";
-    out << sound << ": fills " << GaugePercent(FileSizeOf(sound), slot.CapacityBytes)
-        << "% of slot " << slot.Key << " " << slot.CapacityLabel << "\n";
+    for (SoundNote note : check.notes)
+        out << TextForMessage(sound) << ": " << SoundNoteText(note) << "\n";
+    if (check.notes.empty()) out << TextForMessage(sound) << ": fits slot " << slot.Key << "\n";
+    out << TextForMessage(sound) << ": fills "
+        << GaugePercent(FileSizeOf(sound), slot.CapacityBytes) << "% of slot " << slot.Key << " "
+        << slot.CapacityLabel << "\n";
     // The notes above judge every file as a WAV file, as Browse does; a file that is none is
     // told so, with the way to make a slot sound of it.
     if (JudgeImageFileAt(sound) != ImageFileKind::Wav) {
-        out << sound << ": " << NotWavText(sound, slot.Key) << "\n";
+        out << TextForMessage(sound) << ": " << NotWavText(sound, slot.Key) << "\n";
     }
     return 0;
 }
@@ -225,7 +231,8 @@ int Slots(std::ostream& out) {
 int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = args.slot.empty() ? -1 : FindSlotIgnoringCase(args.slot);
     if (!args.slot.empty() && index < 0) {
-        return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
+        return Usage(err,
+                     "unknown slot '" + TextForMessage(args.slot) + "' (see 'brevik-cli slots')");
     }
 #ifdef BREVIK_HAS_PREPARE
     PrepareOptions options;
@@ -238,20 +245,20 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     }
     const std::uint64_t nonFinite = report.nonFiniteSamples;
     if (nonFinite > 0) {
-        err << "brevik-cli: " << args.inputs[0] << ": " << nonFinite << " sample"
+        err << "brevik-cli: " << TextForMessage(args.inputs[0]) << ": " << nonFinite << " sample"
             << (nonFinite == 1 ? " was" : "s were")
             << " no number (NaN or infinite) and became silence\n";
     }
     // Written all the same; what was lost is told, with the way to keep it.
     if (index >= 0 && report.shape.Cut()) {
-        err << "brevik-cli: " << args.inputs[0] << ": "
+        err << "brevik-cli: " << TextForMessage(args.inputs[0]) << ": "
             << CutText(report.shape, SlotTable[static_cast<std::size_t>(index)].Key) << "\n";
     }
     if (report.shape.clipped > 0) {
-        err << "brevik-cli: " << args.inputs[0] << ": " << ClippedText(report.shape)
+        err << "brevik-cli: " << TextForMessage(args.inputs[0]) << ": " << ClippedText(report.shape)
             << "; --normalize -1 keeps every sample whole\n";
     }
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TextForMessage(args.output) << "\n";
     return 0;
 #else
     (void)out;
@@ -316,7 +323,7 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
                 << bank.foreignHeaderWords << " word" << (bank.foreignHeaderWords == 1 ? "" : "s")
                 << "; a rebuilt image has Brevik's silent header\n";
         }
-        out << "wrote " << bank.projectPath << "\n";
+        out << "wrote " << TextForMessage(bank.projectPath) << "\n";
     }
     return 0;
 }
@@ -390,7 +397,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     }
     for (const BalancedSlot& slot : kit->slots) {
         if (!slot.sound.limitedByPeak) continue;
-        err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << slot.sourcePath
+        err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << TextForMessage(slot.sourcePath)
             << ") cannot reach " << LoudnessText(kit->targetLufs) << " without a peak above "
             << DecimalText(kBalancePeakDbfs) << " dBFS"
             << (args.limitDb > 0 ? " even with " + DecimalText(args.limitDb) + " dB of limiting"
@@ -398,7 +405,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
             << "; " << GainText(slot.sound) << "\n";
     }
     if (!kit->slots.empty()) out << BalanceSummaryText(*kit) << "\n";
-    out << "wrote " << kit->projectPath << "\n";
+    out << "wrote " << TextForMessage(kit->projectPath) << "\n";
     return 0;
 }
 
@@ -443,7 +450,7 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const bool image =
         probe->kind == ImageFileKind::Image27C400 || probe->kind == ImageFileKind::Image27C160;
     if (!image) {
-        out << path << ": " << ImageFileKindText(probe->kind);
+        out << TextForMessage(path) << ": " << ImageFileKindText(probe->kind);
         if (probe->regular) {
             out << ", " << probe->size << " bytes\n";
         } else if (probe->size > k27C160Bytes) {
@@ -455,8 +462,8 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     }
     const std::vector<std::uint8_t>& bytes = probe->bytes;
     const bool vastbank = bytes.size() == k27C160Bytes;
-    out << path << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", " << bytes.size()
-        << " bytes\n";
+    out << TextForMessage(path) << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", "
+        << bytes.size() << " bytes\n";
     if (!vastbank) {
         PrintImage(bytes, "", out);
         return 0;
@@ -475,7 +482,7 @@ int Export(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const Status exported =
         ExportImageFile(args.inputs[0], *ExportFormatNamed(args.format), args.output);
     if (!exported) return Failed(err, exported.error());
-    out << "wrote " << args.output << "\n";
+    out << "wrote " << TextForMessage(args.output) << "\n";
     return 0;
 }
 
@@ -504,13 +511,13 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f",
                   static_cast<double>(rendered->samples) / kSlotSampleRate);
-    out << "wrote " << args.output << " (" << seconds << " s at " << tempo << " BPM, "
-        << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
+    out << "wrote " << TextForMessage(args.output) << " (" << seconds << " s at " << tempo
+        << " BPM, " << rendered->clipped << " sample" << (rendered->clipped == 1 ? "" : "s")
         << " clamped to 16 bits"
         << (rendered->dropped > 0 ? ", " + DroppedHitsText(rendered->dropped) : "") << ")\n";
     if (missing > 0) {
-        return Failed(err, MissingSlotFiles(missing) + ": " + args.output + " plays silence for " +
-                               (missing == 1 ? "it" : "them"));
+        return Failed(err, MissingSlotFiles(missing) + ": " + TextForMessage(args.output) +
+                               " plays silence for " + (missing == 1 ? "it" : "them"));
     }
     return 0;
 }

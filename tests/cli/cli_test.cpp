@@ -466,6 +466,49 @@ TEST(Cli, RenderQuotesAWrongPatternEscapedAndShort) {
     }
 }
 
+// A name is anyone's bytes too: a file named to retitle the terminal, or with bytes that are
+// no UTF-8, is quoted escaped by every command, whether typed or read from a project.
+TEST(Cli, PathsInMessagesAreQuotedEscaped) {
+    TempDir dir;
+    const std::string odd = "\x1b]2;x\x07\xFF";              // as the file system holds it
+    const std::string shown = "\\x1b]2;x\\x07\xEF\xBF\xBD";  // as a message quotes it
+    test::WriteText(dir / ("five" + odd + ".bin"), "12345");
+    test::WriteRampWav(dir / ("kick" + odd + ".wav"), 3000);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / ("gone" + odd + ".wav");
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    test::WriteText(dir / "beat.txt", "BD1 x...\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;  // in what the command prints
+    };
+    const Case cases[] = {
+        {{"info", dir / ("five" + odd + ".bin")},
+         dir / ("five" + shown + ".bin: not an EPROM image")},
+        {{"to-wav", dir / ("five" + odd + ".bin")}, "wrote " + dir / ("five" + shown + ".wav")},
+        {{"brevik" + odd}, "unknown command 'brevik" + shown + "'"},
+        {{"slots", "--x" + odd}, "unknown option '--x" + shown + "'"},
+        {{"check", dir / ("kick" + odd + ".wav"), "--slot", "BD" + odd},
+         "unknown slot 'BD" + shown + "'"},
+        {{"build", dir / "kit.ini", "-o", dir / ("out" + odd + ".bin")},
+         dir / ("gone" + shown + ".wav")},
+        {{"build", dir / "kit.ini", "-o", dir / ("out" + odd + ".bin")},
+         dir / ("out" + shown + ".bin will be faulty")},
+        {{"render", dir / "kit.ini", "--pattern", dir / ("beat" + odd + ".txt"), "-o",
+          dir / "k.wav"},
+         "Could not open " + dir / ("beat" + shown + ".txt")},
+        {{"check", dir / ("kick" + odd + ".wav"), "--slot", "BD1"},
+         dir / ("kick" + shown + ".wav: fits slot BD1")},
+        {{"levels", dir / ("none" + odd + ".ini")}, dir / ("none" + shown + ".ini")},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.args);
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ": " << said;
+        EXPECT_EQ(said.find_first_of("\x1b\x07\xFF"), std::string::npos) << c.args[0];
+    }
+}
+
 TEST(Cli, RenderCountsTheHitsDroppedBeyondEightOnOneStep) {
     TempDir dir;
     SlotTexts texts;

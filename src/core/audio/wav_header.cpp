@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+#include "core/io/path_text.h"
 
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
@@ -65,11 +66,14 @@ std::vector<std::uint8_t> MonoWavBytes(std::uint32_t sampleRate,
 Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::uint64_t sampleCount, const SampleSource& next) {
     if (sampleCount * 2 > kMaxWavDataBytes) {
-        return Failure("Could not write " + path + ": a WAV file cannot hold that many samples");
+        return Failure("Could not write " + TextForMessage(path) +
+                       ": a WAV file cannot hold that many samples");
     }
     AtomicFile wav(path, inputs);
     if (Status opened = wav.Open(); !opened) return opened;
-    auto writeFailed = [&] { return Failure("Could not write " + path + ": " + ErrorText(errno)); };
+    auto writeFailed = [&] {
+        return Failure("Could not write " + TextForMessage(path) + ": " + ErrorText(errno));
+    };
     auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(sampleCount * 2));
     if (std::fwrite(header.data(), 1, header.size(), wav.Stream()) != header.size()) {
         return writeFailed();

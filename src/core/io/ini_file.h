@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/io/byte_source.h"
+#include "core/io/path_text.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -18,7 +19,7 @@ namespace brevik {
 class IniWriteError : public std::runtime_error {
   public:
     explicit IniWriteError(const std::string& path, std::string reason = "")
-        : std::runtime_error("Unable to write to " + path),
+        : std::runtime_error("Unable to write to " + TextForMessage(path)),
           path_(path),
           reason_(std::move(reason)) {}
     const std::string& path() const { return path_; }
