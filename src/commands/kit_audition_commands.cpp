@@ -124,6 +124,8 @@ Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid) {
     }
     KitGrid shown = grid;
     if (length > 0) shown.length = static_cast<int>(length);
+    // The bar count stays one that Export WAV plays.
+    shown.bars = std::min(shown.bars, MostKitBars(shown.length));
     for (auto& row : shown.hits) row.assign(static_cast<std::size_t>(shown.length), false);
     for (const PatternLine& line : pattern.lines) {
         std::vector<bool>& row = shown.hits[static_cast<std::size_t>(line.slot)];
@@ -150,6 +152,25 @@ int KitStepAt(const KitGrid& grid, std::int64_t ms) {
         std::min<std::uint64_t>(step, static_cast<std::uint64_t>(grid.length - 1)));
 }
 
+int MostKitBars(int steps) {
+    if (steps < 1) return kMostBars;
+    return static_cast<int>(
+        std::min<std::uint64_t>(kMostBars, kMostRenderedSteps / static_cast<std::uint64_t>(steps)));
+}
+
+bool KitLengthFits(int steps, int bars) {
+    return bars <= MostKitBars(steps);
+}
+
+std::string KitRenderLimitText() {
+    std::string text = "Export WAV plays at most " + std::to_string(kMostRenderedSteps) + " steps:";
+    for (std::size_t i = 0; i < kKitLengths.size(); ++i) {
+        text += (i == 0 ? " " : ", ") + std::to_string(MostKitBars(kKitLengths[i])) + " bars of " +
+                std::to_string(kKitLengths[i]);
+    }
+    return text + " steps.";
+}
+
 void ToggleKitStep(AppState& state, int slot, int step) {
     if (!InGrid(state.kit, slot, step)) return;
     std::vector<bool>& row = state.kit.hits[static_cast<std::size_t>(slot)];
@@ -159,7 +180,10 @@ void ToggleKitStep(AppState& state, int slot, int step) {
 }
 
 void SetKitLength(AppState& state, int steps) {
-    if (steps < 1 || steps > kMostKitSteps || steps == state.kit.length) return;
+    if (steps < 1 || steps > kMostKitSteps || steps == state.kit.length ||
+        !KitLengthFits(steps, state.kit.bars)) {
+        return;
+    }
     const auto was = static_cast<std::size_t>(state.kit.length);
     for (std::vector<bool>& row : state.kit.hits) {
         row.resize(static_cast<std::size_t>(steps));
@@ -178,7 +202,9 @@ void SetKitTempo(AppState& state, int bpm) {
 }
 
 void SetKitBars(AppState& state, int bars) {
-    if (!IsBarCount(bars) || bars == state.kit.bars) return;
+    if (!IsBarCount(bars) || bars == state.kit.bars || bars > MostKitBars(state.kit.length)) {
+        return;
+    }
     state.kit.bars = bars;
     state.ui.view.KitPatternChanged();
 }

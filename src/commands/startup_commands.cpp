@@ -8,7 +8,14 @@ namespace brevik {
 void FormCreate(AppState& state, const std::string& documentsDir) {
     AppPaths& paths = state.paths;
     paths = MakeWorkingFolders(documentsDir);
-    if (!paths.AppFolder.empty()) {
+    if (!paths.FolderProblem.empty()) {
+        // Said once: the dialogs then start where the system starts them, not in a folder
+        // that is not there, and the status bar shows none.
+        state.ui.dialogs.ShowMessage("Brevik's working folders cannot be created in " +
+                                         TextForMessage(paths.AppFolder) + ":\n" +
+                                         paths.FolderProblem,
+                                     "Brevik", Buttons::Ok, Icon::Warning);
+    } else if (!paths.AppFolder.empty()) {
         state.ui.view.SetStatusText("User's Document Path: " + paths.AppFolder);
         state.folders.OpenInstr = paths.InstrumentsDir;
         state.folders.OpenProject = state.folders.SaveProject = paths.ProjectsDir;

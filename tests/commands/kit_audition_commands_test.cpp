@@ -122,6 +122,45 @@ TEST_F(KitAudition, StepsTempoBarsAndLengthChangeTheGrid) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The grid never holds a length and a bar count that Export WAV would refuse (more than 1024
+// steps): each choice stops where the other would take it past the limit.
+TEST_F(KitAudition, StepsAndBarsStayWithinWhatExportPlays) {
+    EXPECT_EQ(KitRenderLimitText(),
+              "Export WAV plays at most 1024 steps: 64 bars of 16, 32 bars of 32, 16 bars of 64 "
+              "steps.");
+    struct Case {
+        int length;
+        int bars;
+        int mostBars;  // what the bar count may reach for that length
+    };
+    const Case cases[] = {{16, 64, 64}, {32, 32, 32}, {64, 16, 16}, {48, 21, 21}, {1, 64, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        state.kit = RockBeatGrid();
+        Click([&] { SetKitLength(state, c.length); });
+        ASSERT_EQ(state.kit.length, c.length);
+        EXPECT_EQ(MostKitBars(c.length), c.mostBars);
+        Click([&] { SetKitBars(state, c.mostBars + 1); });
+        EXPECT_EQ(state.kit.bars, kDefaultBars);
+        Click([&] { SetKitBars(state, c.mostBars); });
+        EXPECT_EQ(state.kit.bars, c.mostBars);
+        EXPECT_TRUE(RenderKit(KitSounds{}, PatternOfGrid(state.kit), 120, state.kit.bars));
+    }
+
+    // 64 bars of 16 steps: no longer grid is taken, the bars stay.
+    state.kit = RockBeatGrid();
+    Click([&] { SetKitBars(state, 64); });
+    Click([&] { SetKitLength(state, 32); });
+    EXPECT_EQ(state.kit.length, 16);
+    EXPECT_EQ(state.kit.bars, 64);
+    // A pattern opened longer than the bars allow brings the bars down to what it plays.
+    ASSERT_TRUE(ShowPatternInGrid(*ParseKitPattern("BD1 " + std::string(64, 'x')), state.kit));
+    EXPECT_EQ(state.kit.length, 64);
+    EXPECT_EQ(state.kit.bars, 16);
+    ASSERT_TRUE(ShowPatternInGrid(*ParseKitPattern("BD1 x..."), state.kit));
+    EXPECT_EQ(state.kit.bars, 16);
+}
+
 TEST_F(KitAudition, MarksTheStepThatSoundsAtATime) {
     struct Case {
         int tempo;
