@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dialog_requests.h"
 #include "core/io/file_system.h"
 #include "support/command_fixture.h"
 
@@ -71,12 +72,13 @@ TEST(FormCreate, FoldersThatCannotBeCreatedAreSaidOnceWithTheReason) {
         std::string file;       // a regular file in the way, under home
         std::string documents;  // under home
         std::string failing;    // the first folder that cannot be created, under home
+        bool othersMade;        // Instruments and Output are there all the same
     };
     const Case cases[] = {
-        {"Documents under a file", "home", "home/Documents", "home/Documents"},
-        {"Talvero is a file", "Documents/Talvero", "Documents", "Documents/Talvero"},
+        {"Documents under a file", "home", "home/Documents", "home/Documents", false},
+        {"Talvero is a file", "Documents/Talvero", "Documents", "Documents/Talvero", false},
         {"Projects is a file", "Documents/Talvero/Brevik/Projects", "Documents",
-         "Documents/Talvero/Brevik/Projects"},
+         "Documents/Talvero/Brevik/Projects", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,11 +99,21 @@ TEST(FormCreate, FoldersThatCannotBeCreatedAreSaidOnceWithTheReason) {
                                              ":\n" + home / c.failing + ": " + why,
                                          "Brevik", Buttons::Ok, Icon::Warning}}));
         EXPECT_TRUE(ui.statusTexts.empty());
-        EXPECT_EQ(state.folders.OpenInstr, "");
-        EXPECT_EQ(state.folders.OpenProject, "");
-        EXPECT_EQ(state.folders.SaveProject, "");
-        EXPECT_EQ(state.folders.SaveBINFile, "");
-        EXPECT_EQ(state.folders.OpenBIN, "");
+        const std::string instruments = c.othersMade ? app + Native("/Instruments") : "";
+        const std::string output = c.othersMade ? app + Native("/Output") : "";
+        const struct {
+            FileDialog dialog;
+            std::string folder;
+        } starts[] = {
+            {FileDialog::OpenProject, ""},           {FileDialog::SaveProject, ""},
+            {FileDialog::OpenKitPattern, ""},        {FileDialog::OpenInstr, instruments},
+            {FileDialog::OpenAnySound, instruments}, {FileDialog::SaveBINFile, output},
+            {FileDialog::OpenBIN, output},           {FileDialog::SaveKitRender, output},
+        };
+        for (const auto& start : starts) {
+            EXPECT_EQ(DialogRequest(state, start.dialog).initialDir, start.folder)
+                << static_cast<int>(start.dialog);
+        }
         // The settings file's place is kept, for its own messages to name.
         EXPECT_EQ(state.paths.SettingsFile, app + Native("/Brevik.ini"));
     }
