@@ -177,7 +177,7 @@ CliArgs ParseCommandWords(const CliCommand& command, const std::vector<std::stri
         const CliOptionUse* use = positionalOnly ? nullptr : OptionNamed(command, a);
         if (!use) {
             if (!positionalOnly && a.size() > 1 && a[0] == '-') {
-                return Fail("unknown option '" + a + "' for " + name);
+                return Fail("unknown option '" + TextForMessage(a) + "' for " + name);
             }
             args.inputs.push_back(a);
             continue;
@@ -226,7 +226,7 @@ CliArgs ParseCliArgs(const std::vector<std::string>& argv) {
         return Only(CliArgs::Command::Version);
     }
     const CliCommand* command = FindCliCommand(name);
-    if (!command) return Fail("unknown command '" + name + "'");
+    if (!command) return Fail("unknown command '" + TextForMessage(name) + "'");
     std::set<CliOption> given;
     CliArgs args = ParseCommandWords(*command, argv, given);
     if (!args.usageError.empty() || args.command == CliArgs::Command::Help) return args;

@@ -115,11 +115,12 @@ const std::vector<CliCommand>& CliCommands() {
          "into a 31250 Hz mono 16-bit WAV file, to hear the kit before burning it. FILE has one\n"
          "line per slot, the key and its steps (x a hit, . a rest, each a sixteenth note), and "
          "may\n"
-         "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. The pattern plays N\n"
-         "times (1 to 64, default 2) and on until the last sound ends; at most 8 sounds at once:\n"
-         "a 9th ends the oldest, and hits beyond 8 on one step are dropped and counted. A slot\n"
-         "whose file cannot be opened is silent and the exit status is 1, as for build; sounds\n"
-         "longer than their slots are cut and named, and --encoding is as for build."},
+         "set 'tempo BPM'; --tempo (30 to 300, default 120) wins over it. A pattern without a\n"
+         "hit is refused. The pattern plays N times (1 to 64, default 2; at most 1024 steps in\n"
+         "all, so 16 bars of 64 steps) and on until the last sound ends; at most 8 sounds at\n"
+         "once: a 9th ends the oldest, and hits beyond 8 on one step are dropped and counted.\n"
+         "A slot whose file cannot be opened is silent and the exit status is 1, as for build;\n"
+         "sounds longer than their slots are cut and named, and --encoding is as for build."},
         {"balance",
          Command::Balance,
          {"PROJECT.ini"},
@@ -220,7 +221,8 @@ std::string_view CliOptionSummary(CliOption option) {
         case Tempo:
             return "Beats per minute, 30 to 300 (default 120, or the pattern's own).";
         case Bars:
-            return "How many times the pattern plays, 1 to 64 (default 2).";
+            return "How many times the pattern plays, 1 to 64 (default 2), at most 1024 steps in "
+                   "all.";
         case Pitch:
             return "Semitones higher (and shorter) or lower (and longer) as the machine plays it, "
                    "-24 to 24; decimals allowed.";

@@ -61,12 +61,13 @@ bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err
     bool hasSection = false;
     Status loaded = LoadProjectFile(project, texts, &hasSection);
     if (!loaded) {
-        Failed(err, loaded.error().empty()
-                        ? "no project file " + project
-                        : "cannot read project file " + project + ": " + loaded.error());
+        Failed(err, loaded.error().empty() ? "no project file " + TextForMessage(project)
+                                           : "cannot read project file " + TextForMessage(project) +
+                                                 ": " + loaded.error());
         return false;
     }
-    if (!hasSection) Failed(err, project + " is not a project file (no [WAV_FILES] section)");
+    if (!hasSection)
+        Failed(err, TextForMessage(project) + " is not a project file (no [WAV_FILES] section)");
     return hasSection;
 }
 
@@ -133,10 +134,10 @@ int ToWav(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const std::string& image = args.inputs[0];
     if (args.output.empty()) {
         if (ImageNameEndsInWav(image)) {
-            return Failed(err, image + " ends in .wav: give the output with -o");
+            return Failed(err, TextForMessage(image) + " ends in .wav: give the output with -o");
         }
         if (Status done = ConvertImageToWav(image); !done) return Failed(err, done.error());
-        out << "wrote " << WavPathForImage(image) << "\n";
+        out << "wrote " << TextForMessage(WavPathForImage(image)) << "\n";
         return 0;
     }
     if (Status done = ConvertImageToWavFile(image, args.output); !done) {
@@ -197,19 +198,23 @@ std::string NotWavText(const std::string& sound, std::string_view key) {
 
 int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = FindSlotIgnoringCase(args.slot);
-    if (index < 0) return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
+    if (index < 0)
+        return Usage(err,
+                     "unknown slot '" + TextForMessage(args.slot) + "' (see 'brevik-cli slots')");
     const std::string& sound = args.inputs[0];
     const SoundSlot& slot = SlotTable[static_cast<std::size_t>(index)];
     SoundHeaderCheck check = CheckSoundHeader(sound, slot.CapacityBytes);
     if (!check.opened) return Failed(err, check.error);
-    for (SoundNote note : check.notes) out << sound << ": " << SoundNoteText(note) << "\n";
-    if (check.notes.empty()) out << sound << ": fits slot " << slot.Key << "\n";
-    out << sound << ": fills " << GaugePercent(FileSizeOf(sound), slot.CapacityBytes)
-        << "% of slot " << slot.Key << " " << slot.CapacityLabel << "\n";
+    for (SoundNote note : check.notes)
+        out << TextForMessage(sound) << ": " << SoundNoteText(note) << "\n";
+    if (check.notes.empty()) out << TextForMessage(sound) << ": fits slot " << slot.Key << "\n";
+    out << TextForMessage(sound) << ": fills "
+        << GaugePercent(FileSizeOf(sound), slot.CapacityBytes) << "% of slot " << slot.Key << " "
+        << slot.CapacityLabel << "\n";
     // The notes above judge every file as a WAV file, as Browse does; a file that is none is
     // told so, with the way to make a slot sound of it.
     if (JudgeImageFileAt(sound) != ImageFileKind::Wav) {
-        out << sound << ": " << NotWavText(sound, slot.Key) << "\n";
+        out << TextForMessage(sound) << ": " << NotWavText(sound, slot.Key) << "\n";
     }
     return 0;
 }
@@ -230,7 +235,8 @@ int Slots(std::ostream& out) {
 int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     int index = args.slot.empty() ? -1 : FindSlotIgnoringCase(args.slot);
     if (!args.slot.empty() && index < 0) {
-        return Usage(err, "unknown slot '" + args.slot + "' (see 'brevik-cli slots')");
+        return Usage(err,
+                     "unknown slot '" + TextForMessage(args.slot) + "' (see 'brevik-cli slots')");
     }
 #ifdef BREVIK_HAS_PREPARE
     PrepareOptions options;
@@ -243,17 +249,17 @@ int Prepare(const CliArgs& args, std::ostream& out, std::ostream& err) {
     }
     const std::uint64_t nonFinite = report.nonFiniteSamples;
     if (nonFinite > 0) {
-        err << "brevik-cli: " << args.inputs[0] << ": " << nonFinite << " sample"
+        err << "brevik-cli: " << TextForMessage(args.inputs[0]) << ": " << nonFinite << " sample"
             << (nonFinite == 1 ? " was" : "s were")
             << " no number (NaN or infinite) and became silence\n";
     }
     // Written all the same; what was lost is told, with the way to keep it.
     if (index >= 0 && report.shape.Cut()) {
-        err << "brevik-cli: " << args.inputs[0] << ": "
+        err << "brevik-cli: " << TextForMessage(args.inputs[0]) << ": "
             << CutText(report.shape, SlotTable[static_cast<std::size_t>(index)].Key) << "\n";
     }
     if (report.shape.clipped > 0) {
-        err << "brevik-cli: " << args.inputs[0] << ": " << ClippedText(report.shape)
+        err << "brevik-cli: " << TextForMessage(args.inputs[0]) << ": " << ClippedText(report.shape)
             << "; --normalize -1 keeps every sample whole\n";
     }
     out << "wrote " << TargetText(args.output) << "\n";
@@ -321,7 +327,7 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
                 << bank.foreignHeaderWords << " word" << (bank.foreignHeaderWords == 1 ? "" : "s")
                 << "; a rebuilt image has Brevik's silent header\n";
         }
-        out << "wrote " << bank.projectPath << "\n";
+        out << "wrote " << TextForMessage(bank.projectPath) << "\n";
     }
     return 0;
 }
@@ -401,7 +407,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     }
     for (const BalancedSlot& slot : kit->slots) {
         if (!slot.sound.limitedByPeak) continue;
-        err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << slot.sourcePath
+        err << "brevik-cli: " << SlotTable[slot.slot].Key << " (" << TextForMessage(slot.sourcePath)
             << ") cannot reach " << LoudnessText(kit->targetLufs) << " without a peak above "
             << DecimalText(kBalancePeakDbfs) << " dBFS"
             << (args.limitDb > 0 ? " even with " + DecimalText(args.limitDb) + " dB of limiting"
@@ -409,7 +415,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
             << "; " << GainText(slot.sound) << "\n";
     }
     if (!kit->slots.empty()) out << BalanceSummaryText(*kit) << "\n";
-    out << "wrote " << kit->projectPath << "\n";
+    out << "wrote " << TextForMessage(kit->projectPath) << "\n";
     return 0;
 }
 
@@ -454,7 +460,7 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const bool image =
         probe->kind == ImageFileKind::Image27C400 || probe->kind == ImageFileKind::Image27C160;
     if (!image) {
-        out << path << ": " << ImageFileKindText(probe->kind);
+        out << TextForMessage(path) << ": " << ImageFileKindText(probe->kind);
         if (probe->regular) {
             out << ", " << probe->size << " bytes\n";
         } else if (probe->size > k27C160Bytes) {
@@ -466,8 +472,8 @@ int Info(const CliArgs& args, std::ostream& out, std::ostream& err) {
     }
     const std::vector<std::uint8_t>& bytes = probe->bytes;
     const bool vastbank = bytes.size() == k27C160Bytes;
-    out << path << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", " << bytes.size()
-        << " bytes\n";
+    out << TextForMessage(path) << ": " << (vastbank ? "27C160 image" : "27C400 image") << ", "
+        << bytes.size() << " bytes\n";
     if (!vastbank) {
         PrintImage(bytes, "", out);
         return 0;
@@ -500,6 +506,7 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     options.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
     const Result<KitPattern> pattern = ReadKitPatternFile(args.pattern);
     if (!pattern) return Failed(err, pattern.error());
+    if (!pattern->HasHits()) return Failed(err, TextForMessage(args.pattern) + ": " + kNoHits);
     const int tempo = args.tempo ? args.tempo : pattern->tempo.value_or(kDefaultTempo);
     const int bars = args.bars ? args.bars : kDefaultBars;
     int missing = 0;

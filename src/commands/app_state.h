@@ -63,6 +63,10 @@ struct AppState {
     KitGrid kit = RockBeatGrid();
     bool kitPlaying = false;  // the Kit Audition loop runs
     std::string kitSilent;    // the slots the last loop played as silence (their keys)
+    // The project whose own pattern the grid could not show, while the grid is untouched since:
+    // saving over that project keeps its PATTERN section instead of writing a grid it never
+    // held. Empty otherwise.
+    std::string kitPatternNotShown;
 };
 
 // Runs one command. An error that ends it (a settings or project file that cannot be

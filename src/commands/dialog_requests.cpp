@@ -1,5 +1,7 @@
 #include "commands/dialog_requests.h"
 
+#include "core/io/file_system.h"
+
 namespace brevik {
 
 namespace {
@@ -68,6 +70,12 @@ DialogText TextOf(FileDialog id) {
     return {};
 }
 
+// A working folder for a dialog to start in, while it is there: one that could not be created
+// would be taken for a file name.
+std::string WorkingFolder(const std::string& folder) {
+    return KindOf(folder) == FileKind::Folder ? folder : "";
+}
+
 // The folder a file dialog opens in: the one it holds now.
 std::string InitialFolderOf(const AppState& state, FileDialog id) {
     const DialogFolders& f = state.folders;
@@ -88,13 +96,14 @@ std::string InitialFolderOf(const AppState& state, FileDialog id) {
         case FileDialog::Save27C160BinFile:
             return f.Save27C160BinFile;
         case FileDialog::OpenAnySound:
-            return f.OpenAnySound.empty() ? state.paths.InstrumentsDir : f.OpenAnySound;
+            return f.OpenAnySound.empty() ? WorkingFolder(state.paths.InstrumentsDir)
+                                          : f.OpenAnySound;
         // Patterns go with projects, renderings with images, until the user picks elsewhere.
         case FileDialog::OpenKitPattern:
         case FileDialog::SaveKitPattern:
-            return f.KitPattern.empty() ? state.paths.ProjectsDir : f.KitPattern;
+            return f.KitPattern.empty() ? WorkingFolder(state.paths.ProjectsDir) : f.KitPattern;
         case FileDialog::SaveKitRender:
-            return f.KitRender.empty() ? state.paths.OutputDir : f.KitRender;
+            return f.KitRender.empty() ? WorkingFolder(state.paths.OutputDir) : f.KitRender;
     }
     return "";
 }

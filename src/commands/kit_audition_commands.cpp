@@ -56,6 +56,11 @@ bool InGrid(const KitGrid& grid, int slot, int step) {
 // could not be made.
 int PlayOneLoop(AppState& state) {
     Ui& ui = state.ui;
+    // An empty grid loops in silence, so that the hits clicked in are heard from the next loop.
+    if (!PatternOfGrid(state.kit).HasHits()) {
+        ui.dialogs.StopSound();
+        return KitLoopMilliseconds(state.kit);
+    }
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     const std::string wav = JoinPath(folder, "brevik-kit-loop.wav");
@@ -119,6 +124,8 @@ Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid) {
     }
     KitGrid shown = grid;
     if (length > 0) shown.length = static_cast<int>(length);
+    // The bar count stays one that Export WAV plays.
+    shown.bars = std::min(shown.bars, MostKitBars(shown.length));
     for (auto& row : shown.hits) row.assign(static_cast<std::size_t>(shown.length), false);
     for (const PatternLine& line : pattern.lines) {
         std::vector<bool>& row = shown.hits[static_cast<std::size_t>(line.slot)];
@@ -145,32 +152,59 @@ int KitStepAt(const KitGrid& grid, std::int64_t ms) {
         std::min<std::uint64_t>(step, static_cast<std::uint64_t>(grid.length - 1)));
 }
 
+int MostKitBars(int steps) {
+    if (steps < 1) return kMostBars;
+    return static_cast<int>(
+        std::min<std::uint64_t>(kMostBars, kMostRenderedSteps / static_cast<std::uint64_t>(steps)));
+}
+
+bool KitLengthFits(int steps, int bars) {
+    return bars <= MostKitBars(steps);
+}
+
+std::string KitRenderLimitText() {
+    std::string text = "Export WAV plays at most " + std::to_string(kMostRenderedSteps) + " steps:";
+    for (std::size_t i = 0; i < kKitLengths.size(); ++i) {
+        text += (i == 0 ? " " : ", ") + std::to_string(MostKitBars(kKitLengths[i])) + " bars of " +
+                std::to_string(kKitLengths[i]);
+    }
+    return text + " steps.";
+}
+
 void ToggleKitStep(AppState& state, int slot, int step) {
     if (!InGrid(state.kit, slot, step)) return;
     std::vector<bool>& row = state.kit.hits[static_cast<std::size_t>(slot)];
     row[static_cast<std::size_t>(step)] = !row[static_cast<std::size_t>(step)];
+    state.kitPatternNotShown.clear();
     state.ui.view.KitPatternChanged();
 }
 
 void SetKitLength(AppState& state, int steps) {
-    if (steps < 1 || steps > kMostKitSteps || steps == state.kit.length) return;
+    if (steps < 1 || steps > kMostKitSteps || steps == state.kit.length ||
+        !KitLengthFits(steps, state.kit.bars)) {
+        return;
+    }
     const auto was = static_cast<std::size_t>(state.kit.length);
     for (std::vector<bool>& row : state.kit.hits) {
         row.resize(static_cast<std::size_t>(steps));
         for (std::size_t i = was; i < row.size(); ++i) row[i] = row[i % was];
     }
     state.kit.length = steps;
+    state.kitPatternNotShown.clear();
     state.ui.view.KitPatternChanged();
 }
 
 void SetKitTempo(AppState& state, int bpm) {
     if (!IsTempo(bpm) || bpm == state.kit.tempo) return;
     state.kit.tempo = bpm;
+    state.kitPatternNotShown.clear();
     state.ui.view.KitPatternChanged();
 }
 
 void SetKitBars(AppState& state, int bars) {
-    if (!IsBarCount(bars) || bars == state.kit.bars) return;
+    if (!IsBarCount(bars) || bars == state.kit.bars || bars > MostKitBars(state.kit.length)) {
+        return;
+    }
     state.kit.bars = bars;
     state.ui.view.KitPatternChanged();
 }
@@ -191,6 +225,7 @@ void OpenKitPattern(AppState& state) {
         return;
     }
     state.patternFile = *chosen;
+    state.kitPatternNotShown.clear();
     ui.view.KitPatternChanged();
 }
 
@@ -220,6 +255,11 @@ void SaveKitPattern(AppState& state) {
 
 void ExportKitWav(AppState& state) {
     Ui& ui = state.ui;
+    // Asked before the file dialog: there is nothing to write, not even silence.
+    if (!PatternOfGrid(state.kit).HasHits()) {
+        Notice(ui, "The pattern has no hits: click the steps where the kit should play.");
+        return;
+    }
     const std::optional<std::string> chosen =
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveKitRender));
     if (!chosen) return;
@@ -287,14 +327,18 @@ void LoadKitFromProject(AppState& state, const std::string& path) {
         shown = pattern.status();
     } else if (pattern->has_value()) {
         shown = ShowPatternInGrid(**pattern, state.kit);
-        if (!shown) shown = Failure(path + ": " + shown.error());
+        if (!shown) shown = Failure(TextForMessage(path) + ": " + shown.error());
     } else {
-        return;  // a project of an older Brevik: the grid plays on as it is
+        // A project of an older Brevik: the grid plays on as it is, and saving gives it one.
+        state.kitPatternNotShown.clear();
+        return;
     }
     if (!shown) {
+        state.kitPatternNotShown = path;
         Notice(ui, shown.error() + "\nThe Kit Audition pattern stays as it was.");
         return;
     }
+    state.kitPatternNotShown.clear();
     ui.view.KitPatternChanged();
 }
 

@@ -6,6 +6,7 @@
 
 #include "commands/app_state.h"
 #include "core/eprom/kit_pattern.h"
+#include "core/eprom/kit_render.h"
 
 namespace brevik {
 
@@ -22,8 +23,8 @@ inline constexpr int kMostKitSteps = 64;
 KitPattern PatternOfGrid(const KitGrid& grid);
 
 // The grid showing `pattern`: shorter lines rest to its length (an empty pattern keeps
-// grid.length), its tempo when it has one. Fails for a pattern longer than kMostKitSteps; the
-// grid is then unchanged.
+// grid.length), its tempo when it has one; bars beyond MostKitBars of the new length come down
+// to it. Fails for a pattern longer than kMostKitSteps; the grid is then unchanged.
 Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid);
 
 // One repetition of the pattern, in milliseconds: where the next loop starts.
@@ -33,11 +34,21 @@ int KitLoopMilliseconds(const KitGrid& grid);
 // time past the loop's end): where the window marks the beat.
 int KitStepAt(const KitGrid& grid, std::int64_t ms);
 
+// The most bars Export WAV plays a grid of `steps` steps: no rendering runs longer than
+// kMostRenderedSteps (1024) steps, so 64 bars of 16 steps, 32 of 32, 16 of 64.
+int MostKitBars(int steps);
+// True when `bars` bars of `steps` steps stay within kMostRenderedSteps.
+bool KitLengthFits(int steps, int bars);
+// The limit as the window tells it beside its bar count.
+std::string KitRenderLimitText();
+
 // A click on a step cell: a rest becomes a hit and a hit a rest.
 void ToggleKitStep(AppState& state, int slot, int step);
 // A new grid length. Growing repeats the steps there are, so the beat goes on; shrinking cuts.
+// A length whose kit.bars bars would be more than kMostRenderedSteps steps is ignored.
 void SetKitLength(AppState& state, int steps);
-// Tempo in BPM and the bar count of Export WAV; values out of range are ignored.
+// Tempo in BPM and the bar count of Export WAV; values out of range, or bars beyond
+// MostKitBars of the grid's length, are ignored.
 void SetKitTempo(AppState& state, int bpm);
 void SetKitBars(AppState& state, int bars);
 
@@ -47,10 +58,12 @@ void OpenKitPattern(AppState& state);
 // "Save Pattern...": the grid as pattern text, never over a slot's sound or the project.
 void SaveKitPattern(AppState& state);
 // "Export WAV...": the kit playing the pattern kit.bars times, the file brevik-cli render
-// writes for the same sounds, pattern, tempo and bar count.
+// writes for the same sounds, pattern, tempo and bar count. A grid without a hit is refused
+// with a notice before the file dialog.
 void ExportKitWav(AppState& state);
 
-// Play: renders one repetition of the pattern from the slots as they stand and plays it.
+// Play: renders one repetition of the pattern from the slots as they stand and plays it; a
+// grid without a hit plays nothing for a loop's length, so hits clicked in are heard next.
 // Gives the milliseconds until the next loop, or 0 when nothing could be played (the user
 // was told why) and the loop ends.
 int StartKitAudition(AppState& state);

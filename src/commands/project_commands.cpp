@@ -44,10 +44,15 @@ void SaveProject(AppState& state) {
             if (texts[s] != typed[s]) ui.view.SetSlotText(i, texts[s]);
         }
     };
-    // The project keeps the kit's pattern beside the slots.
+    // The project keeps the kit's pattern beside the slots; a project whose own pattern the
+    // grid could not show keeps that one, for the user to mend, not a grid it never held.
     const KitPattern pattern = PatternOfGrid(state.kit);
+    const bool keepPattern =
+        !state.kitPatternNotShown.empty() &&
+        (*chosen == state.kitPatternNotShown || SameFile(*chosen, state.kitPatternNotShown));
     try {
-        SaveProjectFile(*chosen, texts, state.programFolder, &pattern, state.encoding);
+        SaveProjectFile(*chosen, texts, state.programFolder, keepPattern ? nullptr : &pattern,
+                        state.encoding);
     } catch (...) {
         showShortened();
         throw;

@@ -8,11 +8,24 @@ namespace brevik {
 void FormCreate(AppState& state, const std::string& documentsDir) {
     AppPaths& paths = state.paths;
     paths = MakeWorkingFolders(documentsDir);
-    if (!paths.AppFolder.empty()) {
+    // A dialog starts in a working folder only when it is there: one that could not be created
+    // would be taken for a file name.
+    auto made = [](const std::string& folder) {
+        return KindOf(folder) == FileKind::Folder ? folder : std::string();
+    };
+    if (!paths.FolderProblem.empty()) {
+        // Said once; the status bar then shows no folder, as none is the program's own.
+        state.ui.dialogs.ShowMessage("Brevik's working folders cannot be created in " +
+                                         TextForMessage(paths.AppFolder) + ":\n" +
+                                         paths.FolderProblem,
+                                     "Brevik", Buttons::Ok, Icon::Warning);
+    } else if (!paths.AppFolder.empty()) {
         state.ui.view.SetStatusText("User's Document Path: " + paths.AppFolder);
-        state.folders.OpenInstr = paths.InstrumentsDir;
-        state.folders.OpenProject = state.folders.SaveProject = paths.ProjectsDir;
-        state.folders.SaveBINFile = state.folders.OpenBIN = paths.OutputDir;
+    }
+    if (!paths.AppFolder.empty()) {
+        state.folders.OpenInstr = made(paths.InstrumentsDir);
+        state.folders.OpenProject = state.folders.SaveProject = made(paths.ProjectsDir);
+        state.folders.SaveBINFile = state.folders.OpenBIN = made(paths.OutputDir);
     }
     // Stored folders replace the defaults key by key; the status text stays.
     SettingsRead read = ReadSettings(paths);

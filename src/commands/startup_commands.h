@@ -8,7 +8,8 @@
 namespace brevik {
 
 // The main window's creation: working folders under documentsDir (empty when the system has
-// none), the dialogs' initial folders, the status text, then the settings file.
+// none), the dialogs' initial folders, the status text, then the settings file. Folders that
+// cannot be created are said once, where and why, and the dialogs keep no folder of them.
 void FormCreate(AppState& state, const std::string& documentsDir);
 
 // Writes the three remembered folders to the settings file; throws IniWriteError.

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -144,6 +145,10 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     bars_->setObjectName(QStringLiteral("edKitBars"));
     bars_->setRange(1, kMostBars);
     bars_->setKeyboardTracking(false);
+    // Where the window stops the bar count and the steps, it says why.
+    bars_->setToolTip(Q(KitRenderLimitText()));
+    bars_->setAccessibleDescription(Q(KitRenderLimitText()));
+    length_->setToolTip(Q(KitRenderLimitText()));
     label(QStringLiteral("&Bars"), bars_);
     bar->addWidget(bars_);
     auto* exportWav = button("btnKitExportWav", QStringLiteral("Export WAV..."));
@@ -323,6 +328,8 @@ void TfrmKitAudition::Refresh() {
     {
         const QSignalBlocker blockTempo(tempo_), blockBars(bars_), blockLength(length_);
         tempo_->setValue(kit.tempo);
+        // Neither choice offers what Export WAV would refuse: more than 1024 steps in all.
+        bars_->setMaximum(MostKitBars(kit.length));
         bars_->setValue(kit.bars);
         int index = length_->findData(kit.length);
         if (index < 0) {
@@ -331,6 +338,11 @@ void TfrmKitAudition::Refresh() {
             index = length_->count() - 1;
         }
         length_->setCurrentIndex(index);
+        if (auto* items = qobject_cast<QStandardItemModel*>(length_->model())) {
+            for (int i = 0; i < length_->count(); ++i) {
+                items->item(i)->setEnabled(KitLengthFits(length_->itemData(i).toInt(), kit.bars));
+            }
+        }
     }
     if (kit.length != shownLength_) BuildCells();
     for (int slot = 0; slot < SlotCount; ++slot) {

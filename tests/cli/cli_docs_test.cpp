@@ -10,6 +10,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "core/audio/sample_encoding.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/slot_table.h"
 #include "support/temp_dir.h"
@@ -102,6 +103,41 @@ TEST(CliManPage, NamesEveryCommandOptionFormatAndExitStatus) {
         }
         ASSERT_EQ(words.at(0), "brevik-cli");
         EXPECT_EQ(ParseCliArgs({words.begin() + 1, words.end()}).usageError, "");
+    }
+}
+
+// The user manual's chapter on brevik-cli lists each command as --help gives its usage, and
+// speaks of every option in each spelling the parser takes, every --format and --encoding name,
+// and the limits a user meets first (the render's 1024 steps).
+TEST(CliManual, NamesEveryCommandOptionAndLimit) {
+    const std::string manual = test::ReadText(BREVIK_MANUAL_PATH);
+    const std::size_t from = manual.find("## 12. The command-line tool brevik-cli");
+    ASSERT_NE(from, std::string::npos);
+    const std::string chapter = manual.substr(from, manual.find("\n## ", from + 1) - from);
+    for (const CliCommand& command : CliCommands()) {
+        EXPECT_TRUE(HasLine(chapter, "    " + CliUsageLine(command))) << CliUsageLine(command);
+        EXPECT_NE(chapter.find("- `" + std::string(command.name) + "`"), std::string::npos)
+            << command.name << " has no paragraph";
+    }
+    EXPECT_TRUE(HasLine(chapter, "    brevik-cli --help | --version"));
+    for (CliOption option : CliOptions()) {
+        for (std::string_view flag : {CliOptionFlag(option), CliOptionLongFlag(option)}) {
+            if (flag.empty()) continue;
+            EXPECT_NE(chapter.find("`" + std::string(flag)), std::string::npos)
+                << flag << " is not explained";
+        }
+    }
+    for (std::string_view name : kExportFormatNames) {
+        EXPECT_NE(chapter.find("`" + std::string(name) + "`"), std::string::npos) << name;
+    }
+    for (std::string_view name : kEncodingNames) {
+        EXPECT_NE(chapter.find("`" + std::string(name) + "`"), std::string::npos) << name;
+    }
+    EXPECT_NE(chapter.find("1024 steps"), std::string::npos);
+    // And the desktop program's menus that do the same work.
+    for (const char* item : {"Tools > Balance Levels...", "Tools > Encoding...",
+                             "Tools > Kit Audition...", "Tools > Prepare Sound for Slot..."}) {
+        EXPECT_NE(manual.find(std::string("**") + item + "**"), std::string::npos) << item;
     }
 }
 

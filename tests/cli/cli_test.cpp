@@ -410,6 +410,108 @@ TEST(Cli, RenderPlaysThePatternWithTheKitAndNeverWritesOverItsInputs) {
     }
 }
 
+// A pattern that plays nothing writes no file of silence, nor one of no length.
+TEST(Cli, RenderRefusesAPatternWithoutAHitNamingTheFile) {
+    TempDir dir;
+    test::WriteRampWav(dir / "kick.wav", 3000);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    struct Case {
+        const char* name;
+        std::string pattern;  // the file's text; none for /dev/null
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"/dev/null", ""},
+        {"comments", "# to do\n\n# later\n"},
+        {"tempo", "tempo 120\n"},
+        {"rests", "BD1 ........\nSD1 ....\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "/dev/null";
+        if (c.name != file) {
+            file = dir / "beat.txt";
+            test::WriteText(file, c.pattern);
+        }
+        const CliRun r = Cli({"render", dir / "kit.ini", "--pattern", file, "-o", dir / "k.wav"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "brevik-cli: " + file + ": the pattern has no hits\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(test::Exists(dir / "k.wav"));
+    }
+}
+
+// A pattern file's bytes reach the terminal escaped, never as commands to it, and short.
+TEST(Cli, RenderQuotesAWrongPatternEscapedAndShort) {
+    TempDir dir;
+    SlotTexts none;
+    SaveProjectFile(dir / "kit.ini", none, "");
+    struct Case {
+        std::string pattern;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"BD1 x.\n\x1b]2;owned\x07 x\n", "line 2: \\x1b]2;owned\\x07 is no slot key"},
+        {std::string("SD1 x\0\xFF\n", 8), "line 1: a step is x (a hit) or . (a rest), not \\x00"},
+        {"\xFF\xFE x\n", "line 1: \xEF\xBF\xBD\xEF\xBF\xBD is no slot key"},
+        {std::string(512 * 1024, 'Q') + " x\n",
+         "line 1: " + std::string(256, 'Q') + "... (524288 bytes) is no slot key"},
+    };
+    for (const Case& c : cases) {
+        test::WriteText(dir / "beat.txt", c.pattern);
+        const CliRun r =
+            Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "k.wav"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "brevik-cli: " + dir / "beat.txt" + ": " + c.said + "\n");
+        EXPECT_EQ(r.err.find_first_of(std::string("\x1b\x07\0", 3)), std::string::npos);
+    }
+}
+
+// A name is anyone's bytes too: a file named to retitle the terminal, or with bytes that are
+// no UTF-8, is quoted escaped by every command, whether typed or read from a project.
+TEST(Cli, PathsInMessagesAreQuotedEscaped) {
+    TempDir dir;
+    const std::string odd = "\x1b]2;x\x07\xFF";              // as the file system holds it
+    const std::string shown = "\\x1b]2;x\\x07\xEF\xBF\xBD";  // as a message quotes it
+    test::WriteText(dir / ("five" + odd + ".bin"), "12345");
+    test::WriteRampWav(dir / ("kick" + odd + ".wav"), 3000);
+    SlotTexts texts;
+    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / ("gone" + odd + ".wav");
+    SaveProjectFile(dir / "kit.ini", texts, "");
+    test::WriteText(dir / "beat.txt", "BD1 x...\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;  // in what the command prints
+    };
+    const Case cases[] = {
+        {{"info", dir / ("five" + odd + ".bin")},
+         dir / ("five" + shown + ".bin: not an EPROM image")},
+        {{"to-wav", dir / ("five" + odd + ".bin")}, "wrote " + dir / ("five" + shown + ".wav")},
+        {{"brevik" + odd}, "unknown command 'brevik" + shown + "'"},
+        {{"slots", "--x" + odd}, "unknown option '--x" + shown + "'"},
+        {{"check", dir / ("kick" + odd + ".wav"), "--slot", "BD" + odd},
+         "unknown slot 'BD" + shown + "'"},
+        {{"build", dir / "kit.ini", "-o", dir / ("out" + odd + ".bin")},
+         dir / ("gone" + shown + ".wav")},
+        {{"build", dir / "kit.ini", "-o", dir / ("out" + odd + ".bin")},
+         dir / ("out" + shown + ".bin will be faulty")},
+        {{"render", dir / "kit.ini", "--pattern", dir / ("beat" + odd + ".txt"), "-o",
+          dir / "k.wav"},
+         "Could not open " + dir / ("beat" + shown + ".txt")},
+        {{"check", dir / ("kick" + odd + ".wav"), "--slot", "BD1"},
+         dir / ("kick" + shown + ".wav: fits slot BD1")},
+        {{"levels", dir / ("none" + odd + ".ini")}, dir / ("none" + shown + ".ini")},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.args);
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.args[0] << ": " << said;
+        EXPECT_EQ(said.find_first_of("\x1b\x07\xFF"), std::string::npos) << c.args[0];
+    }
+}
+
 TEST(Cli, RenderCountsTheHitsDroppedBeyondEightOnOneStep) {
     TempDir dir;
     SlotTexts texts;

@@ -122,6 +122,45 @@ TEST_F(KitAudition, StepsTempoBarsAndLengthChangeTheGrid) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// The grid never holds a length and a bar count that Export WAV would refuse (more than 1024
+// steps): each choice stops where the other would take it past the limit.
+TEST_F(KitAudition, StepsAndBarsStayWithinWhatExportPlays) {
+    EXPECT_EQ(KitRenderLimitText(),
+              "Export WAV plays at most 1024 steps: 64 bars of 16, 32 bars of 32, 16 bars of 64 "
+              "steps.");
+    struct Case {
+        int length;
+        int bars;
+        int mostBars;  // what the bar count may reach for that length
+    };
+    const Case cases[] = {{16, 64, 64}, {32, 32, 32}, {64, 16, 16}, {48, 21, 21}, {1, 64, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        state.kit = RockBeatGrid();
+        Click([&] { SetKitLength(state, c.length); });
+        ASSERT_EQ(state.kit.length, c.length);
+        EXPECT_EQ(MostKitBars(c.length), c.mostBars);
+        Click([&] { SetKitBars(state, c.mostBars + 1); });
+        EXPECT_EQ(state.kit.bars, kDefaultBars);
+        Click([&] { SetKitBars(state, c.mostBars); });
+        EXPECT_EQ(state.kit.bars, c.mostBars);
+        EXPECT_TRUE(RenderKit(KitSounds{}, PatternOfGrid(state.kit), 120, state.kit.bars));
+    }
+
+    // 64 bars of 16 steps: no longer grid is taken, the bars stay.
+    state.kit = RockBeatGrid();
+    Click([&] { SetKitBars(state, 64); });
+    Click([&] { SetKitLength(state, 32); });
+    EXPECT_EQ(state.kit.length, 16);
+    EXPECT_EQ(state.kit.bars, 64);
+    // A pattern opened longer than the bars allow brings the bars down to what it plays.
+    ASSERT_TRUE(ShowPatternInGrid(*ParseKitPattern("BD1 " + std::string(64, 'x')), state.kit));
+    EXPECT_EQ(state.kit.length, 64);
+    EXPECT_EQ(state.kit.bars, 16);
+    ASSERT_TRUE(ShowPatternInGrid(*ParseKitPattern("BD1 x..."), state.kit));
+    EXPECT_EQ(state.kit.bars, 16);
+}
+
 TEST_F(KitAudition, MarksTheStepThatSoundsAtATime) {
     struct Case {
         int tempo;
@@ -370,6 +409,45 @@ TEST_F(KitAudition, EachLoopPlaysTheSlotsAsTheyStandThen) {
     EXPECT_EQ(ui.played.size(), 2u);
 }
 
+// A grid without a hit writes no file, not even one of silence: Export says so before the file
+// dialog, and Play loops in silence until a hit is clicked in.
+TEST_F(KitAudition, AGridWithoutAHitExportsNothingAndLoopsInSilence) {
+    Fill(kBD1, 3000, 1);
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        for (int step = 0; step < state.kit.length; ++step) {
+            if (state.kit.hits[static_cast<std::size_t>(slot)][static_cast<std::size_t>(step)]) {
+                Click([&] { ToggleKitStep(state, slot, step); });
+            }
+        }
+    }
+    Click([&] { ExportKitWav(state); });
+    EXPECT_TRUE(ui.fileDialogs.empty());
+    EXPECT_EQ(ui.messages, (std::vector<Message>{{"The pattern has no hits: click the steps where "
+                                                  "the kit should play.",
+                                                  "Kit Audition", Buttons::Ok, Icon::None}}));
+    EXPECT_FALSE(test::Exists(home / "out/kit.wav"));
+
+    ui.messages.clear();
+    int ms = 0;
+    Click([&] { ms = StartKitAudition(state); });
+    EXPECT_EQ(ms, 2000);  // a loop of 16 sixteenths at 120 BPM, heard as silence
+    EXPECT_TRUE(state.kitPlaying);
+    EXPECT_TRUE(ui.played.empty());
+    Click([&] { ToggleKitStep(state, kBD1, 4); });
+    Click([&] { ms = NextKitLoop(state); });
+    EXPECT_EQ(ms, 2000);
+    ASSERT_EQ(ui.played.size(), 1u);
+    EXPECT_EQ(ReadBytes(Played(0)), Rendered(PatternOfGrid(state.kit), 120, 1));
+    // Cleared again while playing: the next loop is silent, and no box stops the loop.
+    Click([&] { ToggleKitStep(state, kBD1, 4); });
+    const int stops = ui.stops;
+    Click([&] { ms = NextKitLoop(state); });
+    EXPECT_EQ(ms, 2000);
+    EXPECT_EQ(ui.played.size(), 1u);
+    EXPECT_EQ(ui.stops, stops + 1);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(KitAudition, LoopsTellOnceWhichSlotsPlaySilence) {
     const std::string kick = Fill(kBD1, 3000, 1);
     ui.slotTexts[kBD1] = home / "sounds/gone.wav";
@@ -447,6 +525,79 @@ TEST_F(KitAudition, TheProjectKeepsThePattern) {
                        ": [PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300\n"
                        "The Kit Audition pattern stays as it was.",
                    "Kit Audition", Buttons::Ok, Icon::None}}));
+}
+
+// A PATTERN section that holds no slot key is no pattern of this program: it is said as a wrong
+// pattern is, the grid stays, and saving over that project keeps the section the grid never
+// held, until the grid is changed.
+TEST_F(KitAudition, APatternTheGridNeverHeldIsKeptWhenTheProjectIsSavedOver) {
+    Click([&] { SetKitTempo(state, 101); });
+    const KitGrid before = state.kit;
+    struct Case {
+        const char* name;
+        std::string section;  // after [PATTERN]
+        std::string said;
+        std::string kept;  // the section as a save keeps it
+    };
+    const Case cases[] = {
+        {"garbage", "\x01\xFEgarbage\x1b[2J\n\xFF=\x80\nnot a key\n",
+         ": [PATTERN] holds no slot key, so it is no pattern", "[PATTERN]\n\xFF=\x80\n"},
+        {"a tempo alone", "Tempo=140\n", ": [PATTERN] holds no slot key, so it is no pattern",
+         "[PATTERN]\nTempo=140\n"},
+        {"a wrong value", "BD1=x..x\nTempo=9\n",
+         ": [PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300",
+         "[PATTERN]\nBD1=x..x\nTempo=9\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        const std::string path = home / "odd.ini";
+        const std::string own = "[PATTERN]\n" + c.section + "[Other]\nkept=1\n";
+        WriteText(path, "[WAV_FILES]\nBD1=" + home / "kick.wav" + "\n" + own);
+        const int changes = ui.kitChanges;
+        ui.ChooseFile(path);
+        Click([&] { OpenProject(state); });
+        EXPECT_EQ(ui.slotTexts[kBD1], home / "kick.wav");
+        EXPECT_EQ(state.kit.hits, before.hits);
+        EXPECT_EQ(state.kit.tempo, 101);
+        EXPECT_EQ(ui.kitChanges, changes);
+
+        // Saved over: the overwrite question, nothing else, and the file's own pattern stays.
+        ui.slotTexts[kSD1] = home / "snare.wav";
+        ui.ChooseFile(path).Answer(Answer::Ok);
+        Click([&] { SaveProject(state); });
+        EXPECT_EQ(ui.messages, (std::vector<Message>{
+                                   {path + c.said + "\nThe Kit Audition pattern stays as it was.",
+                                    "Kit Audition", Buttons::Ok, Icon::None},
+                                   {"File already exists. Overwrite?", "Confirm Overwrite",
+                                    Buttons::OkCancel, Icon::Warning}}));
+        const std::string saved = ReadText(path);
+        EXPECT_NE(saved.find("SD1=" + home / "snare.wav"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.kept), std::string::npos) << saved;
+        EXPECT_NE(saved.find("[Other]\nkept=1\n"), std::string::npos) << saved;
+        const Result<std::optional<KitPattern>> still = LoadProjectPattern(path);
+        ASSERT_FALSE(still);
+        EXPECT_EQ(path + c.said, still.error());
+
+        // Another project gets the grid.
+        const std::string other = home / ("other " + std::string(c.name) + ".ini");
+        ui.ChooseFile(other);
+        Click([&] { SaveProject(state); });
+        EXPECT_NE(ReadText(other).find("\nTempo=101\n"), std::string::npos);
+
+        // Once the grid is changed, it is what the user means to keep.
+        Click([&] { ToggleKitStep(state, kSD1, 1); });
+        ui.ChooseFile(path).Answer(Answer::Ok);
+        Click([&] { SaveProject(state); });
+        const std::string mended = ReadText(path);
+        const Result<std::optional<KitPattern>> pattern = LoadProjectPattern(path);
+        ASSERT_TRUE(pattern) << pattern.error();
+        ASSERT_TRUE(pattern->has_value());
+        EXPECT_EQ(StepsText((*pattern)->lines[static_cast<std::size_t>(kSD1)].steps),
+                  Row(state.kit, kSD1));
+        EXPECT_NE(mended.find("[Other]\nkept=1\n"), std::string::npos) << mended;
+        Click([&] { ToggleKitStep(state, kSD1, 1); });
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/dialog_requests.h"
+#include "core/io/file_system.h"
 #include "support/command_fixture.h"
 
 namespace brevik {
@@ -60,6 +62,61 @@ TEST(FormCreate, NoDocumentsFolderLeavesEverythingEmpty) {
     EXPECT_TRUE(ui.statusTexts.empty());
     EXPECT_EQ(state.folders.OpenInstr, "");
     EXPECT_EQ(state.paths.SettingsFile, "/Brevik.ini");
+}
+
+// Working folders that cannot be created are said once at start-up, where and why; the status
+// bar shows no folder that is not there, and no dialog starts in one.
+TEST(FormCreate, FoldersThatCannotBeCreatedAreSaidOnceWithTheReason) {
+    struct Case {
+        const char* name;
+        std::string file;       // a regular file in the way, under home
+        std::string documents;  // under home
+        std::string failing;    // the first folder that cannot be created, under home
+        bool othersMade;        // Instruments and Output are there all the same
+    };
+    const Case cases[] = {
+        {"Documents under a file", "home", "home/Documents", "home/Documents", false},
+        {"Talvero is a file", "Documents/Talvero", "Documents", "Documents/Talvero", false},
+        {"Projects is a file", "Documents/Talvero/Brevik/Projects", "Documents",
+         "Documents/Talvero/Brevik/Projects", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        std::filesystem::create_directories(std::filesystem::path(home / c.file).parent_path());
+        test::WriteText(home / c.file, "in the way");
+        // The system's own words for what stands in the way.
+        const Status probe = CreateFolder(home / (c.file + "/x"));
+        ASSERT_FALSE(probe);
+        const std::string why =
+            KindOf(home / c.failing) == FileKind::Regular ? "it is not a folder" : probe.error();
+        ScriptedUi ui;
+        AppState state(ui);
+        FormCreate(state, home / c.documents);
+        const std::string app = home / (c.documents + "/Talvero/Brevik");
+        EXPECT_EQ(ui.messages,
+                  (std::vector<Message>{{"Brevik's working folders cannot be created in " + app +
+                                             ":\n" + home / c.failing + ": " + why,
+                                         "Brevik", Buttons::Ok, Icon::Warning}}));
+        EXPECT_TRUE(ui.statusTexts.empty());
+        const std::string instruments = c.othersMade ? app + Native("/Instruments") : "";
+        const std::string output = c.othersMade ? app + Native("/Output") : "";
+        const struct {
+            FileDialog dialog;
+            std::string folder;
+        } starts[] = {
+            {FileDialog::OpenProject, ""},           {FileDialog::SaveProject, ""},
+            {FileDialog::OpenKitPattern, ""},        {FileDialog::OpenInstr, instruments},
+            {FileDialog::OpenAnySound, instruments}, {FileDialog::SaveBINFile, output},
+            {FileDialog::OpenBIN, output},           {FileDialog::SaveKitRender, output},
+        };
+        for (const auto& start : starts) {
+            EXPECT_EQ(DialogRequest(state, start.dialog).initialDir, start.folder)
+                << static_cast<int>(start.dialog);
+        }
+        // The settings file's place is kept, for its own messages to name.
+        EXPECT_EQ(state.paths.SettingsFile, app + Native("/Brevik.ini"));
+    }
 }
 
 class HelpDocuments : public test::CommandTest {};

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>
@@ -122,6 +123,41 @@ TEST_F(KitAuditionWindowTest, ClicksTempoAndStepsChangeThePattern) {
     EXPECT_EQ(Shown("BD2"), "..x...............x.............");
     const int room = audition->screen()->availableGeometry().width() - 40;
     EXPECT_TRUE(audition->width() > narrow || audition->width() >= room) << audition->width();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The window offers no bar count and no length that Export WAV would refuse, and says why.
+TEST_F(KitAuditionWindowTest, StepsAndBarsOfferOnlyWhatExportPlays) {
+    auto* bars = Control<QSpinBox>("edKitBars");
+    auto* steps = Control<QComboBox>("cbKitSteps");
+    EXPECT_NE(bars->toolTip().indexOf(QStringLiteral("at most 1024 steps")), -1);
+    EXPECT_EQ(bars->maximum(), 64);
+    auto choose = [&](int length) {
+        const int index = steps->findData(length);
+        steps->setCurrentIndex(index);
+        Q_EMIT steps->activated(index);
+    };
+    auto offered = [&](int length) {
+        const auto* items = qobject_cast<QStandardItemModel*>(steps->model());
+        return items->item(steps->findData(length))->isEnabled();
+    };
+    choose(64);
+    EXPECT_EQ(bars->maximum(), 16);
+    bars->setValue(64);
+    EXPECT_EQ(bars->value(), 16);
+    EXPECT_EQ(window->State().kit.bars, 16);
+    EXPECT_TRUE(offered(16) && offered(32) && offered(64));
+
+    choose(16);
+    EXPECT_EQ(bars->maximum(), 64);
+    bars->setValue(40);
+    EXPECT_EQ(window->State().kit.bars, 40);
+    EXPECT_TRUE(offered(16));
+    EXPECT_FALSE(offered(32));
+    EXPECT_FALSE(offered(64));
+    choose(64);  // as a keyboard could still pick it
+    EXPECT_EQ(window->State().kit.length, 16);
+    EXPECT_EQ(window->State().kit.bars, 40);
     EXPECT_TRUE(ui.messages.empty());
 }
 

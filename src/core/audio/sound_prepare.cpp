@@ -82,7 +82,7 @@ std::string TooLongText(const std::string& path) {
 // Why the resampler took no more: the sound grew too long, or libsoxr failed.
 Status ResampleFailure(const Resampler& resampler, const std::string& path) {
     if (resampler.tooLong()) return Failure(TooLongText(path));
-    return Failure("Could not resample " + path + ": " + resampler.error());
+    return Failure("Could not resample " + TextForMessage(path) + ": " + resampler.error());
 }
 
 // The first `n` frames of `frames` as mono samples, the channels averaged: `frames` itself for
@@ -129,7 +129,7 @@ Status ReadFrames(const SoundLibraries& lib, SNDFILE* file, const SF_INFO& info,
     }
     // The reading stops at the end or at an error; an error is no shorter sound.
     if (got < 0 || lib.sfError(file) != SF_ERR_NO_ERROR) {
-        return Failure("Could not read " + path + ": " + lib.sfStrerror(file));
+        return Failure("Could not read " + TextForMessage(path) + ": " + lib.sfStrerror(file));
     }
     return {};
 }
@@ -139,12 +139,13 @@ Status ReadFrames(const SoundLibraries& lib, SNDFILE* file, const SF_INFO& info,
 Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::vector<float>& out,
                      std::uint64_t& nonFinite, double pitchSemitones) {
     if (KindOf(path) == FileKind::Folder) {
-        return Failure("Could not read " + path + ": it is a folder");
+        return Failure("Could not read " + TextForMessage(path) + ": it is a folder");
     }
     SF_INFO info{};
     SNDFILE* file = lib.sfOpen(path.c_str(), SFM_READ, &info);
     if (!file) {
-        return Failure("Could not read " + path + " as a sound: " + lib.sfStrerror(nullptr));
+        return Failure("Could not read " + TextForMessage(path) +
+                       " as a sound: " + lib.sfStrerror(nullptr));
     }
     struct Closer {
         const SoundLibraries& lib;
@@ -152,7 +153,8 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
         ~Closer() { lib.sfClose(file); }
     } closer{lib, file};
     if (info.channels < 1 || info.samplerate < 1) {
-        return Failure("Could not read " + path + " as a sound: it holds no samples");
+        return Failure("Could not read " + TextForMessage(path) +
+                       " as a sound: it holds no samples");
     }
     // Output samples per input frame. The length the header claims is checked, never
     // reserved: a header may lie.
@@ -164,7 +166,7 @@ Status ReadMono31250(const SoundLibraries& lib, const std::string& path, std::ve
     }
     Resampler resampler(lib, rate, out);
     if (resampler.error()) {
-        return Failure("Could not resample " + path + ": " + resampler.error());
+        return Failure("Could not resample " + TextForMessage(path) + ": " + resampler.error());
     }
     if (Status read = ReadFrames(lib, file, info, ratio, path, resampler, nonFinite); !read) {
         return read;
@@ -232,7 +234,7 @@ Result<std::vector<std::int16_t>> PrepareSamples(const std::string& inputPath,
     std::vector<float> mono;
     std::uint64_t nonFinite = 0;
     if (!IsPitchSemitones(options.pitchSemitones)) {
-        return Failure("Could not prepare " + inputPath +
+        return Failure("Could not prepare " + TextForMessage(inputPath) +
                        ": a pitch change is -24 to +24 semitones");
     }
     if (Status read = ReadMono31250(**lib, inputPath, mono, nonFinite, options.pitchSemitones);

@@ -36,7 +36,7 @@ Status ConvertUlaw(ByteSource& source, const std::string& outputPath, std::uint3
     SizedInput input(source);
     if (Status measured = input.Measure(); !measured) return measured;
     if (input.Size() > kMaxUlawBytes) {
-        return Failure(source.Name() +
+        return Failure(TextForMessage(source.Name()) +
                        " is too large: a WAV file cannot hold 2 GiB or more of samples");
     }
     std::vector<std::uint8_t> bytes;

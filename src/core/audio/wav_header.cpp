@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+#include "core/io/path_text.h"
 
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"

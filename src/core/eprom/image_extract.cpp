@@ -3,6 +3,7 @@
 #include "core/audio/code_inverse.h"
 #include "core/audio/sample_code.h"
 #include "core/eprom/image_info.h"
+#include "core/io/path_text.h"
 
 namespace brevik {
 
@@ -38,7 +39,7 @@ Result<std::span<const std::uint8_t>> ImageBank(std::span<const std::uint8_t> im
                                                 const std::string& name) {
     if (image.size() == ImageBytes && bank == 0) return image;
     if (image.size() == ImageBytes) {
-        return Failure(name + " is a 27C400 image: it has no banks to choose from");
+        return Failure(TextForMessage(name) + " is a 27C400 image: it has no banks to choose from");
     }
     if (image.size() != 4 * std::size_t{ImageBytes} || bank < 1 || bank > 4) {
         return Failure("a 27C160 image has banks 1 to 4");

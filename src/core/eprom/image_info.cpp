@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include "core/io/path_text.h"
 
 #include "core/audio/code_inverse.h"
 #include "core/audio/sample_code.h"
@@ -43,7 +44,7 @@ std::string ImageFileKindText(ImageFileKind kind) {
 namespace {
 
 std::string WrongSizeText(const std::string& path, std::uint64_t size) {
-    return path + " is " + std::to_string(size) +
+    return TextForMessage(path) + " is " + std::to_string(size) +
            " bytes: an EPROM image is 524,288 bytes (27C400) or 2,097,152 bytes (27C160)";
 }
 
@@ -68,7 +69,7 @@ Result<FileProbe> ProbeFile(ByteSource& source, bool wholeImage) {
     probe.size = probe.regular ? source.Size() : probe.bytes.size();
     // A regular file that gave fewer bytes than it holds shrank while it was read.
     if (probe.regular && imageSize && probe.bytes.size() != probe.size) {
-        return Failure("Could not read all of " + source.Name());
+        return Failure("Could not read all of " + TextForMessage(source.Name()));
     }
     probe.kind = JudgeImageFile(probe.size, probe.bytes);
     return probe;
@@ -89,12 +90,13 @@ Result<std::vector<std::uint8_t>> ReadEpromImage(ByteSource& source) {
         case ImageFileKind::Image27C160:
             return std::move(probe->bytes);
         case ImageFileKind::Wav:
-            return Failure(name + " is a WAV file, not an EPROM image");
+            return Failure(TextForMessage(name) + " is a WAV file, not an EPROM image");
         case ImageFileKind::Other:
             break;
     }
     if (!probe->regular && probe->size > k27C160Bytes) {
-        return Failure(name + " is larger than an EPROM image: it gave more than 2,097,152 bytes");
+        return Failure(TextForMessage(name) +
+                       " is larger than an EPROM image: it gave more than 2,097,152 bytes");
     }
     return Failure(WrongSizeText(name, probe->size));
 }

@@ -27,7 +27,8 @@ bool ImageNameEndsInWav(const std::string& imagePath) {
 
 Status ConvertImageToWav(const std::string& imagePath) {
     if (ImageNameEndsInWav(imagePath)) {
-        return Failure("The image " + imagePath + " ends in .wav: it would be its own output");
+        return Failure("The image " + TextForMessage(imagePath) +
+                       " ends in .wav: it would be its own output");
     }
     return ConvertImageToWavFile(imagePath, WavPathForImage(imagePath));
 }
@@ -45,7 +46,8 @@ Status ConvertImageToWavFile(ByteSource& source, const std::string& wavPath) {
     const std::uint64_t imageWords = image.Size() / 2;
     const std::uint64_t words = imageWords > kSkippedWords ? imageWords - kSkippedWords : 0;
     if (words * 2 > kMaxWavDataBytes) {
-        return Failure(source.Name() + " is too large: a WAV file cannot hold that many samples");
+        return Failure(TextForMessage(source.Name()) +
+                       " is too large: a WAV file cannot hold that many samples");
     }
     std::vector<std::uint8_t> bytes(2 * kSkippedWords);
     if (words > 0) {

@@ -28,6 +28,18 @@ std::vector<std::string_view> Words(std::string_view line) {
     return words;
 }
 
+// The character whose first byte is `c` in `text`, whole, as far as its bytes continue it: a
+// message names it, not the first byte of its UTF-8.
+std::string_view Character(std::string_view text, const char& c) {
+    const auto at = static_cast<std::size_t>(&c - text.data());
+    std::size_t end = at + 1;
+    while (end < text.size() && end < at + 4 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        ++end;
+    }
+    return text.substr(at, end - at);
+}
+
 Status LineError(std::size_t number, const std::string& what) {
     return Failure("line " + std::to_string(number) + ": " + what);
 }
@@ -40,9 +52,10 @@ Status ParseSteps(std::string_view text, std::vector<bool>& steps) {
     }
     std::vector<bool> read;
     read.reserve(text.size());
-    for (char c : text) {
+    for (const char& c : text) {
         if (c != 'x' && c != '.') {
-            return Failure("a step is x (a hit) or . (a rest), not " + std::string(1, c));
+            return Failure("a step is x (a hit) or . (a rest), not " +
+                           TextForMessage(Character(text, c)));
         }
         read.push_back(c == 'x');
     }
@@ -65,6 +78,12 @@ std::string StepsText(const std::vector<bool>& steps) {
     text.reserve(steps.size());
     for (bool hit : steps) text += hit ? 'x' : '.';
     return text;
+}
+
+bool KitPattern::HasHits() const {
+    return std::any_of(lines.begin(), lines.end(), [](const PatternLine& line) {
+        return std::find(line.steps.begin(), line.steps.end(), true) != line.steps.end();
+    });
 }
 
 std::size_t KitPattern::Length() const {
@@ -101,7 +120,7 @@ Result<KitPattern> ParseKitPattern(std::string_view text) {
             continue;
         }
         const int slot = FindSlotIgnoringCase(words[0]);
-        if (slot < 0) return LineError(number, std::string(words[0]) + " is no slot key");
+        if (slot < 0) return LineError(number, TextForMessage(words[0]) + " is no slot key");
         const auto s = static_cast<std::size_t>(slot);
         if (lineOfSlot[s] != 0) {
             return LineError(number, std::string(SlotTable[s].Key) + " has a line already, line " +
@@ -125,11 +144,11 @@ Result<KitPattern> ReadKitPatternFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (Status read = ReadUpTo(file, bytes, kMostPatternBytes + 1); !read) return read;
     if (bytes.size() > kMostPatternBytes) {
-        return Failure(path + " is larger than any pattern (1 MiB)");
+        return Failure(TextForMessage(path) + " is larger than any pattern (1 MiB)");
     }
     Result<KitPattern> pattern = ParseKitPattern(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!pattern) return Failure(path + ": " + pattern.error());
+    if (!pattern) return Failure(TextForMessage(path) + ": " + pattern.error());
     return pattern;
 }
 

@@ -44,7 +44,12 @@ struct KitPattern {
     std::vector<PatternLine> lines;  // in the order they stand
     // The pattern's length in steps: its longest line. Shorter lines rest to that length.
     std::size_t Length() const;
+    // False for a pattern that plays nothing: no line, or rests alone.
+    bool HasHits() const;
 };
+
+// What every renderer says of a pattern that plays nothing.
+inline constexpr char kNoHits[] = "the pattern has no hits";
 
 // Reads the steps of one line ("x..x"): x a hit, . a rest, at most kMostPatternSteps. A
 // failure says what is wrong, without naming a line.

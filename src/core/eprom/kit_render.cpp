@@ -49,6 +49,8 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
     if (!IsBarCount(bars)) {
         return Failure("the number of bars is from 1 to " + std::to_string(kMostBars));
     }
+    // A rendering with no hit is silence, or nothing at all: a file no one wants to hear.
+    if (!pattern.HasHits()) return Failure(kNoHits);
     const std::uint64_t length = pattern.Length();
     const std::uint64_t steps = length * static_cast<std::uint64_t>(bars);
     if (steps > kMostRenderedSteps) {

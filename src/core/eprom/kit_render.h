@@ -49,7 +49,8 @@ std::uint64_t StepStart(std::uint64_t step, int tempo);
 // comes first). A voice is never ended before it has sounded: when more than kMostVoices hits
 // start on one step, those beyond the first kMostVoices in line order do not sound and are
 // counted as dropped. Each output sample is the voices' sum halved (toward zero), clamped to 16
-// bits. Fails for a tempo or bar count out of range, or more than kMostRenderedSteps steps.
+// bits. Fails for a tempo or bar count out of range, more than kMostRenderedSteps steps, or a
+// pattern without a hit (kNoHits).
 Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, int tempo,
                             int bars);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <vector>
+#include "core/io/path_text.h"
 
 #include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
@@ -19,7 +20,7 @@ Status AppendBank(int bank, ByteSource& source, std::vector<std::uint8_t>& image
     const std::size_t before = image.size();
     if (Status read = ReadUpTo(source, image, before + ImageBytes); !read) return read;
     if (image.size() - before < ImageBytes) {
-        return Failure("Bank " + std::to_string(bank) + " file " + source.Name() +
+        return Failure("Bank " + std::to_string(bank) + " file " + TextForMessage(source.Name()) +
                        " is shorter than 524,288 bytes");
     }
     return {};

@@ -124,7 +124,7 @@ void AtomicFile::ForgetTemp() {
 }
 
 std::string TargetText(const std::string& target) {
-    return target == kStandardOutput ? "standard output" : target;
+    return target == kStandardOutput ? "standard output" : TextForMessage(target);
 }
 
 Status TargetIsNoInput(const std::string& target, const InputPaths& inputs) {

@@ -88,7 +88,8 @@ class AtomicFile {
 // The target that stands for standard output.
 inline constexpr char kStandardOutput[] = "-";
 
-// A target as messages name it: the path, or "standard output".
+// A target as messages name it: the path (escaped and cut as every quoted path is), or
+// "standard output".
 std::string TargetText(const std::string& target);
 
 // How every message about a file standing in a writer's way ends, so a program can tell

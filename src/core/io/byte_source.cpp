@@ -61,7 +61,7 @@ Status ReadRest(ByteSource& source, std::vector<std::uint8_t>& bytes) {
 Status ReadExactly(ByteSource& source, std::uint8_t* to, std::size_t n) {
     const Result<std::size_t> got = source.Read(to, n);
     if (!got) return got.status();
-    if (*got != n) return Failure("Could not read all of " + source.Name());
+    if (*got != n) return Failure("Could not read all of " + TextForMessage(source.Name()));
     return {};
 }
 
@@ -93,7 +93,7 @@ Status FileSource::Open(const std::string& path) {
     }
     if ((st.st_mode & S_IFMT) == S_IFDIR) {
         std::fclose(f);
-        return Failure("Could not open " + path + ": it is a folder");
+        return Failure("Could not open " + TextForMessage(path) + ": it is a folder");
     }
     std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
     path_ = path;

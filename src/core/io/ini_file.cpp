@@ -310,6 +310,10 @@ bool IniFile::HasSection(const std::string& section) const {
     return impl_->ini.GetSection(section.c_str()) != nullptr;
 }
 
+bool IniFile::HasKey(const std::string& section, const std::string& key) const {
+    return impl_->ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
+}
+
 std::string UnstorableIniValue(const std::string& value) {
     if (value.find('\n') != std::string::npos) return "a line break";
     if (value.find('\r') != std::string::npos) return "a carriage return";

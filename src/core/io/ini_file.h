@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/io/byte_source.h"
+#include "core/io/path_text.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -18,7 +19,7 @@ namespace brevik {
 class IniWriteError : public std::runtime_error {
   public:
     explicit IniWriteError(const std::string& path, std::string reason = "")
-        : std::runtime_error("Unable to write to " + path),
+        : std::runtime_error("Unable to write to " + TextForMessage(path)),
           path_(path),
           reason_(std::move(reason)) {}
     const std::string& path() const { return path_; }
@@ -77,6 +78,8 @@ class IniFile {
     // The whole value, or "" when the section or key is missing.
     std::string Read(const std::string& section, const std::string& key) const;
     bool HasSection(const std::string& section) const;
+    // True when the section holds the key, even with an empty value.
+    bool HasKey(const std::string& section, const std::string& key) const;
     // Replaces the value where the key stands, or adds it at the end of its section. A value
     // a file cannot hold is remembered, and Save then refuses to write anything.
     void Write(const std::string& section, const std::string& key, const std::string& value);

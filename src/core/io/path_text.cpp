@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -131,11 +132,82 @@ std::string CutUtf8(std::string_view text, std::size_t maxBytes) {
     return std::string(text.substr(0, n));
 }
 
+namespace {
+
+// The code point of the UTF-8 character at the start of `text` and its length in bytes; length
+// 0 for bytes that are no character (a stray continuation byte, one cut short, an overlong
+// form, a surrogate, beyond U+10FFFF).
+std::size_t Utf8Character(std::string_view text, char32_t& point) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        point = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, point = lead & 0x1Fu, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, point = lead & 0x0Fu, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, point = lead & 0x07u, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (byte(i) & 0x3Fu);
+    }
+    if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Characters a terminal obeys or that change how the text around them reads: C0 and C1
+// controls, DEL, the line and paragraph separators, and the marks, embeddings, overrides and
+// isolates that reorder bidirectional text.
+bool IsHidden(char32_t point) {
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x200E || point == 0x200F ||
+           (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
+std::string Escaped(char32_t point) {
+    char text[16];
+    if (point < 0x80) {
+        std::snprintf(text, sizeof text, "\\x%02x", static_cast<unsigned>(point));
+    } else {
+        std::snprintf(text, sizeof text, "\\u%04x", static_cast<unsigned>(point));
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string TextForMessage(std::string_view text) {
     constexpr std::size_t kWhole = 300;
     constexpr std::size_t kShown = 256;
-    if (text.size() <= kWhole) return std::string(text);
-    return CutUtf8(text, kShown) + "... (" + std::to_string(text.size()) + " bytes)";
+    std::string out;
+    std::size_t shown = 0;  // the length of out while it was at most kShown
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t point = 0;
+        const std::size_t length = Utf8Character(text.substr(at), point);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER, one per stray byte
+            ++at;
+        } else if (IsHidden(point)) {
+            out += Escaped(point);
+            at += length;
+        } else {
+            out.append(text.substr(at, length));
+            at += length;
+        }
+        if (out.size() <= kShown) shown = out.size();
+        if (out.size() > kWhole) {
+            out.resize(shown);
+            return out + "... (" + std::to_string(text.size()) + " bytes)";
+        }
+    }
+    return out;
 }
 
 namespace {

@@ -43,8 +43,11 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 // Cuts text to at most maxBytes bytes without splitting a UTF-8 character.
 std::string CutUtf8(std::string_view text, std::size_t maxBytes);
 
-// A path or value as a message quotes it: whole up to a few hundred bytes; a longer one (a
-// project file may hold a value of megabytes) is cut there, with its length said.
+// A path or a piece of a file as every message quotes it, on a terminal or in a box: control
+// characters shown escaped ("\x1b", "\u009b"), and with them the characters that turn text
+// around or break lines, since a file must not retitle a terminal, clear it or hide the text
+// after it; bytes that are no UTF-8 shown as U+FFFD; whole up to a few hundred bytes, and a
+// longer one (a project file may hold a value of megabytes) cut there, its length in bytes said.
 std::string TextForMessage(std::string_view text);
 
 // A decimal number as a user types it ("-1", "3.5", "+7", "1e1"), whatever the program's

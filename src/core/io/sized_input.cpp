@@ -1,6 +1,7 @@
 #include "core/io/sized_input.h"
 
 #include <cstring>
+#include "core/io/path_text.h"
 
 namespace brevik {
 
@@ -16,7 +17,8 @@ Status SizedInput::Measure() {
 
 Status SizedInput::Read(std::uint8_t* to, std::size_t n) {
     if (!streamedWhole_) return ReadExactly(source_, to, n);
-    if (n > streamed_.size() - at_) return Failure("Could not read all of " + source_.Name());
+    if (n > streamed_.size() - at_)
+        return Failure("Could not read all of " + TextForMessage(source_.Name()));
     std::memcpy(to, streamed_.data() + at_, n);
     at_ += n;
     return {};

@@ -8,9 +8,19 @@ namespace brevik {
 
 namespace {
 
-// One level only, like the folders below it; a failure shows later, where the folder is used.
-void CreateFolderIfMissing(const std::string& path) {
-    if (!PathExists(path)) (void)CreateFolder(path);
+// One level only, like the folders below it. The first failure is kept, with the system's
+// reason: the levels below it fail for the same cause.
+void CreateFolderIfMissing(const std::string& path, std::string& problem) {
+    std::string why;
+    if (KindOf(path) == FileKind::Folder) return;
+    if (PathExists(path)) {
+        why = "it is not a folder";
+    } else if (Status made = CreateFolder(path); !made) {
+        why = made.error();
+    } else {
+        return;
+    }
+    if (problem.empty()) problem = TextForMessage(path) + ": " + why;
 }
 
 }  // namespace
@@ -21,17 +31,17 @@ AppPaths MakeWorkingFolders(const std::string& documentsDir) {
         paths.SettingsFile = JoinPath("/", "Brevik.ini");
         return paths;
     }
-    CreateFolderIfMissing(documentsDir);
+    CreateFolderIfMissing(documentsDir, paths.FolderProblem);
     std::string talvero = JoinPath(documentsDir, "Talvero");
-    CreateFolderIfMissing(talvero);
+    CreateFolderIfMissing(talvero, paths.FolderProblem);
     paths.AppFolder = JoinPath(talvero, "Brevik");
-    CreateFolderIfMissing(paths.AppFolder);
+    CreateFolderIfMissing(paths.AppFolder, paths.FolderProblem);
     paths.InstrumentsDir = JoinPath(paths.AppFolder, "Instruments");
-    CreateFolderIfMissing(paths.InstrumentsDir);
+    CreateFolderIfMissing(paths.InstrumentsDir, paths.FolderProblem);
     paths.ProjectsDir = JoinPath(paths.AppFolder, "Projects");
-    CreateFolderIfMissing(paths.ProjectsDir);
+    CreateFolderIfMissing(paths.ProjectsDir, paths.FolderProblem);
     paths.OutputDir = JoinPath(paths.AppFolder, "Output");
-    CreateFolderIfMissing(paths.OutputDir);
+    CreateFolderIfMissing(paths.OutputDir, paths.FolderProblem);
     paths.SettingsFile = JoinPath(paths.AppFolder, "Brevik.ini");
     return paths;
 }

@@ -15,12 +15,16 @@ struct AppPaths {
     std::string InstrumentsDir;  // folder of the last sound chosen for a slot
     std::string ProjectsDir;     // folder of the last project saved or opened
     std::string OutputDir;       // folder of the last image written or converted
+    // Why the working folders are not all there: the first that could not be created and the
+    // system's reason ("/home/u/Documents/Talvero: Permission denied"); empty when they are.
+    std::string FolderProblem;
 };
 
 // Builds the working folders under the user's Documents folder, creating each missing level
-// (Documents itself too, on accounts without one). A failed creation is not reported: the path
-// is used all the same. An empty documentsDir (none available) leaves every folder empty and
-// the settings file at the bare "/Brevik.ini".
+// (Documents itself too, on accounts without one). A failed creation is told in FolderProblem;
+// the paths are filled all the same, for the settings file's own messages to name. An empty
+// documentsDir (none available) leaves every folder empty and the settings file at the bare
+// "/Brevik.ini".
 AppPaths MakeWorkingFolders(const std::string& documentsDir);
 
 // Which keys the settings file supplied (a non-empty value replaced the default).

@@ -34,11 +34,12 @@ Result<std::vector<PlannedBank>> PlanExtraction(const std::string& imagePath,
                                                 const std::string& folder,
                                                 const ExtractOptions& options) {
     if (bytes.size() != ImageBytes && bytes.size() != k27C160Bytes) {
-        return Failure(imagePath + " is neither a 27C400 nor a 27C160 image");
+        return Failure(TextForMessage(imagePath) + " is neither a 27C400 nor a 27C160 image");
     }
     const bool vastbank = bytes.size() == k27C160Bytes;
     if (options.bank != 0 && !vastbank) {
-        return Failure(imagePath + " is a 27C400 image: it has no banks to choose from");
+        return Failure(TextForMessage(imagePath) +
+                       " is a 27C400 image: it has no banks to choose from");
     }
     if (options.bank < 0 || options.bank > 4) {
         return Failure("a 27C160 image has banks 1 to 4");

@@ -49,7 +49,7 @@ Result<std::vector<std::int16_t>> SamplesOf(FileSource& file) {
 #ifdef BREVIK_HAS_PREPARE
     return PrepareSamples(path, PrepareOptions{});
 #else
-    return Failure(path +
+    return Failure(TextForMessage(path) +
                    " must be prepared first (31250 Hz mono 16-bit with a plain header); this "
                    "build cannot prepare sounds");
 #endif
@@ -190,19 +190,22 @@ Result<BalancedKit> BalanceProjectFile(const std::string& projectPath,
                                        const KitBalanceOptions& options) {
     std::string text;
     const IniRead read = ReadIniText(projectPath, text);
-    if (read.missing) return Failure("no project file " + projectPath);
+    if (read.missing) return Failure("no project file " + TextForMessage(projectPath));
     if (!read.status) {
-        return Failure("cannot read project file " + projectPath + ": " + read.status.error());
+        return Failure("cannot read project file " + TextForMessage(projectPath) + ": " +
+                       read.status.error());
     }
     MemorySource source({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                         projectPath);
     SlotTexts texts;
     bool hasSection = false;
     if (Status loaded = LoadProject(source, texts, &hasSection); !loaded) {
-        return Failure("cannot read project file " + projectPath + ": " + loaded.error());
+        return Failure("cannot read project file " + TextForMessage(projectPath) + ": " +
+                       loaded.error());
     }
     if (!hasSection)
-        return Failure(projectPath + " is not a project file (no [WAV_FILES] section)");
+        return Failure(TextForMessage(projectPath) +
+                       " is not a project file (no [WAV_FILES] section)");
     const std::string name = FileNamePart(ReplaceExtension(projectPath, ""));
     return BalanceKit(texts, programFolder, folder, name.empty() ? "project" : name, text,
                       {projectPath}, options);

@@ -3,6 +3,7 @@
 #include "core/io/ini_file.h"
 #include "core/io/path_text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace brevik {
@@ -55,6 +56,12 @@ Result<std::optional<KitPattern>> PatternOfIni(const IniFile& ini) {
         if (!bpm) return Failure(section + kPatternTempoKey + ": " + bpm.error());
         pattern.tempo = *bpm;
     }
+    // A section of other keys (another program's, or bytes that are no INI text) is no pattern
+    // of this one; read as rests throughout, it would silently wipe the grid it replaces.
+    const bool anySlot = std::any_of(SlotTable.begin(), SlotTable.end(), [&](const SoundSlot& s) {
+        return ini.HasKey(kPatternSection, std::string(s.Key));
+    });
+    if (!anySlot) return Failure(section + "holds no slot key, so it is no pattern");
     return std::optional<KitPattern>(std::move(pattern));
 }
 
@@ -154,10 +161,10 @@ Result<std::optional<KitPattern>> PatternOfProjectText(std::string_view projectT
 Result<std::optional<KitPattern>> LoadProjectPattern(const std::string& path) {
     IniFile ini;
     const IniRead read = ini.LoadKeys(path, kPatternSection, PatternKeys());
-    if (!read.status) return Failure(path + ": " + read.status.error());
-    if (read.missing) return Failure("no project file " + path);
+    if (!read.status) return Failure(TextForMessage(path) + ": " + read.status.error());
+    if (read.missing) return Failure("no project file " + TextForMessage(path));
     Result<std::optional<KitPattern>> pattern = PatternOfIni(ini);
-    if (!pattern) return Failure(path + ": " + pattern.error());
+    if (!pattern) return Failure(TextForMessage(path) + ": " + pattern.error());
     return pattern;
 }
 
@@ -192,10 +199,10 @@ Result<SampleEncoding> EncodingOfProjectText(std::string_view projectText) {
 Result<SampleEncoding> LoadProjectEncoding(const std::string& path) {
     IniFile ini;
     const IniRead read = ini.LoadKeys(path, kBuildSection, {kEncodingKey});
-    if (!read.status) return Failure(path + ": " + read.status.error());
-    if (read.missing) return Failure("no project file " + path);
+    if (!read.status) return Failure(TextForMessage(path) + ": " + read.status.error());
+    if (read.missing) return Failure("no project file " + TextForMessage(path));
     Result<SampleEncoding> encoding = EncodingOfIni(ini);
-    if (!encoding) return Failure(path + ": " + encoding.error());
+    if (!encoding) return Failure(TextForMessage(path) + ": " + encoding.error());
     return encoding;
 }
 

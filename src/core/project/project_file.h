@@ -63,7 +63,8 @@ std::string ProjectTextWithPattern(std::string_view projectText, const KitPatter
 // The pattern of a project's text: nullopt without a PATTERN section (a project of an older
 // Brevik), else one line per slot in screen order with the steps its key holds (none for a
 // missing key) and the tempo when Tempo is there. Keys match in any letter case. A value
-// that is no steps or no tempo fails, naming the section and the key.
+// that is no steps or no tempo fails, naming the section and the key; a section without any
+// slot key fails too, saying so.
 Result<std::optional<KitPattern>> PatternOfProjectText(std::string_view projectText);
 
 // The same for a project file; a file that is not there, or cannot be read, fails with a text

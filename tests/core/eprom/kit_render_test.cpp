@@ -9,6 +9,7 @@
 #include "core/audio/wav_header.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/io/byte_source.h"
+#include "core/io/path_text.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
@@ -271,6 +272,24 @@ TEST(KitRender, RefusesWhatIsOutOfRange) {
     EXPECT_NE(tooLong.error().find("1024 steps"), std::string::npos) << tooLong.error();
 }
 
+TEST(KitRender, RefusesAPatternWithoutAHit) {
+    KitSounds sounds;
+    sounds[0] = {1000, 1000};
+    // What an empty file, a file of comments or a tempo alone reads as, and rests alone.
+    for (const char* text : {"", "# nothing yet\n\n", "tempo 120\n", "BD1 ........\nSD1 ...."}) {
+        const KitPattern pattern = Pattern(text);
+        EXPECT_FALSE(pattern.HasHits()) << text;
+        const Result<KitRender> render = RenderKit(sounds, pattern, 120, 2);
+        ASSERT_FALSE(render) << text;
+        EXPECT_EQ(render.error(), "the pattern has no hits");
+    }
+    EXPECT_TRUE(Pattern("BD1 ...x").HasHits());
+    // A hit on a slot without a sound is still a hit: the rendering is the silence asked for.
+    const Result<KitRender> silent = RenderKit(sounds, Pattern("SD1 x..."), 120, 1);
+    ASSERT_TRUE(silent) << silent.error();
+    EXPECT_EQ(silent->samples.size(), StepStart(4, 120));
+}
+
 TEST(KitRender, SoundsOfAnImageEndAtTheirLastAudibleWord) {
     std::vector<std::uint8_t> image(ImageBytes, 0);
     const SoundSlot& sd1 = SlotTable[static_cast<std::size_t>(FindSlot("SD1"))];
@@ -322,6 +341,41 @@ TEST(KitPattern, ReadsKeysInAnyCaseAndNamesTheWrongLine) {
         EXPECT_EQ(bad.error(), e.error);
     }
     EXPECT_FALSE(ParseKitPattern("BD1 " + std::string(257, 'x')));
+}
+
+// A pattern file is anyone's bytes: its errors quote them escaped, as UTF-8, and short.
+TEST(KitPattern, ErrorsQuoteTheFileEscapedAndShort) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"\x1b]2;owned\x07 x", "line 1: \\x1b]2;owned\\x07 is no slot key"},
+        {"BD1 x\x1b[2J", "line 1: a step is x (a hit) or . (a rest), not \\x1b"},
+        {"BD1 x\0x"s, "line 1: a step is x (a hit) or . (a rest), not \\x00"},
+        {"BD1 x\xFFx", "line 1: a step is x (a hit) or . (a rest), not \xEF\xBF\xBD"},
+        // A character is named whole, not by the first byte of its UTF-8.
+        {"BD1 x\xC3\x97x", "line 1: a step is x (a hit) or . (a rest), not \xC3\x97"},
+        {"\xC3 x", "line 1: \xEF\xBF\xBD is no slot key"},
+        {std::string(512 * 1024, 'K') + " x",
+         "line 1: " + std::string(256, 'K') + "... (524288 bytes) is no slot key"},
+    };
+    for (const Case& c : cases) {
+        const Result<KitPattern> bad = ParseKitPattern(c.text);
+        ASSERT_FALSE(bad) << c.error;
+        EXPECT_EQ(bad.error(), c.error);
+    }
+
+    // The file's name too, and the file read from disk.
+    test::TempDir dir;
+    const std::string path = dir / "beat\x1b]2;x\x07.txt";
+    test::WriteText(path, std::string(512 * 1024, 'K') + " x\n");
+    const Result<KitPattern> read = ReadKitPatternFile(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), TextForMessage(dir / "beat") + "\\x1b]2;x\\x07.txt: line 1: " +
+                                std::string(256, 'K') + "... (524288 bytes) is no slot key");
+    EXPECT_LT(read.error().size(), 1000u);
 }
 
 TEST(KitRender, WritesTheKitAsTheImageHoldsIt) {

@@ -1,5 +1,7 @@
 #include "core/io/path_text.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace brevik {
@@ -107,6 +109,62 @@ TEST(PathText, CutNeverSplitsAUtf8Character) {
 
 namespace brevik {
 namespace {
+
+// What a file or a path may hold, as every message quotes it: nothing a terminal would obey,
+// nothing but UTF-8, and never more than a few hundred bytes.
+TEST(TextForMessage, EscapesControlsReplacesBadBytesAndCutsLongText) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/home/jörg/kick €.wav", "/home/jörg/kick €.wav"},
+        {"C:\\Sounds\\kick.wav", "C:\\Sounds\\kick.wav"},  // a backslash is a separator
+        {"\x1b]2;owned\x07", "\\x1b]2;owned\\x07"},        // a terminal title
+        {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},              // clear the screen
+        {"a\0b"s, "a\\x00b"},
+        {"line\nnext\rtab\t\x7f", "line\\x0anext\\x0dtab\\x09\\x7f"},
+        {"\xC2\x9B"
+         "31m",
+         "\\u009b31m"},  // the one-character CSI
+        {"abc\xE2\x80\xAE"
+         "vaw.exe",
+         "abc\\u202evaw.exe"},                             // right-to-left override
+        {"\xE2\x81\xA6x\xE2\x80\xA8", "\\u2066x\\u2028"},  // an isolate, a line separator
+        {"\xFF\xFE"
+         "a",
+         "\xEF\xBF\xBD\xEF\xBF\xBD"
+         "a"},
+        {"\xC3", "\xEF\xBF\xBD"},                                  // cut short
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong "/"
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+        {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},  // a four-byte character stays
+        {std::string(300, 'k'), std::string(300, 'k')},
+        {std::string(301, 'k'), std::string(256, 'k') + "... (301 bytes)"},
+        {std::string(524288, 'k'), std::string(256, 'k') + "... (524288 bytes)"},
+        // Escapes count as what they show: 100 ESC bytes become 400 bytes, cut at 256.
+        {std::string(100, '\x1b'),
+         [] {
+             std::string s;
+             for (int i = 0; i < 64; ++i) s += "\\x1b";
+             return s + "... (100 bytes)";
+         }()},
+        // A cut never falls inside a character or an escape.
+        {"k" + std::string(200, '\0'),
+         [] {
+             std::string s = "k";
+             for (int i = 0; i < 63; ++i) s += "\\x00";
+             return s + "... (201 bytes)";
+         }()},
+        {std::string(255, 'k') + "\xC3\xA4" + std::string(100, 'k'),
+         std::string(255, 'k') + "... (357 bytes)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextForMessage(c.text), c.shown) << c.shown;
+    }
+}
 
 TEST(PathText, FileNamePartIsWhatFollowsTheLastSeparator) {
     const std::pair<const char*, const char*> cases[] = {

@@ -269,6 +269,17 @@ TEST(ProjectPattern, AWrongValueNamesTheFileAndTheKey) {
     const Result<std::optional<KitPattern>> tooLong = LoadProjectPattern(path);
     ASSERT_FALSE(tooLong);
     EXPECT_EQ(tooLong.error(), path + ": [PATTERN] SD2: more than 256 steps");
+    // Another program's keys, or bytes that are no INI text: no pattern, and said so.
+    for (const char* section : {"", "Tempo=140\n", "\x01\xFE\x1b[2J\n\xFF=x...\nbd 1=x\n"}) {
+        WriteText(path, std::string("[WAV_FILES]\n[PATTERN]\n") + section);
+        const Result<std::optional<KitPattern>> none = LoadProjectPattern(path);
+        ASSERT_FALSE(none) << section;
+        EXPECT_EQ(none.error(), path + ": [PATTERN] holds no slot key, so it is no pattern");
+    }
+    // What it quotes of the file is escaped and short.
+    WriteText(path, "[PATTERN]\nBD1=x\x1b]2;x\x07\nSD1=x\xFF\n");
+    EXPECT_EQ(LoadProjectPattern(path).error(),
+              path + ": [PATTERN] BD1: a step is x (a hit) or . (a rest), not \\x1b");
     EXPECT_FALSE(LoadProjectPattern(dir / "none.ini"));
     EXPECT_FALSE(LoadProjectPattern(dir.path()));  // a folder cannot be read
 }
