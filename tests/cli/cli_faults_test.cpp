@@ -578,6 +578,11 @@ TEST(CliFaults, ExtractCreatesTheFolderAndItsMissingParents) {
     const Result r = RunCli(dir, {"extract", dir / "a.bin", "-o", dir / "x/y/z"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(test::Exists(dir / "x/y/z/a.ini"));
+    // A folder name as long as the file system takes: its temporary name must fit too.
+    const std::string longest = dir / std::string(255, 'f');
+    const Result named = RunCli(dir, {"extract", dir / "a.bin", "-o", longest});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(test::Exists(longest + "/a.ini"));
 }
 
 // A slot path longer than 2,047 bytes, with another sound at the name cut to 2,047 bytes: the

@@ -174,7 +174,6 @@ Status AtomicFile::Publish() {
             if (::CreateHardLinkW(kept.c_str(), finalWide.c_str(), nullptr)) {
                 keptPath_ = Utf8Text(kept);
                 RegisterTempFile(keptPath_);
-                keptHold_.Hold(keptPath_);
             } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
                 break;
             }
@@ -197,6 +196,8 @@ Status AtomicFile::Publish() {
     }
     ForgetTemp();
     published_ = true;
+    // Held only now: an open handle on the file would keep the move from replacing it.
+    if (!keptPath_.empty()) keptHold_.Hold(keptPath_);
     return {};
 }
 

@@ -227,10 +227,11 @@ struct NewFolder {
                                       moved.error());
         }
         inPlace = true;
+        // A folder whose name may not survive a power cut is taken back with the rest.
         std::string parent = FolderPart(path);
         if (Status synced = SyncFolder(parent.empty() ? "." : parent); !synced) {
-            return Failure(TextForMessage(path) + " is in place, but it may not survive a power " +
-                           "cut: its folder could not be synced: " + synced.error());
+            return Failure("Could not create the folder " + TextForMessage(path) + ": " +
+                           synced.error());
         }
         return {};
     }

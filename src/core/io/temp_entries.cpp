@@ -71,6 +71,25 @@ std::string Utf8Name(const std::filesystem::path& path) {
     return std::string(name.begin(), name.end());
 }
 
+// Calls `found` for each entry of the folder with a name of ours: a regular file named as a
+// temporary file, or a folder (never a link) named as a temporary folder (`tree`).
+template <typename Found>
+void ForEachTempEntry(const std::string& folder, Found found) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(NativePath(folder), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = Utf8Name(it->path());
+        std::error_code statusError;
+        const std::filesystem::file_status status = it->symlink_status(statusError);
+        if (statusError) continue;
+        if (std::filesystem::is_regular_file(status) && IsTempFileName(name)) {
+            found(it->path(), false);
+        } else if (std::filesystem::is_directory(status) && IsTempFolderName(name)) {
+            found(it->path(), true);
+        }
+    }
+}
+
 }  // namespace
 
 std::string TempFileName(unsigned attempt) {
@@ -126,16 +145,14 @@ void RemoveStaleTempEntries(const std::string& folder) {
     // Every run with temporary entries here holds the lock shared: taken alone, no live run's
     // entry is here, and none can make one until it is let go.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder), ec)) {
-            const std::string name = Utf8Name(entry.path());
-            const std::filesystem::file_status status = entry.symlink_status(ec);
-            if (std::filesystem::is_regular_file(status) && IsTempFileName(name)) {
-                std::filesystem::remove(entry.path(), ec);
-            } else if (std::filesystem::is_directory(status) && IsTempFolderName(name)) {
-                std::filesystem::remove_all(entry.path(), ec);
+        ForEachTempEntry(folder, [](const std::filesystem::path& path, bool tree) {
+            std::error_code ec;
+            if (tree) {
+                std::filesystem::remove_all(path, ec);
+            } else {
+                std::filesystem::remove(path, ec);
             }
-        }
+        });
     }
     ::close(fd);
 #else
@@ -187,24 +204,21 @@ void DeleteByHandle(HANDLE h) {
 }  // namespace
 
 void RemoveStaleTempEntries(const std::string& folder) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(NativePath(folder), ec)) {
-        const std::string name = Utf8Name(entry.path());
-        const std::filesystem::file_status status = entry.symlink_status(ec);
-        const bool file = std::filesystem::is_regular_file(status) && IsTempFileName(name);
-        const bool tree = std::filesystem::is_directory(status) && IsTempFolderName(name);
-        if (!file && !tree) continue;
-        // A live run holds its entries open; only one nobody holds is a crashed run's.
-        HANDLE h = OpenAlone(entry.path());
-        if (h == INVALID_HANDLE_VALUE) continue;
+    ForEachTempEntry(folder, [](const std::filesystem::path& path, bool tree) {
+        std::error_code ec;
+        // A live run holds its entries open; only one nobody holds is a crashed run's. A live
+        // run's temporary name is new and never held again once let go, so a folder found
+        // alone stays a crashed run's while it is taken apart.
+        HANDLE h = OpenAlone(path);
+        if (h == INVALID_HANDLE_VALUE) return;
         if (tree) {
-            for (const auto& inside : std::filesystem::directory_iterator(entry.path(), ec)) {
-                std::filesystem::remove_all(inside.path(), ec);
-            }
+            ::CloseHandle(h);
+            std::filesystem::remove_all(path, ec);
+            return;
         }
         DeleteByHandle(h);
         ::CloseHandle(h);
-    }
+    });
 }
 
 #endif
