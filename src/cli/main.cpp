@@ -2,18 +2,21 @@
 #include "core/io/windows_api.h"
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_run.h"
 #include "core/io/file_system.h"
+#include "core/io/folder_write.h"
 #include "core/io/path_text.h"
 #include "core/io/temp_file_registry.h"
 
@@ -78,6 +81,35 @@ void GuardClosedStandardStreams() {
 }
 #endif
 
+// For the tests of runs that crash or meet another run: BREVIK_TEST_FOLDER_STEP=STEP:COUNT:WHAT
+// ("written:3:kill", "committed:0:stop") ends the process at once, or stops it until it is
+// continued, the first time a folder write reaches that point.
+void ObeyTestFolderStep() {
+    const char* text = std::getenv("BREVIK_TEST_FOLDER_STEP");
+    if (!text) return;
+    const std::string step(text);
+    const std::size_t first = step.find(':');
+    const std::size_t second = step.find(':', first == std::string::npos ? 0 : first + 1);
+    if (first == std::string::npos || second == std::string::npos) return;
+    const std::string name = step.substr(0, first);
+    const std::size_t count = std::strtoul(step.substr(first + 1).c_str(), nullptr, 10);
+    const std::string what = step.substr(second + 1);
+    const brevik::FolderWriteStep at =
+        name == "written" ? brevik::FolderWriteStep::Written : brevik::FolderWriteStep::Committed;
+    brevik::SetFolderWriteProbe(
+        [=, done = false](brevik::FolderWriteStep reached, std::size_t n) mutable {
+            if (!done && reached == at && n == count) {
+                done = true;
+#ifdef _WIN32
+                if (what == "kill") ::TerminateProcess(::GetCurrentProcess(), 9);
+#else
+                ::raise(what == "kill" ? SIGKILL : SIGSTOP);
+#endif
+            }
+            return brevik::Status{};
+        });
+}
+
 // The report on standard output is the command's result: one that could not be written (a
 // full disk, a closed stream, a pipe gone) fails the run. Returns the exit status.
 int FinishStandardOutput(int status) {
@@ -103,6 +135,7 @@ int wmain(int argc, wchar_t** argv) {
     std::ios::sync_with_stdio(false);
     brevik::RemoveTempFilesOnSignals();
     brevik::IgnoreFileSizeSignal();
+    ObeyTestFolderStep();
     Utf8Console console;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(brevik::Utf8Text(argv[i]));
@@ -117,6 +150,7 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     brevik::RemoveTempFilesOnSignals();
     brevik::IgnoreFileSizeSignal();
+    ObeyTestFolderStep();
     std::vector<std::string> args(argv + 1, argv + argc);
     return FinishStandardOutput(brevik::RunCli(args, std::cout, std::cerr, ProgramFolder()));
 }

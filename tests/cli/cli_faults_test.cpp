@@ -13,7 +13,9 @@
 #include <fcntl.h>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -591,6 +593,11 @@ TEST(CliFaults, ExtractCreatesTheFolderAndItsMissingParents) {
     const Result r = RunCli(dir, {"extract", dir / "a.bin", "-o", dir / "x/y/z"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(test::Exists(dir / "x/y/z/a.ini"));
+    // A folder name as long as the file system takes: its temporary name must fit too.
+    const std::string longest = dir / std::string(255, 'f');
+    const Result named = RunCli(dir, {"extract", dir / "a.bin", "-o", longest});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(test::Exists(longest + "/a.ini"));
 }
 
 // A slot path longer than 2,047 bytes, with another sound at the name cut to 2,047 bytes: the
@@ -893,6 +900,259 @@ TEST(CliFaults, NoTemporaryFileIsLeftAfterSuccessOrFailure) {
     EXPECT_EQ(dir.Entries(),
               (std::vector<std::string>{"a.bin", "k.wav", "kit.ini", "out.bin", "out.wav"}));
 }
+
+// Every entry below a folder, hidden ones too, by relative name: a file's size and a hash of
+// its bytes (short enough to show on a failure), a folder as "folder".
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(folder)) return tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        const std::string bytes = entry.is_directory() ? "" : test::ReadText(entry.path().string());
+        tree[name] = entry.is_directory() ? "folder"
+                                          : std::to_string(bytes.size()) + " bytes, hash " +
+                                                std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return tree;
+}
+
+// Hidden temporary entries of a writer anywhere below a folder.
+std::vector<std::string> TemporaryEntries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& [name, contents] : Snapshot(folder)) {
+        if (name.find(".brevik-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+// Starts brevik-cli with BREVIK_TEST_FOLDER_STEP set, so that it ends or stops itself when its
+// folder write reaches that step; standard error goes to `errFile`.
+pid_t StartCliUntil(const std::vector<std::string>& args, const std::string& step,
+                    const std::string& errFile) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("BREVIK_TEST_FOLDER_STEP", step.c_str(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>("brevik-cli")};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(BREVIK_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+std::vector<std::string> Expanded(const std::vector<std::string>& args, const TempDir& dir) {
+    std::vector<std::string> out;
+    for (const std::string& a : args) out.push_back(Expand(a, dir));
+    return out;
+}
+
+// The files the runs below start from: two projects of different sounds, two images, and the
+// folder `out` when `folderExists`.
+void MakeRunFiles(const TempDir& dir, bool folderExists) {
+    MakeCommonFiles(dir);
+    test::WriteRampWav(dir / "k2.wav", 3000);
+    SlotTexts texts;
+    texts.fill(dir / "k2.wav");
+    SaveProjectFile(dir / "kit2.ini", texts, "");
+    test::WriteBytes(dir / "b.bin", test::PatternImage(2));
+    if (folderExists) test::MakeFolder(dir / "out");
+}
+
+// Two runs into one folder: the first stops itself at a step of its folder write, the second
+// runs to its end, then the first goes on. Whatever the order, no run reports success for
+// files that are not there, and a run that fails takes back only what it put in place: the
+// folder ends as the runs in `endsAs`, done one after the other, leave it.
+struct RaceCase {
+    const char* name;
+    bool folderExists;
+    std::vector<std::string> first;
+    std::string step;
+    std::vector<std::string> second;
+    int firstStatus;
+    std::vector<std::string> firstSaid;
+    std::vector<std::vector<std::string>> endsAs;
+};
+
+void PrintTo(const RaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<RaceCase>& RaceCases() {
+    const std::string inTheWay = "appeared while Brevik was writing it; it is in the way";
+    static const std::vector<RaceCase> cases = {
+        {"ExtractIntoAFolderLosesToAForcedRun",
+         true,
+         {"extract", "@/a.bin", "-o", "@/out"},
+         "committed:3:stop",
+         {"extract", "@/b.bin", "-o", "@/out", "--force"},
+         1,
+         {inTheWay},
+         {{"extract", "@/b.bin", "-o", "@/out", "--force"}}},
+        {"BalanceIntoAFolderLosesToAForcedRun",
+         true,
+         {"balance", "@/kit.ini", "-o", "@/out"},
+         "committed:3:stop",
+         {"balance", "@/kit2.ini", "-o", "@/out", "--force"},
+         1,
+         {inTheWay},
+         {{"balance", "@/kit2.ini", "-o", "@/out", "--force"}}},
+        {"BalanceIntoANewFolderLosesToAForcedRun",
+         false,
+         {"balance", "@/kit.ini", "-o", "@/out"},
+         "committed:0:stop",
+         {"balance", "@/kit2.ini", "-o", "@/out", "--force"},
+         1,
+         {"@/out " + inTheWay},
+         {{"balance", "@/kit2.ini", "-o", "@/out"}}},
+        {"ForcedBalanceIntoANewFolderReplacesTheOtherRunsFiles",
+         false,
+         {"balance", "@/kit.ini", "-o", "@/out", "--force"},
+         "committed:0:stop",
+         {"balance", "@/kit2.ini", "-o", "@/out"},
+         0,
+         {},
+         {{"balance", "@/kit2.ini", "-o", "@/out"},
+          {"balance", "@/kit.ini", "-o", "@/out", "--force"}}},
+        {"ForcedExtractIntoANewFolderReplacesTheOtherRunsFiles",
+         false,
+         {"extract", "@/a.bin", "-o", "@/out", "--force"},
+         "committed:0:stop",
+         {"extract", "@/b.bin", "-o", "@/out"},
+         0,
+         {},
+         {{"extract", "@/b.bin", "-o", "@/out"}, {"extract", "@/a.bin", "-o", "@/out", "--force"}}},
+    };
+    return cases;
+}
+
+class TwoRuns : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(TwoRuns, NoRunReportsFilesThatAreNotThere) {
+    const RaceCase& c = GetParam();
+    TempDir dir;
+    MakeRunFiles(dir, c.folderExists);
+    const std::string errFile = ::testing::TempDir() + "brevik-race-" + std::to_string(::getpid());
+    const pid_t pid = StartCliUntil(Expanded(c.first, dir), c.step, errFile);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the first run did not stop at " << c.step;
+    const Result second = RunCli(dir, Expanded(c.second, dir));
+    ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const std::string err = test::ReadText(errFile);
+    std::remove(errFile.c_str());
+    EXPECT_EQ(second.status, 0) << second.err;
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.firstStatus) << err;
+    for (const std::string& text : c.firstSaid) {
+        EXPECT_NE(err.find(Expand(text, dir)), std::string::npos) << err;
+    }
+    EXPECT_EQ(TemporaryEntries(dir.path()), std::vector<std::string>{});
+    const auto after = Snapshot(dir / "out");
+
+    std::filesystem::remove_all(dir / "out");
+    if (c.folderExists) test::MakeFolder(dir / "out");
+    for (const auto& run : c.endsAs) {
+        const Result done = RunCli(dir, Expanded(run, dir));
+        ASSERT_EQ(done.status, 0) << done.err;
+    }
+    EXPECT_EQ(after, Snapshot(dir / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, TwoRuns, ::testing::ValuesIn(RaceCases()),
+                         [](const ::testing::TestParamInfo<RaceCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// A run killed while it writes a folder (kill -9: nothing of it can clean up) leaves a new
+// folder whole or not at all, and the folder as it was; the hidden entries it leaves go with
+// the next run there, which writes the whole set.
+struct CrashCase {
+    const char* name;
+    bool folderExists;  // holding an earlier run's files, replaced with --force
+    std::vector<std::string> args;
+    std::string step;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<CrashCase>& CrashCases() {
+    static const std::vector<CrashCase> cases = {
+        {"ExtractIntoANewFolderWhileWriting",
+         false,
+         {"extract", "@/a.bin", "-o", "@/out"},
+         "written:5:kill"},
+        {"ExtractIntoANewFolderJustBeforeItTakesItsPlace",
+         false,
+         {"extract", "@/a.bin", "-o", "@/out"},
+         "committed:0:kill"},
+        {"BalanceIntoANewFolderWhileWriting",
+         false,
+         {"balance", "@/kit.ini", "-o", "@/out"},
+         "written:9:kill"},
+        {"BalanceIntoAFolderWhileWriting",
+         true,
+         {"balance", "@/kit.ini", "-o", "@/out", "--force"},
+         "written:20:kill"},
+        {"ExtractIntoAFolderWhileReplacingFiles",
+         true,
+         {"extract", "@/a.bin", "-o", "@/out", "--force"},
+         "committed:3:kill"},
+    };
+    return cases;
+}
+
+class KilledRun : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(KilledRun, LeavesWhatTheNextRunCleansUp) {
+    const CrashCase& c = GetParam();
+    TempDir dir;
+    MakeRunFiles(dir, false);
+    const std::vector<std::string> args = Expanded(c.args, dir);
+    // The folder as the run finds it: missing, or holding an earlier run's files.
+    auto setUp = [&] {
+        std::filesystem::remove_all(dir / "out");
+        if (!c.folderExists) return;
+        std::vector<std::string> earlier = args;
+        earlier[1] = c.args[0] == "extract" ? dir / "b.bin" : dir / "kit2.ini";
+        ASSERT_EQ(RunCli(dir, earlier).status, 0);
+    };
+    setUp();
+    const auto before = Snapshot(dir / "out");
+    const pid_t pid = StartCliUntil(args, c.step, "/dev/null");
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    if (!c.folderExists) {
+        EXPECT_FALSE(test::Exists(dir / "out")) << "a part of the folder is in place";
+    } else if (c.step.rfind("written", 0) == 0) {
+        auto visible = Snapshot(dir / "out");
+        std::erase_if(visible, [](const auto& e) { return e.first.rfind(".brevik-", 0) == 0; });
+        EXPECT_EQ(visible, before) << "the folder changed before the files took their places";
+    }
+    EXPECT_FALSE(TemporaryEntries(dir.path()).empty()) << "nothing left to clean up";
+
+    const Result again = RunCli(dir, args);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(TemporaryEntries(dir.path()), std::vector<std::string>{});
+    const auto cleaned = Snapshot(dir / "out");
+    setUp();
+    ASSERT_EQ(RunCli(dir, args).status, 0);
+    EXPECT_EQ(cleaned, Snapshot(dir / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Crashes, KilledRun, ::testing::ValuesIn(CrashCases()),
+                         [](const ::testing::TestParamInfo<CrashCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 TEST(CliFaults, PipeAsSlotSoundIsReadAsAStream) {
     TempDir dir;

@@ -4,12 +4,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #else
 #include <fcntl.h>
@@ -49,33 +46,6 @@ std::string FollowLinks(const std::string& path) {
     return current.string();
 }
 
-// Ten letters and digits for a temporary file's name. O_EXCL makes a clash harmless; the
-// randomness only keeps clashes rare.
-std::string RandomPart() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[10] = {};
-#ifdef __EMSCRIPTEN__
-    // The browser's file system is the page's own: no other writer to clash with, and no
-    // getrandom to ask.
-    const bool random = false;
-#else
-    const bool random =
-        ::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes);
-#endif
-    if (!random) {
-        std::uint64_t seed = static_cast<std::uint64_t>(
-                                 std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                             (static_cast<std::uint64_t>(::getpid()) << 32);
-        for (auto& b : bytes) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            b = static_cast<unsigned char>(seed >> 56);
-        }
-    }
-    std::string part;
-    for (unsigned char b : bytes) part += kLetters[b % 36];
-    return part;
-}
-
 // Ctrl+C, SIGTERM and SIGHUP wait while it lives: a temporary file is created and registered
 // for removal in one step, so a stopped run never leaves one it did not know about.
 class StopSignalsHeld {
@@ -96,16 +66,6 @@ class StopSignalsHeld {
     sigset_t previous_;
 };
 
-// After a rename the new name lives in the folder's entries: syncing the folder makes it
-// survive a power cut. Some file systems refuse to sync a folder (EINVAL); that is no failure.
-// A folder the user may not read cannot be opened to sync; the rename stands as it is.
-int SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    int err = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-    ::close(fd);
-    return err;
-}
 #endif
 
 }  // namespace
@@ -188,7 +148,7 @@ Status AtomicFile::Commit() {
     return Publish();
 }
 
-// OpenTemp, Finish, Publish, Undo, DropReplaced and Abort for Windows are in
+// OpenTemp, Finish, Publish, DropReplaced and Abort for Windows are in
 // atomic_file_windows.cpp.
 #ifndef _WIN32
 namespace {
@@ -202,7 +162,7 @@ int CreateUniqueFile(const std::string& folder, unsigned mode, std::string& name
     for (int attempt = 0; attempt < 100 && fd < 0 && err == EEXIST; ++attempt) {
         // A short name of our own, never one made from the target's: a target name of
         // 255 bytes is valid, and a longer temporary name would not be.
-        name = JoinPath(folder, ".brevik-" + RandomPart());
+        name = JoinPath(folder, TempFileName(static_cast<unsigned>(attempt)));
         fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             RegisterTempFile(name);
@@ -221,7 +181,7 @@ std::string KeepEntry(const std::string& path) {
     if (folder.empty()) folder = ".";
     StopSignalsHeld held;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = JoinPath(folder, ".brevik-" + RandomPart());
+        std::string name = JoinPath(folder, TempFileName(static_cast<unsigned>(attempt)));
         if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), 0) == 0) {
             RegisterTempFile(name);
             return name;
@@ -229,25 +189,6 @@ std::string KeepEntry(const std::string& path) {
         if (errno != EEXIST) break;
     }
     return {};
-}
-
-// Moves `from` to `to` unless something stands at `to`: EEXIST then, and nothing moves.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-#ifdef __EMSCRIPTEN__
-    // The browser's file system has one writer, the page itself.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-#else
-    // File systems without the flag: a hard link is never made over an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
-#endif
 }
 
 }  // namespace
@@ -288,6 +229,9 @@ Status AtomicFile::OpenTemp() {
 
     std::string folder = FolderPart(finalPath_);
     if (folder.empty()) folder = ".";
+    // Claimed before the temporary file exists, so a cleanup of the folder by another run
+    // never takes it for a crashed run's.
+    folderUse_ = FolderInUse(folder);
     std::string name;
     const int fd = CreateUniqueFile(folder, keepMode_ ? 0600 : 0666, name);
     if (fd < 0) {
@@ -316,6 +260,11 @@ Status AtomicFile::Finish() {
     int err = 0;
     if (std::fflush(stream) != 0 || std::ferror(stream)) err = errno ? errno : EIO;
     if (!err && keepMode_ && ::fchmod(::fileno(stream), mode_) != 0) err = errno;
+    struct stat st {};
+    if (!err && !tempPath_.empty() && ::fstat(::fileno(stream), &st) == 0) {
+        identity_ = FileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                                 static_cast<std::uint64_t>(st.st_ino)};
+    }
     // A device written in place is synced too: a block device keeps what it was given in the
     // page cache, and a write that fails there shows only here. Character devices and pipes
     // cannot be synced (EINVAL); that is no failure.
@@ -340,37 +289,28 @@ Status AtomicFile::Publish() {
     finished_ = false;
     if (tempPath_.empty()) return {};  // a device written in place
     if (placement_.keepReplaced && !placement_.noReplace) keptPath_ = KeepEntry(finalPath_);
-    const int err = placement_.noReplace
-                        ? RenameNoReplace(tempPath_, finalPath_)
-                        : (::rename(tempPath_.c_str(), finalPath_.c_str()) == 0 ? 0 : errno);
-    if (err != 0) {
+    bool inTheWay = false;
+    Status moved;
+    if (placement_.noReplace) {
+        moved = MoveNoReplace(tempPath_, finalPath_, inTheWay);
+    } else if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+        moved = Failure(Reason(errno));
+    }
+    if (!moved) {
         ::unlink(tempPath_.c_str());
         ForgetTemp();
         DropReplaced();
-        return Failure(err == EEXIST && placement_.noReplace
-                           ? target_ + " appeared while Brevik was writing it; " + kInTheWay
-                           : "Could not write " + target_ + ": " + Reason(err));
+        return Failure(inTheWay ? target_ + " appeared while Brevik was writing it; " + kInTheWay
+                                : "Could not write " + target_ + ": " + moved.error());
     }
     ForgetTemp();
     published_ = true;
     std::string folder = FolderPart(finalPath_);
-    if (int syncErr = SyncFolder(folder.empty() ? "." : folder); syncErr != 0) {
+    if (Status synced = SyncFolder(folder.empty() ? "." : folder); !synced) {
         return Failure(target_ + " is in place, but it may not survive a power cut: its folder " +
-                       "could not be synced: " + Reason(syncErr));
+                       "could not be synced: " + synced.error());
     }
     return {};
-}
-
-void AtomicFile::Undo() {
-    if (!published_) return;
-    published_ = false;
-    if (!keptPath_.empty()) {
-        ::rename(keptPath_.c_str(), finalPath_.c_str());
-        UnregisterTempFile(keptPath_);
-        keptPath_.clear();
-    } else {
-        ::unlink(finalPath_.c_str());
-    }
 }
 
 void AtomicFile::DropReplaced() {
@@ -393,6 +333,22 @@ void AtomicFile::Abort() {
 }
 
 #endif
+
+void AtomicFile::Undo() {
+    if (!published_) return;
+    published_ = false;
+    const bool mine = identity_.has_value();
+    if (!keptPath_.empty()) {
+        keptHold_.Release();
+        if (mine && RestoreIfSame(keptPath_, finalPath_, *identity_)) {
+            UnregisterTempFile(keptPath_);
+            keptPath_.clear();
+        }
+        DropReplaced();  // when another file stands there by now: it stays
+    } else if (mine) {
+        RemoveIfSame(finalPath_, *identity_);
+    }
+}
 
 Status WriteFileAtomically(const std::string& path, const std::string& data) {
     return WriteFileAtomically(path, data, {});

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/io/file_system.h"
+#include "core/io/temp_entries.h"
 #include "core/status.h"
 
 namespace brevik {
@@ -59,8 +62,9 @@ class AtomicFile {
     // Puts the finished file in the target's place and syncs its folder. Fails with a message
     // when it could not; the target is then as it was, unless only the folder sync failed.
     Status Publish();
-    // Takes a published file back: the entry it replaced returns (kept with keepReplaced), or
-    // the new file is removed when nothing stood there.
+    // Takes a published file back while it is still the file this writer put there: the entry
+    // it replaced returns (kept with keepReplaced), or the new file is removed when nothing
+    // stood there. A file another writer has put at the name since stays.
     void Undo();
     // Forgets the replaced entry kept with keepReplaced.
     void DropReplaced();
@@ -83,6 +87,10 @@ class AtomicFile {
     bool published_ = false;  // in the target's place
     bool keepMode_ = false;   // the target existed: the new file gets its permission bits
     unsigned mode_ = 0;       // those bits
+    std::optional<FileIdentity> identity_;  // of the finished file, to know it again in Undo
+    FolderInUse folderUse_;                 // while a temporary entry of ours is in the folder
+    EntryHold tempHold_;
+    EntryHold keptHold_;
 };
 
 // The target that stands for standard output.

@@ -61,21 +61,6 @@ std::string FollowLinks(const std::string& path) {
     return Utf8Text(final);
 }
 
-// Ten characters that make the temporary file's name unlikely to be taken already.
-std::wstring RandomSuffix(unsigned attempt) {
-    static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-    std::uint64_t seed = ::GetTickCount64() ^ (std::uint64_t{::GetCurrentProcessId()} << 20) ^
-                         (std::uint64_t{attempt} * 0x9E3779B97F4A7C15ull);
-    LARGE_INTEGER counter;
-    if (::QueryPerformanceCounter(&counter)) seed ^= static_cast<std::uint64_t>(counter.QuadPart);
-    std::wstring suffix;
-    for (int i = 0; i < 10; ++i) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        suffix += kLetters[(seed >> 33) % 36];
-    }
-    return suffix;
-}
-
 }  // namespace
 
 Status AtomicFile::OpenTemp() {
@@ -113,7 +98,7 @@ Status AtomicFile::OpenTemp() {
     for (unsigned attempt = 0; attempt < 100 && failure == ERROR_FILE_EXISTS; ++attempt) {
         // A short name of our own, never one made from the target's, so it fits wherever
         // the target's own name fits.
-        temp = WideText(prefix) + L".brevik-" + RandomSuffix(attempt);
+        temp = WideText(prefix + TempFileName(attempt));
         h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
         failure = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
@@ -125,6 +110,13 @@ Status AtomicFile::OpenTemp() {
     }
     tempPath_ = Utf8Text(temp);
     RegisterTempFile(tempPath_);
+    // A second handle on the same opening keeps the file unshared after the stream is closed,
+    // until it takes the target's place: no other run's cleanup can remove it meanwhile.
+    HANDLE hold = nullptr;
+    if (::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &hold, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS)) {
+        tempHold_.Adopt(hold);
+    }
     int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) ::CloseHandle(h);
     stream_ = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
@@ -149,9 +141,16 @@ Status AtomicFile::Finish() {
     if (reason.empty() && !tempPath_.empty()) {
         HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
         if (!::FlushFileBuffers(h)) reason = WindowsErrorText(::GetLastError());
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (reason.empty() && ::GetFileInformationByHandle(h, &info)) {
+            identity_ =
+                FileIdentity{info.dwVolumeSerialNumber,
+                             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+        }
     }
     if (std::fclose(stream) != 0 && reason.empty()) reason = ErrorText(errno ? errno : EIO);
     if (!reason.empty()) {
+        tempHold_.Release();
         if (!tempPath_.empty()) ::DeleteFileW(WideText(tempPath_).c_str());
         ForgetTemp();
         return Failure("Could not write " + TargetText(target_) + ": " + reason);
@@ -171,7 +170,7 @@ Status AtomicFile::Publish() {
         ::GetFileAttributesW(finalWide.c_str()) != INVALID_FILE_ATTRIBUTES) {
         const std::string prefix = finalPath_.substr(0, NameStart(finalPath_));
         for (unsigned attempt = 0; attempt < 100 && keptPath_.empty(); ++attempt) {
-            const std::wstring kept = WideText(prefix) + L".brevik-" + RandomSuffix(attempt);
+            const std::wstring kept = WideText(prefix + TempFileName(attempt));
             if (::CreateHardLinkW(kept.c_str(), finalWide.c_str(), nullptr)) {
                 keptPath_ = Utf8Text(kept);
                 RegisterTempFile(keptPath_);
@@ -184,6 +183,7 @@ Status AtomicFile::Publish() {
     const DWORD flags = MOVEFILE_WRITE_THROUGH |
                         (placement_.noReplace ? 0 : static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING));
     std::wstring temp = WideText(tempPath_);
+    tempHold_.Release();
     if (!::MoveFileExW(temp.c_str(), finalWide.c_str(), flags)) {
         const DWORD code = ::GetLastError();
         ::DeleteFileW(temp.c_str());
@@ -196,23 +196,13 @@ Status AtomicFile::Publish() {
     }
     ForgetTemp();
     published_ = true;
+    // Held only now: an open handle on the file would keep the move from replacing it.
+    if (!keptPath_.empty()) keptHold_.Hold(keptPath_);
     return {};
 }
 
-void AtomicFile::Undo() {
-    if (!published_) return;
-    published_ = false;
-    const std::wstring finalWide = WideText(finalPath_);
-    if (!keptPath_.empty()) {
-        ::MoveFileExW(WideText(keptPath_).c_str(), finalWide.c_str(), MOVEFILE_REPLACE_EXISTING);
-        UnregisterTempFile(keptPath_);
-        keptPath_.clear();
-    } else {
-        ::DeleteFileW(finalWide.c_str());
-    }
-}
-
 void AtomicFile::DropReplaced() {
+    keptHold_.Release();
     if (keptPath_.empty()) return;
     ::DeleteFileW(WideText(keptPath_).c_str());
     UnregisterTempFile(keptPath_);
@@ -225,6 +215,7 @@ void AtomicFile::Abort() {
         stream_ = nullptr;
     }
     finished_ = false;
+    tempHold_.Release();
     if (!tempPath_.empty()) {
         ::DeleteFileW(WideText(tempPath_).c_str());
         ForgetTemp();

@@ -73,6 +73,33 @@ inline bool SameFile(const std::string& a, const std::string& b) {
     return first && first == IdentityOf(b);
 }
 
+// What stands at the name itself (a link not followed): its identity, none when nothing is there.
+std::optional<FileIdentity> EntryIdentity(const std::string& path);
+
+// Takes back an entry a writer put in place, only while it is still that entry: another
+// writer's file or folder at the name stays, whatever happened in between. A folder goes only
+// when it is empty. False when nothing was removed.
+bool RemoveIfSame(const std::string& path, const FileIdentity& identity);
+// Puts `kept` (an entry kept under a temporary name) back at path in place of the file a
+// writer put there, only while that file is still there; false, with `kept` left as it is,
+// when another file stands at path by now.
+bool RestoreIfSame(const std::string& kept, const std::string& path, const FileIdentity& identity);
+
+// Moves a file or folder to a name where nothing stands, in one step; `inTheWay` tells a failure
+// because something stands there. A failure's text is the system's reason alone.
+Status MoveNoReplace(const std::string& from, const std::string& to, bool& inTheWay);
+
+// Creates a file that must not exist yet, writes `bytes` and puts them on disk. A failure's text
+// is the system's reason alone; the file is then removed.
+Result<FileIdentity> WriteNewFile(const std::string& path, const std::string& bytes);
+
+// Puts a folder's entries on disk, so a rename into it survives a power cut. Some file systems
+// cannot (and Windows needs not); that is no failure. A failure's text is the reason alone.
+Status SyncFolder(const std::string& folder);
+
+// Removes a folder and everything below it, links as links.
+void RemoveTree(const std::string& path);
+
 // The system's text for an errno value.
 std::string ErrorText(int error);
 

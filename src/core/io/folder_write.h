@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,15 @@ struct FolderWriteOptions {
 //   come back. A failure names the file or folder and the reason.
 Status WriteFilesIntoFolder(const std::string& root, const std::vector<FolderFile>& files,
                             const FolderWriteOptions& options);
+
+// Where a folder write stands, for tests that stop or fail it at a chosen point: Written after
+// each file is on disk under a temporary name (with the count so far), Committed before the
+// first part of the set takes its place and after each one (with the count in place).
+enum class FolderWriteStep { Written, Committed };
+// Returning a failure fails the write at that point, as a late write failure would.
+using FolderWriteProbe = std::function<Status(FolderWriteStep step, std::size_t count)>;
+// For tests only: every folder write of the process calls the probe; none by default.
+void SetFolderWriteProbe(FolderWriteProbe probe);
 
 // The message for an entry in the way of a file of the set (without `replace`).
 std::string InTheWayText(const std::string& path);

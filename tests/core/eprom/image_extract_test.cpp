@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "core/audio/code_inverse.h"
 #include "core/audio/sample_code.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_info.h"
+#include "core/io/folder_write.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -458,6 +460,245 @@ TEST(ImageExtract, AFailureLeavesEverythingAsItWas) {
         ASSERT_FALSE(r.ok());
         EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
         EXPECT_EQ(Tree(dir.path()), before);
+    }
+}
+
+// How the folder stands before a run: missing, empty, or holding the user's own files under
+// some of the names the run writes.
+enum class Start { NewFolder, EmptyFolder, UserFiles };
+
+void SetUpStart(const TempDir& dir, Start start) {
+    if (start == Start::NewFolder) return;
+    test::MakeFolder(dir / "out");
+    if (start == Start::UserFiles) {
+        test::WriteText(dir / "out/a.ini", "[mine]\nkeep=1\n");
+        test::WriteText(dir / "out/BD1.wav", "the user's kick");
+        test::WriteText(dir / "out/Chna.wav", "the user's china");
+    }
+}
+
+// Calls the probe's job once, at the step and count given, and never again (the job may run
+// another extraction, which passes the same points).
+class ProbeAt {
+  public:
+    ProbeAt(FolderWriteStep step, std::size_t count, std::function<Status()> job) {
+        SetFolderWriteProbe([=, this](FolderWriteStep reached, std::size_t n) -> Status {
+            if (fired_ || reached != step || n != count) return {};
+            fired_ = true;
+            return job();
+        });
+    }
+    ~ProbeAt() { SetFolderWriteProbe(nullptr); }
+    ProbeAt(const ProbeAt&) = delete;
+    ProbeAt& operator=(const ProbeAt&) = delete;
+    bool fired() const { return fired_; }
+
+  private:
+    bool fired_ = false;
+};
+
+// A tree with each file's contents as its size and a hash: short enough to show on a failure.
+std::map<std::string, std::string> Summary(const std::map<std::string, std::string>& tree) {
+    std::map<std::string, std::string> summary;
+    for (const auto& [name, contents] : tree) {
+        summary[name] = std::to_string(contents.size()) + " bytes, hash " +
+                        std::to_string(std::hash<std::string>{}(contents));
+    }
+    return summary;
+}
+
+// The folder `out` of the test's folder, summed up; empty when there is none.
+std::map<std::string, std::string> OutSummary(const TempDir& dir) {
+    if (!test::Exists(dir / "out")) return {};
+    return Summary(Tree(dir / "out"));
+}
+
+// Every name below a folder that is one of the hidden temporary entries of a writer.
+std::vector<std::string> TemporaryEntries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& [name, contents] : Tree(folder)) {
+        if (name.find(".brevik-") != std::string::npos) found.push_back(name);
+    }
+    return found;
+}
+
+// Another run into the same folder at a chosen point of this one, and a failure that comes
+// late, when files are already in place. A run that fails takes back only what it put in
+// place itself, by identity: a file another run has put there since stays, whatever its name.
+// The folder must end as the listed runs, done one after the other from the same start,
+// leave it.
+TEST(ImageExtract, ARunTakesBackOnlyWhatItPutInPlace) {
+    struct Run {
+        const char* image;
+        bool force;
+    };
+    const struct Case {
+        const char* name;
+        Start start;
+        bool force;  // this run's
+        FolderWriteStep step;
+        std::size_t count;
+        std::optional<Run> other;  // runs to its end at that point
+        bool fails;                // this run fails at that point
+        bool ok;
+        std::vector<Run> endsAs;
+    } cases[] = {
+        {"another run replaces the files this one put in place, then one is in its way",
+         Start::EmptyFolder,
+         false,
+         FolderWriteStep::Committed,
+         3,
+         Run{"b.bin", true},
+         false,
+         false,
+         {{"b.bin", true}}},
+        {"a late failure leaves the files another run put over this one's",
+         Start::UserFiles,
+         true,
+         FolderWriteStep::Committed,
+         25,
+         Run{"b.bin", true},
+         true,
+         false,
+         {{"b.bin", true}}},
+        {"a late failure puts back every file it replaced",
+         Start::UserFiles,
+         true,
+         FolderWriteStep::Committed,
+         25,
+         std::nullopt,
+         true,
+         false,
+         {}},
+        {"a late failure in a new folder leaves no folder",
+         Start::NewFolder,
+         false,
+         FolderWriteStep::Committed,
+         1,
+         std::nullopt,
+         true,
+         false,
+         {}},
+        {"a late failure leaves what another run put into the new folder",
+         Start::NewFolder,
+         false,
+         FolderWriteStep::Committed,
+         1,
+         Run{"b.bin", true},
+         true,
+         false,
+         {{"b.bin", false}}},
+        {"another run makes the new folder first: it is in the way",
+         Start::NewFolder,
+         false,
+         FolderWriteStep::Committed,
+         0,
+         Run{"b.bin", false},
+         false,
+         false,
+         {{"b.bin", false}}},
+        {"another run makes the new folder first: with force its files are replaced",
+         Start::NewFolder,
+         true,
+         FolderWriteStep::Committed,
+         0,
+         Run{"b.bin", false},
+         false,
+         true,
+         {{"b.bin", false}, {"a.bin", true}}},
+        {"a run beside this one leaves its temporary files alone",
+         Start::EmptyFolder,
+         true,
+         FolderWriteStep::Written,
+         3,
+         Run{"b.bin", true},
+         false,
+         true,
+         {{"b.bin", true}, {"a.bin", true}}},
+        {"a run beside this one leaves its temporary folder alone",
+         Start::NewFolder,
+         true,
+         FolderWriteStep::Written,
+         3,
+         Run{"b.bin", true},
+         false,
+         true,
+         {{"b.bin", true}, {"a.bin", true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteBytes(dir / "a.bin", ErasedChip());
+        test::WriteBytes(dir / "b.bin", test::PatternImage(2));
+        SetUpStart(dir, c.start);
+        Result<std::vector<ExtractedBank>> r = Status{};
+        {
+            ProbeAt probe(c.step, c.count, [&]() -> Status {
+                if (c.other) {
+                    const Result<std::vector<ExtractedBank>> other =
+                        ExtractImageFile(dir / c.other->image, dir / "out", {0, c.other->force});
+                    EXPECT_TRUE(other) << other.error();
+                }
+                return c.fails ? Failure("the disk failed") : Status{};
+            });
+            r = ExtractImageFile(dir / "a.bin", dir / "out", {0, c.force});
+            EXPECT_TRUE(probe.fired());
+        }
+        EXPECT_EQ(r.ok(), c.ok) << r.error();
+        if (c.fails) {
+            EXPECT_NE(r.error().find("the disk failed"), std::string::npos) << r.error();
+        }
+        EXPECT_EQ(TemporaryEntries(dir.path()), std::vector<std::string>{});
+        const auto after = OutSummary(dir);
+
+        fs::remove_all(test::FsPath(dir / "out"));
+        SetUpStart(dir, c.start);
+        for (const Run& run : c.endsAs) {
+            const Result<std::vector<ExtractedBank>> done =
+                ExtractImageFile(dir / run.image, dir / "out", {0, run.force});
+            ASSERT_TRUE(done) << done.error();
+        }
+        EXPECT_EQ(after, OutSummary(dir));
+    }
+}
+
+// Hidden temporary entries that a crashed run left in the folder, or beside a folder it was
+// making, go with the next run there; names that only look like them stay.
+TEST(ImageExtract, TemporaryEntriesACrashedRunLeftGoWithTheNextRun) {
+    for (const Start start : {Start::NewFolder, Start::EmptyFolder}) {
+        SCOPED_TRACE(start == Start::NewFolder ? "into a new folder" : "into a folder");
+        TempDir dir;
+        test::WriteBytes(dir / "a.bin", ErasedChip());
+        SetUpStart(dir, start);
+        // Where the run's own temporary entries go: beside the new folder, or in the folder.
+        const std::string at = start == Start::NewFolder ? dir.path() : dir / "out";
+        const std::string place = test::Native(start == Start::NewFolder ? "" : "out/");
+        const std::vector<std::string> stale = {".brevik-k3j4h5g6f7", ".brevik-0000000000"};
+        for (const std::string& name : stale) test::WriteText(at + test::Native("/" + name), "x");
+        test::MakeFolder(at + test::Native("/.out.brevik-tmp-z9x8c7v6b5"));
+        test::MakeFolder(at + test::Native("/.out.brevik-tmp-z9x8c7v6b5/bank1"));
+        test::WriteText(at + test::Native("/.out.brevik-tmp-z9x8c7v6b5/bank1/BD1.wav"), "x");
+        test::MakeFolder(at + test::Native("/.x.brevik-tmp-0123456789"));
+        const std::vector<std::string> lookalikes = {".brevik-short", ".brevik-ABCDEFGHIJ",
+                                                     ".brevik-0123456789.wav", "brevik-0123456789",
+                                                     ".out.brevik-tmp-0123456789.wav"};
+        for (const std::string& name : lookalikes) {
+            test::WriteText(at + test::Native("/" + name), "the user's");
+        }
+        test::MakeFolder(at + test::Native("/.brevik-q1w2e3r4t5"));  // a folder, not our file
+
+        const Result<std::vector<ExtractedBank>> r =
+            ExtractImageFile(dir / "a.bin", dir / "out", {});
+        ASSERT_TRUE(r) << r.error();
+        const auto after = Tree(dir.path());
+        for (const std::string& name : stale) EXPECT_FALSE(after.count(place + name)) << name;
+        EXPECT_FALSE(after.count(place + ".out.brevik-tmp-z9x8c7v6b5"));
+        EXPECT_FALSE(after.count(place + ".x.brevik-tmp-0123456789"));
+        for (const std::string& name : lookalikes) {
+            EXPECT_EQ(after.count(place + name) ? after.at(place + name) : "", "the user's")
+                << name;
+        }
+        EXPECT_TRUE(after.count(place + ".brevik-q1w2e3r4t5"));
     }
 }
 
