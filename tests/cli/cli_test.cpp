@@ -472,6 +472,9 @@ TEST(Cli, RenderQuotesAWrongPatternEscapedAndShort) {
 // A name is anyone's bytes too: a file named to retitle the terminal, or with bytes that are
 // no UTF-8, is quoted escaped by every command, whether typed or read from a project.
 TEST(Cli, PathsInMessagesAreQuotedEscaped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold neither control characters nor bytes of no UTF-8";
+#endif
     TempDir dir;
     const std::string odd = "\x1b]2;x\x07\xFF";              // as the file system holds it
     const std::string shown = "\\x1b]2;x\\x07\xEF\xBF\xBD";  // as a message quotes it

@@ -367,7 +367,9 @@ TEST(KitPattern, ErrorsQuoteTheFileEscapedAndShort) {
         EXPECT_EQ(bad.error(), c.error);
     }
 
-    // The file's name too, and the file read from disk.
+#ifndef _WIN32
+    // The file's name too, and the file read from disk. Windows file names hold no control
+    // characters, so this part stands on POSIX only.
     test::TempDir dir;
     const std::string path = dir / "beat\x1b]2;x\x07.txt";
     test::WriteText(path, std::string(512 * 1024, 'K') + " x\n");
@@ -376,6 +378,7 @@ TEST(KitPattern, ErrorsQuoteTheFileEscapedAndShort) {
     EXPECT_EQ(read.error(), TextForMessage(dir / "beat") + "\\x1b]2;x\\x07.txt: line 1: " +
                                 std::string(256, 'K') + "... (524288 bytes) is no slot key");
     EXPECT_LT(read.error().size(), 1000u);
+#endif
 }
 
 TEST(KitRender, WritesTheKitAsTheImageHoldsIt) {
