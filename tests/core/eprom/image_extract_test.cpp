@@ -528,6 +528,11 @@ std::vector<std::string> TemporaryEntries(const std::string& folder) {
 // The folder must end as the listed runs, done one after the other from the same start,
 // leave it.
 TEST(ImageExtract, ARunTakesBackOnlyWhatItPutInPlace) {
+#ifdef __EMSCRIPTEN__
+    // The page writes no folders; WebAssembly's file system has no locks and no stable
+    // identities for these runs to tell each other's files apart by.
+    GTEST_SKIP() << "folder runs are told apart by locks and identities WebAssembly lacks";
+#endif
     struct Run {
         const char* image;
         bool force;
@@ -665,6 +670,11 @@ TEST(ImageExtract, ARunTakesBackOnlyWhatItPutInPlace) {
 // Hidden temporary entries that a crashed run left in the folder, or beside a folder it was
 // making, go with the next run there; names that only look like them stay.
 TEST(ImageExtract, TemporaryEntriesACrashedRunLeftGoWithTheNextRun) {
+#ifdef __EMSCRIPTEN__
+    // The page writes no folders; WebAssembly's file system has no locks and no stable
+    // identities for these runs to tell each other's files apart by.
+    GTEST_SKIP() << "folder runs are told apart by locks and identities WebAssembly lacks";
+#endif
     for (const Start start : {Start::NewFolder, Start::EmptyFolder}) {
         SCOPED_TRACE(start == Start::NewFolder ? "into a new folder" : "into a folder");
         TempDir dir;
