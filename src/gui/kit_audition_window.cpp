@@ -236,6 +236,8 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     status_->setIndent(3);
     // A long path never widens the window: the line cuts it, the tooltip holds it all.
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As high empty as with a text: the grid above never gives up a row to it.
+    status_->setFixedHeight(status_->fontMetrics().height() + 2 * status_->frameWidth() + 2);
     outer->addWidget(status_);
     ownUi_ = std::make_unique<WindowUi>(state_.ui, *this, status_);
     state_.kitUi.emplace(ownUi_->ForCommands());
