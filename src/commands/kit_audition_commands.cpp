@@ -142,8 +142,9 @@ void RestoreKitPattern(AppState& state) {
         shown = kept.status();
     } else if (kept->has_value()) {
         shown = ShowPatternInGrid(**kept, state.kit);
-        if (!shown)
+        if (!shown) {
             shown = Failure(TextForMessage(state.paths.SettingsFile) + ": " + shown.error());
+        }
     }
     if (shown) return;
     state.kit = RockBeatGrid();

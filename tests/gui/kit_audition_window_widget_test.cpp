@@ -300,6 +300,20 @@ TEST_F(KitAuditionWindowTest, UsableByKeyboardAlone) {
     EXPECT_EQ(ui.played.size(), 2u);
 }
 
+// A grid the settings file could not keep: told once over the Kit Audition window, and again
+// when the main window closes (File > Exit or its close box), where it is tried once more.
+TEST_F(KitAuditionWindowTest, AGridTheSettingsCannotKeepIsToldAgainOnExit) {
+    window->State().paths.SettingsFile = documents / "gone/Brevik.ini";
+    QTest::mouseClick(Cell("BD2", 3), Qt::LeftButton);
+    QTest::mouseClick(Cell("BD2", 4), Qt::LeftButton);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + documents / "gone/Brevik.ini", 0), 0u)
+        << ui.errors[0];
+    window->close();
+    EXPECT_EQ(ui.errors.size(), 2u);
+    EXPECT_EQ(ui.errors[1], ui.errors[0]);
+}
+
 // Play with every slot empty: the window says so in its own status line, the loop does not
 // start, and the main window's status bar is left alone.
 TEST_F(KitAuditionWindowTest, PlayWithEverySlotEmptySaysThereIsNothingToPlay) {

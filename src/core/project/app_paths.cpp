@@ -103,8 +103,9 @@ Result<std::optional<KitPattern>> ReadSettingsPattern(const AppPaths& paths) {
     std::string text;
     const IniRead read = ReadIniText(paths.SettingsFile, text);
     if (read.missing) return std::optional<KitPattern>();
-    if (!read.status)
+    if (!read.status) {
         return Failure(TextForMessage(paths.SettingsFile) + ": " + read.status.error());
+    }
     Result<std::optional<KitPattern>> pattern = PatternOfProjectText(text);
     if (!pattern) return Failure(TextForMessage(paths.SettingsFile) + ": " + pattern.error());
     return pattern;
