@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ struct AppState {
     // saving over that project keeps its PATTERN section instead of writing a grid it never
     // held. Empty otherwise.
     std::string kitPatternNotShown;
+    // The Ui of the Kit Audition window while it is there: the kit commands' boxes belong to it
+    // and their status text shows in it. Without one they use `ui`.
+    std::optional<Ui> kitUi;
+    // The grid changed since it was last kept in the settings file.
+    bool kitUnkept = false;
+    // Keeping it failed and the user was told: not told again on every click, until it works.
+    bool kitKeepFailed = false;
 };
 
 // Runs one command. An error that ends it (a settings or project file that cannot be

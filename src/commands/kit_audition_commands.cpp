@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "commands/dialog_requests.h"
 #include "commands/encoding_commands.h"
@@ -11,12 +12,21 @@
 #include "core/eprom/kit_render.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
+#include "core/io/ini_file.h"
 #include "core/io/path_text.h"
+#include "core/project/app_paths.h"
 #include "core/project/project_file.h"
 
 namespace brevik {
 
 namespace {
+
+bool AllSlotsEmpty(const Ui& ui) {
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!ui.view.SlotText(i).empty()) return false;
+    }
+    return true;
+}
 
 void Notice(Ui& ui, const std::string& text) {
     ui.dialogs.ShowMessage(text, kKitCaption, Buttons::Ok, Icon::None);
@@ -55,7 +65,16 @@ bool InGrid(const KitGrid& grid, int slot, int step) {
 // Writes one loop and hands it to the player; the milliseconds to the next loop, 0 when it
 // could not be made.
 int PlayOneLoop(AppState& state) {
-    Ui& ui = state.ui;
+    Ui& ui = KitUi(state);
+    if (AllSlotsEmpty(ui)) {
+        state.kitPlaying = false;
+        state.kitSilent.clear();
+        ui.dialogs.StopSound();
+        ui.view.SetStatusText(
+            "Kit Audition: every slot is empty, there is nothing to play. Put sounds in the "
+            "slots of the main window first.");
+        return 0;
+    }
     // An empty grid loops in silence, so that the hits clicked in are heard from the next loop.
     if (!PatternOfGrid(state.kit).HasHits()) {
         ui.dialogs.StopSound();
@@ -90,7 +109,50 @@ int PlayOneLoop(AppState& state) {
     return KitLoopMilliseconds(state.kit);
 }
 
+// The grid changed: the window shows it and the settings file keeps it.
+void GridChanged(AppState& state) {
+    state.kitUnkept = true;
+    KitUi(state).view.KitPatternChanged();
+    try {
+        KeepKitPattern(state);
+        state.kitKeepFailed = false;
+    } catch (const IniWriteError&) {
+        // Told once; the next change, and the exit, try again.
+        if (std::exchange(state.kitKeepFailed, true)) return;
+        throw;
+    }
+}
+
 }  // namespace
+
+Ui& KitUi(AppState& state) {
+    return state.kitUi ? *state.kitUi : state.ui;
+}
+
+void KeepKitPattern(AppState& state) {
+    if (!state.kitUnkept) return;
+    WriteSettingsPattern(state.paths, PatternOfGrid(state.kit));
+    state.kitUnkept = false;
+}
+
+void RestoreKitPattern(AppState& state) {
+    const Result<std::optional<KitPattern>> kept = ReadSettingsPattern(state.paths);
+    Status shown;
+    if (!kept) {
+        shown = kept.status();
+    } else if (kept->has_value()) {
+        shown = ShowPatternInGrid(**kept, state.kit);
+        if (!shown) {
+            shown = Failure(TextForMessage(state.paths.SettingsFile) + ": " + shown.error());
+        }
+    }
+    if (shown) return;
+    state.kit = RockBeatGrid();
+    Notice(state.ui,
+           shown.error() +
+               "\nThe Kit Audition starts with its plain rock beat; the pattern kept there "
+               "stays in the file until the grid is changed.");
+}
 
 KitGrid RockBeatGrid() {
     KitGrid grid;
@@ -106,6 +168,7 @@ KitGrid RockBeatGrid() {
 KitPattern PatternOfGrid(const KitGrid& grid) {
     KitPattern pattern;
     pattern.tempo = grid.tempo;
+    pattern.bars = grid.bars;
     for (int i = 0; i < SlotCount; ++i) {
         const std::vector<bool>& row = grid.hits[static_cast<std::size_t>(i)];
         if (std::find(row.begin(), row.end(), true) == row.end()) continue;
@@ -132,6 +195,9 @@ Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid) {
         std::copy(line.steps.begin(), line.steps.end(), row.begin());
     }
     if (pattern.tempo) shown.tempo = *pattern.tempo;
+    if (pattern.bars && IsBarCount(*pattern.bars)) {
+        shown.bars = std::min(*pattern.bars, MostKitBars(shown.length));
+    }
     grid = std::move(shown);
     return {};
 }
@@ -176,7 +242,7 @@ void ToggleKitStep(AppState& state, int slot, int step) {
     std::vector<bool>& row = state.kit.hits[static_cast<std::size_t>(slot)];
     row[static_cast<std::size_t>(step)] = !row[static_cast<std::size_t>(step)];
     state.kitPatternNotShown.clear();
-    state.ui.view.KitPatternChanged();
+    GridChanged(state);
 }
 
 void SetKitLength(AppState& state, int steps) {
@@ -191,14 +257,14 @@ void SetKitLength(AppState& state, int steps) {
     }
     state.kit.length = steps;
     state.kitPatternNotShown.clear();
-    state.ui.view.KitPatternChanged();
+    GridChanged(state);
 }
 
 void SetKitTempo(AppState& state, int bpm) {
     if (!IsTempo(bpm) || bpm == state.kit.tempo) return;
     state.kit.tempo = bpm;
     state.kitPatternNotShown.clear();
-    state.ui.view.KitPatternChanged();
+    GridChanged(state);
 }
 
 void SetKitBars(AppState& state, int bars) {
@@ -206,11 +272,11 @@ void SetKitBars(AppState& state, int bars) {
         return;
     }
     state.kit.bars = bars;
-    state.ui.view.KitPatternChanged();
+    GridChanged(state);
 }
 
 void OpenKitPattern(AppState& state) {
-    Ui& ui = state.ui;
+    Ui& ui = KitUi(state);
     const std::optional<std::string> chosen =
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenKitPattern));
     if (!chosen) return;
@@ -226,11 +292,11 @@ void OpenKitPattern(AppState& state) {
     }
     state.patternFile = *chosen;
     state.kitPatternNotShown.clear();
-    ui.view.KitPatternChanged();
+    GridChanged(state);
 }
 
 void SaveKitPattern(AppState& state) {
-    Ui& ui = state.ui;
+    Ui& ui = KitUi(state);
     const std::optional<std::string> chosen =
         ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveKitPattern));
     if (!chosen) return;
@@ -254,7 +320,7 @@ void SaveKitPattern(AppState& state) {
 }
 
 void ExportKitWav(AppState& state) {
-    Ui& ui = state.ui;
+    Ui& ui = KitUi(state);
     // Asked before the file dialog: there is nothing to write, not even silence.
     if (!PatternOfGrid(state.kit).HasHits()) {
         Notice(ui, "The pattern has no hits: click the steps where the kit should play.");
@@ -316,7 +382,7 @@ int NextKitLoop(AppState& state) {
 
 void StopKitAudition(AppState& state) {
     state.kitPlaying = false;
-    state.ui.dialogs.StopSound();
+    KitUi(state).dialogs.StopSound();
 }
 
 void LoadKitFromProject(AppState& state, const std::string& path) {
@@ -339,6 +405,8 @@ void LoadKitFromProject(AppState& state, const std::string& path) {
         return;
     }
     state.kitPatternNotShown.clear();
+    // Kept in the settings with the paths the opening writes next.
+    state.kitUnkept = true;
     ui.view.KitPatternChanged();
 }
 

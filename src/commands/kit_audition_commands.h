@@ -64,6 +64,7 @@ void ExportKitWav(AppState& state);
 
 // Play: renders one repetition of the pattern from the slots as they stand and plays it; a
 // grid without a hit plays nothing for a loop's length, so hits clicked in are heard next.
+// With every slot empty there is nothing to hear: the status says so and no loop starts.
 // Gives the milliseconds until the next loop, or 0 when nothing could be played (the user
 // was told why) and the loop ends.
 int StartKitAudition(AppState& state);
@@ -71,6 +72,19 @@ int StartKitAudition(AppState& state);
 // from here on. 0 when the loop has stopped.
 int NextKitLoop(AppState& state);
 void StopKitAudition(AppState& state);
+
+// The Ui the kit commands talk through: the Kit Audition window's own when there is one.
+Ui& KitUi(AppState& state);
+
+// Keeps the grid in the settings file, beside the paths, when it changed since it was last
+// kept: the next run starts with it. Every change of the grid is kept at once, so a crash loses
+// nothing; a failure to write is told once (then not on every click until a write works), and
+// the program tries again on exit. Throws IniWriteError when the file cannot be written.
+void KeepKitPattern(AppState& state);
+// At start: the grid kept in the settings file, when there is one. A kept pattern that cannot
+// be read or shown is said once; the grid then holds the default beat, and the settings file
+// keeps the user's section until the grid is changed.
+void RestoreKitPattern(AppState& state);
 
 // A project's PATTERN section into the grid after the project was loaded from `path`; the
 // grid stays for a project without one (an older Brevik's), and for one it cannot show, with a

@@ -1,5 +1,6 @@
 #include "commands/startup_commands.h"
 
+#include "commands/kit_audition_commands.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
 
@@ -32,10 +33,12 @@ void FormCreate(AppState& state, const std::string& documentsDir) {
     if (read.InstrumentsDir) state.folders.OpenInstr = paths.InstrumentsDir;
     if (read.ProjectsDir) state.folders.OpenProject = state.folders.SaveProject = paths.ProjectsDir;
     if (read.OutputDir) state.folders.SaveBINFile = state.folders.OpenBIN = paths.OutputDir;
+    RestoreKitPattern(state);
 }
 
 void WriteSettings(AppState& state) {
     WriteSettings(state.paths);
+    KeepKitPattern(state);
 }
 
 std::vector<std::string> HelpDocumentFolders(const std::string& programFolder) {

@@ -10,9 +10,11 @@ namespace brevik {
 // The main window's creation: working folders under documentsDir (empty when the system has
 // none), the dialogs' initial folders, the status text, then the settings file. Folders that
 // cannot be created are said once, where and why, and the dialogs keep no folder of them.
+// Last, the Kit Audition grid kept in the settings file (see RestoreKitPattern).
 void FormCreate(AppState& state, const std::string& documentsDir);
 
-// Writes the three remembered folders to the settings file; throws IniWriteError.
+// Writes the three remembered folders to the settings file, and the Kit Audition grid when it
+// changed since it was last kept; throws IniWriteError.
 void WriteSettings(AppState& state);
 
 // Where the help documents are looked for, in this order: the program folder (the build tree,

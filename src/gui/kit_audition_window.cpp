@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 
 #include "commands/kit_audition_commands.h"
 #include "gui/look.h"
+#include "gui/window_ui.h"
 
 namespace brevik {
 
@@ -58,8 +60,33 @@ QString CellName(int slot, int step) {
 // ---------------------------------------------------------------------------------------------
 
 StepCell::StepCell(int step, QWidget* parent) : QAbstractButton(parent), step_(step) {
-    setFocusPolicy(Qt::TabFocus);
+    // The window gives the Tab stop to one cell at a time.
+    setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+void StepCell::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Up:
+            Q_EMIT MoveAsked(-1, 0);
+            return;
+        case Qt::Key_Down:
+            Q_EMIT MoveAsked(1, 0);
+            return;
+        case Qt::Key_Left:
+            Q_EMIT MoveAsked(0, -1);
+            return;
+        case Qt::Key_Right:
+            Q_EMIT MoveAsked(0, 1);
+            return;
+        default:
+            QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void StepCell::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    Q_EMIT Focused();
 }
 
 void StepCell::SetHit(bool hit) {
@@ -197,8 +224,27 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(holder);
+    // The grid's cell is the Tab stop, and scrolls the grid into sight itself.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll_, 1);
     bar_ = bar;
+
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("lblKitStatus"));
+    status_->setTextFormat(Qt::PlainText);
+    status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    status_->setIndent(3);
+    // A long path never widens the window: the line cuts it, the tooltip holds it all.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As high empty as with a text: the grid above never gives up a row to it.
+    status_->setFixedHeight(status_->fontMetrics().height() + 2 * status_->frameWidth() + 2);
+    outer->addWidget(status_);
+    ownUi_ = std::make_unique<WindowUi>(state_.ui, *this, status_);
+    state_.kitUi.emplace(ownUi_->ForCommands());
+
+    // Return presses the button that has the focus, and plays from anywhere else.
+    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(true);
+    play_->setDefault(true);
 
     connect(play_, &QPushButton::clicked, this, [this] { Play(); });
     connect(stop_, &QPushButton::clicked, this, [this] { Stop(); });
@@ -239,8 +285,8 @@ void TfrmKitAudition::FitTheGrid() {
     QSize wanted(std::max(grid.width() + scroll_->verticalScrollBar()->sizeHint().width(),
                           bar_->sizeHint().width() + kBarRoom) +
                      margins.left() + margins.right(),
-                 grid.height() + bar_->sizeHint().height() + layout()->spacing() + margins.top() +
-                     margins.bottom());
+                 grid.height() + bar_->sizeHint().height() + status_->sizeHint().height() +
+                     2 * layout()->spacing() + margins.top() + margins.bottom());
     // All 24 rows where the screen has the room; the grid scrolls where it has not.
     if (const QScreen* screen = this->screen()) {
         wanted = wanted.boundedTo(screen->availableGeometry().size() - kScreenRoom);
@@ -264,7 +310,7 @@ TfrmKitAudition::~TfrmKitAudition() = default;
 
 template <typename F>
 void TfrmKitAudition::Run(F&& command) {
-    RunCommand(state_.ui, std::forward<F>(command));
+    RunCommand(KitUi(state_), std::forward<F>(command));
     Refresh();
 }
 
@@ -313,6 +359,11 @@ void TfrmKitAudition::BuildCells() {
                              QString::number(step + 1));
             connect(cell, &StepCell::clicked, this,
                     [this, slot, step] { Run([&] { ToggleKitStep(state_, slot, step); }); });
+            connect(cell, &StepCell::Focused, this,
+                    [this, slot, step] { TakeAsCurrent(slot, step); });
+            connect(cell, &StepCell::MoveAsked, this, [this, slot, step](int rows, int steps) {
+                MoveFocus(slot, step, rows, steps);
+            });
             gridLayout_->addWidget(cell, slot + 1, step + 2);
             cell->show();
             cells_[static_cast<std::size_t>(slot)].push_back(cell);
@@ -320,7 +371,29 @@ void TfrmKitAudition::BuildCells() {
     }
     shownLength_ = length;
     playingStep_ = -1;
+    TakeAsCurrent(currentSlot_, std::min(currentStep_, length - 1));
     FitTheGrid();
+}
+
+void TfrmKitAudition::TakeAsCurrent(int slot, int step) {
+    auto cell = [this](int row, int column) -> StepCell* {
+        const auto& cells = cells_[static_cast<std::size_t>(row)];
+        return column >= 0 && column < static_cast<int>(cells.size())
+                   ? cells[static_cast<std::size_t>(column)]
+                   : nullptr;
+    };
+    if (StepCell* before = cell(currentSlot_, currentStep_)) before->setFocusPolicy(Qt::ClickFocus);
+    currentSlot_ = slot;
+    currentStep_ = step;
+    if (StepCell* now = cell(slot, step)) now->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TfrmKitAudition::MoveFocus(int slot, int step, int rows, int steps) {
+    const int row = std::clamp(slot + rows, 0, SlotCount - 1);
+    const int column = std::clamp(step + steps, 0, shownLength_ - 1);
+    StepCell* cell = cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    cell->setFocus(Qt::OtherFocusReason);
+    scroll_->ensureWidgetVisible(cell);
 }
 
 void TfrmKitAudition::Refresh() {
@@ -356,7 +429,7 @@ void TfrmKitAudition::Refresh() {
 
 void TfrmKitAudition::Play() {
     int ms = 0;
-    RunCommand(state_.ui, [&] { ms = StartKitAudition(state_); });
+    RunCommand(KitUi(state_), [&] { ms = StartKitAudition(state_); });
     if (ms <= 0) {
         loop_.stop();
         playhead_.stop();
@@ -375,7 +448,7 @@ void TfrmKitAudition::Play() {
 
 void TfrmKitAudition::NextLoop() {
     int ms = 0;
-    RunCommand(state_.ui, [&] { ms = NextKitLoop(state_); });
+    RunCommand(KitUi(state_), [&] { ms = NextKitLoop(state_); });
     if (ms <= 0) {
         Stop();
         return;
@@ -390,7 +463,7 @@ void TfrmKitAudition::NextLoop() {
 void TfrmKitAudition::Stop() {
     loop_.stop();
     playhead_.stop();
-    RunCommand(state_.ui, [&] { StopKitAudition(state_); });
+    RunCommand(KitUi(state_), [&] { StopKitAudition(state_); });
     ShowPlayingStep();
     ShowPlayState();
 }
@@ -416,6 +489,21 @@ void TfrmKitAudition::ShowPlayingStep() {
         }
     }
     playingStep_ = step;
+}
+
+void TfrmKitAudition::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            close();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // What a focused button or box did not take.
+            Play();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 void TfrmKitAudition::closeEvent(QCloseEvent* event) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "commands/app_state.h"
@@ -13,6 +14,7 @@
 
 class QComboBox;
 class QBoxLayout;
+class QLabel;
 class QGridLayout;
 class QScrollArea;
 class QPushButton;
@@ -20,8 +22,11 @@ class QSpinBox;
 
 namespace brevik {
 
-// One step of one slot: a square that shows a hit filled and a rest empty. A click hands the
-// step to the window; the cell shows what the window's pattern then holds.
+class WindowUi;
+
+// One step of one slot: a square that shows a hit filled and a rest empty. A click (or Space)
+// hands the step to the window; the cell shows what the window's pattern then holds. The arrow
+// keys ask the window to move the focus to a neighbour.
 class StepCell : public QAbstractButton {
     Q_OBJECT
   public:
@@ -32,8 +37,15 @@ class StepCell : public QAbstractButton {
     // The step the loop plays now: drawn lighter or darker so the beat can be followed.
     void SetPlaying(bool playing);
 
+  Q_SIGNALS:
+    // An arrow key: the cell that many rows down and steps right should take the focus.
+    void MoveAsked(int rows, int steps);
+    void Focused();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     int step_;
@@ -44,7 +56,12 @@ class StepCell : public QAbstractButton {
 // Tools > Kit Audition...: the kit playing a drum pattern. One row per slot in screen order,
 // in the panel colours of the main window; Play loops the pattern, each loop rendered from the
 // slots as they stand, until Stop. One window for the whole run; it shows AppState::kit and
-// changes it only through the kit commands.
+// changes it only through the kit commands, which talk through the window's own Ui: their boxes
+// belong to it and their status text shows in its status line.
+//
+// By keyboard: Tab goes through the buttons and boxes, then into the grid (one stop for the
+// whole grid, at the cell last worked on); the arrow keys move in the grid and Space turns a
+// step on or off; Return plays (or presses the button that has the focus); Esc closes.
 class TfrmKitAudition : public QWidget {
     Q_OBJECT
   public:
@@ -57,9 +74,13 @@ class TfrmKitAudition : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void BuildCells();
+    // The grid's one Tab stop is the cell last worked on.
+    void TakeAsCurrent(int slot, int step);
+    void MoveFocus(int slot, int step, int rows, int steps);
     // The window as wide and high as the grid and its buttons, within the screen.
     void FitTheGrid();
     void Play();
@@ -72,6 +93,10 @@ class TfrmKitAudition : public QWidget {
     void Run(F&& command);
 
     AppState& state_;
+    std::unique_ptr<WindowUi> ownUi_;
+    QLabel* status_ = nullptr;
+    int currentSlot_ = 0;  // the grid's Tab stop
+    int currentStep_ = 0;
     QSpinBox* tempo_ = nullptr;
     QComboBox* length_ = nullptr;
     QSpinBox* bars_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,7 @@
 #include "commands/edit_image_commands.h"
 #include "commands/encoding_commands.h"
 #include "commands/image_commands.h"
+#include "commands/kit_audition_commands.h"
 #include "commands/prepare_commands.h"
 #include "commands/project_commands.h"
 #include "commands/slot_commands.h"
@@ -470,6 +472,11 @@ void TForm1::ShowKitAudition() {
     audition_->show();
     audition_->raise();
     audition_->activateWindow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    RunCommand(state_.ui, [&] { KeepKitPattern(state_); });
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::KitPatternChanged() {

@@ -75,6 +75,9 @@ class TForm1 : public QMainWindow, public SlotView {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // File > Exit and the close box: a Kit Audition grid the settings could not keep is tried
+    // once more, and said again if it still cannot be.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildSlotArea(QWidget* client);

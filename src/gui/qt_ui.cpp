@@ -62,7 +62,18 @@ void QtUi::SetMainWindow(TForm1& mainWindow) {
 
 QWidget* QtUi::Owner() const {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (owner_) return owner_;
     return mainWindow_;
+}
+
+QtUi::OwnerScope::OwnerScope(QtUi* ui, QWidget* window) : ui_(window ? ui : nullptr) {
+    if (!ui_) return;
+    before_ = ui_->owner_;
+    ui_->owner_ = window;
+}
+
+QtUi::OwnerScope::~OwnerScope() {
+    if (ui_) ui_->owner_ = before_;
 }
 
 Answer QtUi::ShowMessage(const std::string& text, const std::string& caption, Buttons buttons,

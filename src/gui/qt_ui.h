@@ -39,6 +39,21 @@ class QtUi final : public Dialogs {
     // and the keeper of the 27C160 dialog.
     void SetMainWindow(TForm1& mainWindow);
 
+    // While it lives, the boxes and file dialogs shown belong to `window` (a window of our own
+    // beside the main one) rather than to the main window; a modal window up already still
+    // owns what opens over it. A null QtUi or window changes nothing. Scopes nest.
+    class OwnerScope {
+      public:
+        OwnerScope(QtUi* ui, QWidget* window);
+        ~OwnerScope();
+        OwnerScope(const OwnerScope&) = delete;
+        OwnerScope& operator=(const OwnerScope&) = delete;
+
+      private:
+        QtUi* ui_;
+        QPointer<QWidget> before_;
+    };
+
     // How long OpenDocument waits for the desktop's opener to say whether a program took the
     // file; an opener still running then counts as having opened it. Tests shorten it.
     void SetOpenerWait(int milliseconds);
@@ -68,6 +83,7 @@ class QtUi final : public Dialogs {
 
     // Guarded: an error report after the main window is gone has no owner.
     QPointer<TForm1> mainWindow_;
+    QPointer<QWidget> owner_;  // set by an OwnerScope
     // Made on first use; the main window's children once it is there.
     QPointer<TAboutForm> about_;
     QPointer<TfrmSampleRate> sampleRate_;

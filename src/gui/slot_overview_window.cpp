@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLine>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include "commands/encoding_commands.h"
 #include "commands/slot_overview_commands.h"
 #include "gui/look.h"
+#include "gui/window_ui.h"
 
 namespace brevik {
 
@@ -121,6 +123,9 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     const Columns widths = MeasureColumns(plain, bold);
     marksWidth_ = widths.marks;
 
+    // No status line of its own: what it says goes in boxes over it.
+    ownUi_ = std::make_unique<WindowUi>(state_.ui, *this, nullptr);
+
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 8, 8, 8);
     outer->setSpacing(6);
@@ -146,6 +151,10 @@ TfrmSlotOverview::TfrmSlotOverview(AppState& state, QWidget* parent)
     refresh->setObjectName(QStringLiteral("btnRefresh"));
     refresh->setFixedSize(75, 25);
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+    // The window's one button is its default: Return refreshes wherever the focus is.
+    refresh->setAutoDefault(true);
+    refresh->setDefault(true);
+    refresh_ = refresh;
     buttons->addWidget(refresh);
     outer->addLayout(buttons);
 
@@ -275,6 +284,23 @@ void TfrmSlotOverview::WidenForTheRows() {
     move(Inside(left, room.x(), room.width(), newWidth), y());
 }
 
+// Nothing of the state is touched: it may be gone already, with the main window.
+TfrmSlotOverview::~TfrmSlotOverview() = default;
+
+void TfrmSlotOverview::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            close();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            refresh_->click();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
 void TfrmSlotOverview::showEvent(QShowEvent* event) {
     Refresh();
     QWidget::showEvent(event);
@@ -283,7 +309,7 @@ void TfrmSlotOverview::showEvent(QShowEvent* event) {
 void TfrmSlotOverview::Refresh() {
     std::vector<SlotReport> reports;
     std::vector<std::optional<double>> loudness;
-    RunCommand(state_.ui, [&] {
+    RunCommand(ownUi_->ForCommands(), [&] {
         reports = OverviewReports(state_);
         loudness = OverviewLoudness(reports);
     });

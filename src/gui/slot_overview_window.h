@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,8 +16,11 @@
 
 class QFont;
 class QLabel;
+class QPushButton;
 
 namespace brevik {
+
+class WindowUi;
 
 // The sound of one slot as the machine plays it: the lowest and highest sample of each pixel
 // column. The full width is the slot's whole capacity, so a short sound stays short.
@@ -41,18 +45,21 @@ class SlotWaveform : public QWidget {
 
 // Tools > Slot Overview: the 24 slots in screen order as the image will hold them, with how
 // much of each slot is used, its peak level and what will sound wrong. One window for the
-// whole run; it reads the slots afresh each time it is shown and on Refresh.
+// whole run; it reads the slots afresh each time it is shown and on Refresh. What its reading
+// has to say is said over this window. Return refreshes, Esc closes.
 class TfrmSlotOverview : public QWidget {
     Q_OBJECT
   public:
     // Reads the slots through state; a window of its own above parent.
     explicit TfrmSlotOverview(AppState& state, QWidget* parent = nullptr);
+    ~TfrmSlotOverview() override;
 
     // Reads the 24 slots again and shows what they hold now.
     void Refresh();
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     struct Row {
@@ -83,6 +90,8 @@ class TfrmSlotOverview : public QWidget {
     void WidenForTheRows();
 
     AppState& state_;
+    std::unique_ptr<WindowUi> ownUi_;
+    QPushButton* refresh_ = nullptr;
     std::array<Row, SlotCount> rows_{};
     int marksWidth_ = 0;  // the marks column at its narrowest
     int fullWidth_ = 0;

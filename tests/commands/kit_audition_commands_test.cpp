@@ -5,9 +5,11 @@
 #include <sstream>
 
 #include "commands/project_commands.h"
+#include "commands/startup_commands.h"
 #include "core/eprom/kit_render.h"
 #include "core/io/atomic_file.h"
 #include "core/io/path_text.h"
+#include "core/project/app_paths.h"
 #include "core/project/project_file.h"
 #include "support/command_fixture.h"
 #include "support/fixtures.h"
@@ -469,6 +471,7 @@ TEST_F(KitAudition, LoopsTellOnceWhichSlotsPlaySilence) {
 }
 
 TEST_F(KitAudition, APreviewThatCannotBeWrittenEndsTheLoopWithItsReason) {
+    Fill(kBD1, 2000, 1);
     state.previewFolder = home / "no such folder";
     int ms = -1;
     Click([&] { ms = StartKitAudition(state); });
@@ -598,6 +601,263 @@ TEST_F(KitAudition, APatternTheGridNeverHeldIsKeptWhenTheProjectIsSavedOver) {
         EXPECT_NE(mended.find("[Other]\nkept=1\n"), std::string::npos) << mended;
         Click([&] { ToggleKitStep(state, kSD1, 1); });
     }
+}
+
+// Every change of the grid is in the settings file at once, beside the paths: the next start
+// shows it, its bars too, and nothing is asked or said.
+TEST_F(KitAudition, TheGridIsKeptAcrossRunsWithoutAQuestion) {
+    Click([&] { SetKitLength(state, 32); });
+    Click([&] { ToggleKitStep(state, FindSlot("Chna"), 31); });
+    Click([&] { SetKitTempo(state, 87); });
+    Click([&] { SetKitBars(state, 7); });
+    const KitGrid edited = state.kit;
+    // The paths written since keep the grid, and the grid keeps the paths.
+    state.paths.OutputDir = home / "out";
+    Click([&] { WriteSettings(state); });
+    const std::string text = ReadText(settingsFile());
+    EXPECT_NE(text.find("[APPL_PATHS]\nOutputDir=" + home / "out" + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nChna=...............................x\nTempo=87\nBars=7\n"),
+              std::string::npos)
+        << text;
+
+    test::ScriptedUi next;
+    AppState restarted(next);
+    FormCreate(restarted, docs());
+    EXPECT_EQ(restarted.kit.length, 32);
+    EXPECT_EQ(restarted.kit.tempo, 87);
+    EXPECT_EQ(restarted.kit.bars, 7);
+    EXPECT_EQ(restarted.kit.hits, edited.hits);
+    EXPECT_EQ(restarted.folders.OpenBIN, home / "out");
+    EXPECT_TRUE(next.messages.empty());
+    EXPECT_TRUE(next.errors.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_TRUE(ui.fileDialogs.empty());
+
+    // An opened pattern file is kept as the clicks are.
+    WriteText(home / "beat.txt", "tempo 140\nSD2 x.x.x.x.\n");
+    ui.ChooseFile(home / "beat.txt");
+    Click([&] { OpenKitPattern(state); });
+    test::ScriptedUi third;
+    AppState again(third);
+    FormCreate(again, docs());
+    EXPECT_EQ(again.kit.hits, state.kit.hits);
+    EXPECT_EQ(again.kit.tempo, 140);
+    EXPECT_EQ(again.kit.length, 8);
+}
+
+// Bars go with the pattern in projects too; a project of an older Brevik, without them, plays
+// the default count, and one with a count no render plays is said as a wrong tempo is.
+TEST_F(KitAudition, BarsGoWithTheProjectsPattern) {
+    Click([&] { SetKitBars(state, 9); });
+    ui.ChooseFile(home / "kit.ini");
+    Click([&] { SaveProject(state); });
+    EXPECT_NE(ReadText(home / "kit.ini").find("\nTempo=120\nBars=9\n"), std::string::npos);
+    Click([&] { SetKitBars(state, 3); });
+    ui.ChooseFile(home / "kit.ini");
+    Click([&] { OpenProject(state); });
+    EXPECT_EQ(state.kit.bars, 9);
+
+    struct Case {
+        const char* name;
+        std::string section;
+        int bars;
+        std::string said;  // empty: nothing
+    };
+    const Case cases[] = {
+        {"older, without bars", "BD1=x...\nTempo=100\n", kDefaultBars, ""},
+        {"bars in any case", "BD1=x...\nbars=12\n", 12, ""},
+        {"more than a render plays of this length", "BD1=" + std::string(64, 'x') + "\nBars=40\n",
+         16, ""},
+        {"none", "BD1=x...\nBars=0\n", 9,
+         ": [PATTERN] Bars: the number of bars is a whole number from 1 to 64"},
+        {"too many", "BD1=x...\nBars=65\n", 9,
+         ": [PATTERN] Bars: the number of bars is a whole number from 1 to 64"},
+        {"no number", "BD1=x...\nBars=2x\n", 9,
+         ": [PATTERN] Bars: the number of bars is a whole number from 1 to 64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        state.kit.bars = 9;
+        const std::string path = home / "case.ini";
+        WriteText(path, "[WAV_FILES]\nBD1=\n[PATTERN]\n" + c.section);
+        ui.ChooseFile(path);
+        Click([&] { OpenProject(state); });
+        EXPECT_EQ(state.kit.bars, c.bars);
+        if (c.said.empty()) {
+            EXPECT_TRUE(ui.messages.empty());
+        } else {
+            EXPECT_EQ(ui.messages,
+                      (std::vector<Message>{
+                          {path + c.said + "\nThe Kit Audition pattern stays as it was.",
+                           "Kit Audition", Buttons::Ok, Icon::None}}));
+        }
+    }
+}
+
+// A kept pattern the grid cannot show: the start says so once and shows the rock beat, the
+// settings file keeps the user's section through every write of the paths, and the first
+// change of the grid replaces it.
+TEST_F(KitAudition, ABrokenKeptPatternStartsTheDefaultBeatAndStaysUntilTheGridChanges) {
+    struct Case {
+        const char* name;
+        std::string section;
+        std::string said;
+        std::string kept;  // the section as a write of the paths keeps it
+    };
+    const std::string longer = "BD1=" + std::string(65, 'x') + "\n";
+    const Case cases[] = {
+        {"a wrong tempo", "BD1=x..x\nTempo=9\n",
+         ": [PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300",
+         "[PATTERN]\nBD1=x..x\nTempo=9\n"},
+        {"a wrong step", "BD1=x..o\n", ": [PATTERN] BD1: a step is x (a hit) or . (a rest), not o",
+         "[PATTERN]\nBD1=x..o\n"},
+        {"no slot key", "\x01garbage\nTempo=140\n",
+         ": [PATTERN] holds no slot key, so it is no pattern", "[PATTERN]\nTempo=140\n"},
+        {"longer than the grid", longer,
+         ": the pattern has 65 steps; the Kit Audition grid holds at most 64",
+         "[PATTERN]\n" + longer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string kept = "[PATTERN]\n" + c.section;
+        WriteText(settingsFile(), "[APPL_PATHS]\nOutputDir=" + home / "out" + "\n" + kept);
+        test::ScriptedUi next;
+        AppState restarted(next);
+        FormCreate(restarted, docs());
+        restarted.programFolder = state.programFolder;
+        EXPECT_EQ(next.messages,
+                  (std::vector<Message>{
+                      {settingsFile() + c.said +
+                           "\nThe Kit Audition starts with its plain rock beat; the pattern kept "
+                           "there stays in the file until the grid is changed.",
+                       "Kit Audition", Buttons::Ok, Icon::None}}));
+        EXPECT_EQ(restarted.kit.hits, RockBeatGrid().hits);
+        EXPECT_EQ(restarted.kit.tempo, kDefaultTempo);
+        EXPECT_EQ(restarted.folders.OpenBIN, home / "out");
+
+        // The paths are written (a project opened, say): the section stays as the user left it.
+        restarted.paths.OutputDir = home / "sounds";
+        RunCommand(next, [&] { WriteSettings(restarted); });
+        EXPECT_NE(ReadText(settingsFile()).find(c.kept), std::string::npos)
+            << ReadText(settingsFile());
+
+        RunCommand(next, [&] { SetKitTempo(restarted, 99); });
+        const Result<std::optional<KitPattern>> now = ReadSettingsPattern(restarted.paths);
+        ASSERT_TRUE(now) << now.error();
+        ASSERT_TRUE(now->has_value());
+        EXPECT_EQ((*now)->tempo, 99);
+        EXPECT_EQ(StepsText((*now)->lines[static_cast<std::size_t>(kBD1)].steps),
+                  Row(RockBeatGrid(), kBD1));
+        EXPECT_EQ(next.messages.size(), 1u);
+        EXPECT_TRUE(next.errors.empty());
+    }
+}
+
+// A settings file that cannot be written is told as every settings write failure is, once:
+// not again on each click, but again on exit if the grid is still not kept, and afresh once a
+// write has worked.
+TEST_F(KitAudition, AGridTheSettingsCannotKeepIsToldOnceAndAgainOnExit) {
+    state.paths.SettingsFile = home / "gone/Brevik.ini";
+    Click([&] { ToggleKitStep(state, kBD1, 1); });
+    ExpectNoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone");
+    Click([&] { ToggleKitStep(state, kBD1, 2); });
+    Click([&] { SetKitTempo(state, 90); });
+    EXPECT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(state.kit.tempo, 90);  // the grid changes all the same
+    EXPECT_EQ(ui.kitChanges, 3);
+
+    // Exit: tried again, told again.
+    Click([&] { KeepKitPattern(state); });
+    EXPECT_EQ(ui.errors.size(), 2u);
+
+    // Once it can be written, the grid is kept, and a later failure is told afresh.
+    test::MakeFolder(home / "gone");
+    Click([&] { SetKitBars(state, 4); });
+    EXPECT_EQ(ui.errors.size(), 2u);
+    const Result<std::optional<KitPattern>> kept = ReadSettingsPattern(state.paths);
+    ASSERT_TRUE(kept && kept->has_value());
+    EXPECT_EQ((*kept)->bars, 4);
+    EXPECT_EQ((*kept)->tempo, 90);
+    Click([&] { KeepKitPattern(state); });  // nothing new to keep: nothing written, nothing said
+    EXPECT_EQ(ui.errors.size(), 2u);
+    state.paths.SettingsFile = home / "gone too/Brevik.ini";
+    Click([&] { SetKitBars(state, 5); });
+    EXPECT_EQ(ui.errors.size(), 3u);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// With every slot empty, Play says there is nothing to play, and no loop starts; a loop
+// running when the last slot is emptied ends the same way.
+TEST_F(KitAudition, EverySlotEmptyPlaysNothingAndSaysSo) {
+    const std::string said =
+        "Kit Audition: every slot is empty, there is nothing to play. Put sounds in the slots of "
+        "the main window first.";
+    int ms = -1;
+    Click([&] { ms = StartKitAudition(state); });
+    EXPECT_EQ(ms, 0);
+    EXPECT_FALSE(state.kitPlaying);
+    EXPECT_TRUE(ui.played.empty());
+    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{said});
+    EXPECT_TRUE(ui.messages.empty());  // told in the window, not in a box
+
+    // A sound in a slot the pattern never hits: the loop plays (silence for now), as an empty
+    // grid does, so hits clicked in are heard.
+    Fill(FindSlot("Crs1"), 500, 1);
+    Click([&] { ms = StartKitAudition(state); });
+    EXPECT_GT(ms, 0);
+    EXPECT_TRUE(state.kitPlaying);
+    ui.slotTexts[FindSlot("Crs1")].clear();
+    Click([&] { ms = NextKitLoop(state); });
+    EXPECT_EQ(ms, 0);
+    EXPECT_FALSE(state.kitPlaying);
+    EXPECT_EQ(ui.StatusText(), said);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The Kit Audition window's commands talk through its own Ui: their dialogs, boxes and status
+// text are the window's, and the main window's Ui sees nothing of them.
+TEST_F(KitAudition, TheWindowsCommandsUseItsOwnUi) {
+    Fill(kBD1, 3000, 1);
+    test::ScriptedUi window;
+    window.slotTexts = ui.slotTexts;
+    state.kitUi.emplace(Ui{window, window});
+
+    window.ChooseFile(home / "out/kit.wav");
+    Click([&] { ExportKitWav(state); });
+    window.ChooseFile(home / "out/kit.wav").Answer(Answer::Cancel);
+    Click([&] { ExportKitWav(state); });
+    window.ChooseFile(home / "out/beat.txt");
+    Click([&] { SaveKitPattern(state); });
+    window.ChooseFile(home / "out/beat.txt");
+    Click([&] { OpenKitPattern(state); });
+    Click([&] { ToggleKitStep(state, kSD1, 1); });
+    Click([&] { StartKitAudition(state); });
+    Click([&] { StopKitAudition(state); });
+
+    std::vector<FileDialog> asked;
+    for (const FileDialogRequest& r : window.fileDialogs) asked.push_back(r.id);
+    EXPECT_EQ(asked,
+              (std::vector<FileDialog>{FileDialog::SaveKitRender, FileDialog::SaveKitRender,
+                                       FileDialog::SaveKitPattern, FileDialog::OpenKitPattern}));
+    EXPECT_EQ(window.messages,
+              (std::vector<Message>{{"File already exists. Overwrite?", "Confirm Overwrite",
+                                     Buttons::OkCancel, Icon::Warning}}));
+    ASSERT_EQ(window.statusTexts.size(), 2u);
+    EXPECT_EQ(window.statusTexts[0].rfind("Kit Audition: wrote " + home / "out/kit.wav", 0), 0u);
+    EXPECT_EQ(window.statusTexts[1], "Pattern saved: " + home / "out/beat.txt");
+    EXPECT_EQ(window.kitChanges, 2);
+    EXPECT_EQ(window.played.size(), 1u);
+    EXPECT_EQ(window.stops, 1);
+
+    EXPECT_TRUE(ui.fileDialogs.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.statusTexts.empty());
+    EXPECT_TRUE(ui.played.empty());
+    EXPECT_EQ(ui.kitChanges, 0);
+    window.ExpectScriptUsedUp();
 }
 
 }  // namespace

@@ -202,5 +202,33 @@ TEST_F(SlotOverviewWindowTest, ReadsTheSlotsOnRefreshAndOnEachShowing) {
     EXPECT_EQ(Text("ovUsed", "Chna"), "100 %");
 }
 
+// By keyboard: Tab reaches the rows (to scroll them) and Refresh; Return refreshes from
+// anywhere, Esc closes.
+TEST_F(SlotOverviewWindowTest, UsableByKeyboardAlone) {
+    Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    std::vector<std::string> order;
+    Find<QWidget>(window.get(), "ovScroll")->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i) {
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"ovScroll", "btnRefresh", "ovScroll"}));
+
+    ui.slotTexts[FindSlot("Chna")] = sounds / "missing.wav";
+    for (const char* at : {"ovScroll", "btnRefresh"}) {
+        SCOPED_TRACE(at);
+        ui.slotTexts[FindSlot("Chna")] =
+            at == std::string("ovScroll") ? sounds / "missing.wav" : "";
+        Find<QWidget>(window.get(), at)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Text("ovMarks", "Chna"),
+                  at == std::string("ovScroll") ? "missing file" : "empty");
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 }  // namespace brevik::test

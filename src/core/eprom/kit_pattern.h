@@ -40,7 +40,10 @@ struct PatternLine {
 };
 
 struct KitPattern {
-    std::optional<int> tempo;        // from a "tempo" line
+    std::optional<int> tempo;  // from a "tempo" line
+    // How often a render plays it: kept in a project's or the settings' PATTERN section, not in
+    // pattern files (an older Brevik refuses a line it does not know).
+    std::optional<int> bars;
     std::vector<PatternLine> lines;  // in the order they stand
     // The pattern's length in steps: its longest line. Shorter lines rest to that length.
     std::size_t Length() const;

@@ -3,6 +3,7 @@
 #include "core/io/file_system.h"
 #include "core/io/ini_file.h"
 #include "core/io/path_text.h"
+#include "core/project/project_file.h"
 
 namespace brevik {
 
@@ -95,6 +96,27 @@ void WriteSettings(const AppPaths& paths) {
     IniFile ini;
     (void)ini.Load(paths.SettingsFile);
     PutSettings(ini, paths);
+    ini.Save(paths.SettingsFile);
+}
+
+Result<std::optional<KitPattern>> ReadSettingsPattern(const AppPaths& paths) {
+    std::string text;
+    const IniRead read = ReadIniText(paths.SettingsFile, text);
+    if (read.missing) return std::optional<KitPattern>();
+    if (!read.status) {
+        return Failure(TextForMessage(paths.SettingsFile) + ": " + read.status.error());
+    }
+    Result<std::optional<KitPattern>> pattern = PatternOfProjectText(text);
+    if (!pattern) return Failure(TextForMessage(paths.SettingsFile) + ": " + pattern.error());
+    return pattern;
+}
+
+void WriteSettingsPattern(const AppPaths& paths, const KitPattern& pattern) {
+    // As WriteSettings: a file that cannot be read is written afresh.
+    std::string existing;
+    if (!ReadIniText(paths.SettingsFile, existing).loaded()) existing.clear();
+    IniFile ini;
+    ini.LoadText(ProjectTextWithPattern(existing, pattern));
     ini.Save(paths.SettingsFile);
 }
 

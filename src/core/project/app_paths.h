@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "core/eprom/kit_pattern.h"
 #include "core/io/byte_source.h"
+#include "core/status.h"
 
 namespace brevik {
 
@@ -47,5 +50,14 @@ std::string SettingsText(const AppPaths& paths, const std::string& existing = ""
 // Writes OutputDir, ProjectsDir and InstrumentsDir, in that order, to the settings file.
 // Throws IniWriteError when it cannot be written.
 void WriteSettings(const AppPaths& paths);
+
+// The Kit Audition pattern kept in the settings file, in a PATTERN section beside the paths,
+// written and read as a project's (see project_file.h): nullopt when the file or the section is
+// not there. A file that cannot be read, or a section that is no pattern, fails naming the
+// file and what is wrong.
+Result<std::optional<KitPattern>> ReadSettingsPattern(const AppPaths& paths);
+// Writes `pattern` as the settings file's PATTERN section; every other line stays. Throws
+// IniWriteError when the file cannot be written.
+void WriteSettingsPattern(const AppPaths& paths, const KitPattern& pattern);
 
 }  // namespace brevik

@@ -1,9 +1,11 @@
 #include "core/project/project_file.h"
 
+#include "core/eprom/kit_render.h"
 #include "core/io/ini_file.h"
 #include "core/io/path_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace brevik {
@@ -20,6 +22,7 @@ const std::vector<std::string>& PatternKeys() {
         std::vector<std::string> k;
         for (const SoundSlot& slot : SlotTable) k.emplace_back(slot.Key);
         k.emplace_back(kPatternTempoKey);
+        k.emplace_back(kPatternBarsKey);
         return k;
     }();
     return keys;
@@ -34,6 +37,7 @@ std::vector<std::string> PatternValues(const KitPattern& pattern) {
         values[static_cast<std::size_t>(line.slot)].replace(0, steps.size(), steps);
     }
     values.push_back(std::to_string(pattern.tempo.value_or(kDefaultTempo)));
+    values.push_back(std::to_string(pattern.bars.value_or(kDefaultBars)));
     return values;
 }
 
@@ -55,6 +59,18 @@ Result<std::optional<KitPattern>> PatternOfIni(const IniFile& ini) {
         const Result<int> bpm = ParseTempo(tempo);
         if (!bpm) return Failure(section + kPatternTempoKey + ": " + bpm.error());
         pattern.tempo = *bpm;
+    }
+    pattern.bars = kDefaultBars;
+    const std::string bars = ini.Read(kPatternSection, kPatternBarsKey);
+    if (!bars.empty()) {
+        int count = 0;
+        const auto [end, ec] = std::from_chars(bars.data(), bars.data() + bars.size(), count);
+        if (ec != std::errc() || end != bars.data() + bars.size() || !IsBarCount(count)) {
+            return Failure(section + kPatternBarsKey +
+                           ": the number of bars is a whole number from 1 to " +
+                           std::to_string(kMostBars));
+        }
+        pattern.bars = count;
     }
     // A section of other keys (another program's, or bytes that are no INI text) is no pattern
     // of this one; read as rests throughout, it would silently wipe the grid it replaces.

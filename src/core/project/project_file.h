@@ -19,6 +19,9 @@ inline constexpr char kProjectSection[] = "WAV_FILES";
 // this section be.
 inline constexpr char kPatternSection[] = "PATTERN";
 inline constexpr char kPatternTempoKey[] = "Tempo";
+// How often Export WAV plays the pattern. A section without it (an older Brevik's) plays
+// kDefaultBars; an older Brevik reads the other keys and leaves this one be.
+inline constexpr char kPatternBarsKey[] = "Bars";
 // How the project's image is built: Encoding=original|nearest (see sample_encoding.h). An older
 // Brevik leaves this section be and builds with the original encoder.
 inline constexpr char kBuildSection[] = "BUILD";
@@ -57,14 +60,15 @@ Status LoadProject(ByteSource& project, SlotTexts& slotTexts, bool* hasSection =
 
 // `projectText` with its PATTERN section holding `pattern`: every slot's key in screen order,
 // its steps padded with rests to the pattern's length (a slot without a line rests
-// throughout), then Tempo (kDefaultTempo when the pattern has none). Every other line stays.
+// throughout), then Tempo (kDefaultTempo when the pattern has none) and Bars (kDefaultBars
+// when it has none). Every other line stays.
 std::string ProjectTextWithPattern(std::string_view projectText, const KitPattern& pattern);
 
 // The pattern of a project's text: nullopt without a PATTERN section (a project of an older
 // Brevik), else one line per slot in screen order with the steps its key holds (none for a
-// missing key) and the tempo when Tempo is there. Keys match in any letter case. A value
-// that is no steps or no tempo fails, naming the section and the key; a section without any
-// slot key fails too, saying so.
+// missing key), the tempo when Tempo is there, and Bars (kDefaultBars without it). Keys match
+// in any letter case. A value that is no steps, no tempo or no bar count fails, naming the
+// section and the key; a section without any slot key fails too, saying so.
 Result<std::optional<KitPattern>> PatternOfProjectText(std::string_view projectText);
 
 // The same for a project file; a file that is not there, or cannot be read, fails with a text

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "core/eprom/slot_table.h"
 #include "core/io/ini_file.h"
 #include "support/temp_dir.h"
 
@@ -115,6 +116,72 @@ TEST(AppPaths, UnwritableSettingsFileRaisesErrorNamingIt) {
         FAIL();
     } catch (const IniWriteError& e) {
         EXPECT_STREQ(e.what(), "Unable to write to /nonexistent-folder/Brevik.ini");
+    }
+}
+
+// The settings file keeps a pattern beside the paths, as a project keeps it; each write of one
+// leaves the other, and whatever else the file holds, where it stands.
+TEST(SettingsPattern, KeptBesideThePathsAndReadBack) {
+    TempDir home;
+    AppPaths paths;
+    paths.SettingsFile = home / "Brevik.ini";
+    paths.OutputDir = home / "out";
+    Result<std::optional<KitPattern>> none = ReadSettingsPattern(paths);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_FALSE(none->has_value());  // no file yet
+
+    WriteText(paths.SettingsFile, "; mine\n[APPL_PATHS]\nOutputDir=/old\n[Other]\nkept=1\n");
+    none = ReadSettingsPattern(paths);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_FALSE(none->has_value());  // a file of an older Brevik: no section
+
+    const Result<KitPattern> beat = ParseKitPattern("tempo 77\nSD1 ..x.x...\nHHCL x.x.\n");
+    ASSERT_TRUE(beat) << beat.error();
+    KitPattern kept = *beat;
+    kept.bars = 12;
+    WriteSettingsPattern(paths, kept);
+    WriteSettings(paths);
+    const std::string text = ReadText(paths.SettingsFile);
+    EXPECT_EQ(text.rfind("; mine\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[APPL_PATHS]\nOutputDir=" + home / "out" + "\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[Other]\nkept=1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[PATTERN]\nBD1=........\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nHHCL=x.x.....\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTempo=77\nBars=12\n"), std::string::npos) << text;
+
+    const Result<std::optional<KitPattern>> back = ReadSettingsPattern(paths);
+    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back->has_value());
+    EXPECT_EQ((*back)->tempo, 77);
+    EXPECT_EQ((*back)->bars, 12);
+    EXPECT_EQ((*back)->Length(), 8u);
+    EXPECT_EQ(StepsText((*back)->lines[static_cast<std::size_t>(FindSlot("SD1"))].steps),
+              "..x.x...");
+}
+
+TEST(SettingsPattern, ASectionThatIsNoPatternOrAFileThatCannotBeReadNamesTheFile) {
+    TempDir home;
+    AppPaths paths;
+    paths.SettingsFile = home / "Brevik.ini";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string said;  // after the file's name
+    };
+    const Case cases[] = {
+        {"a wrong bar count", "[PATTERN]\nBD1=x...\nBars=0\n",
+         ": [PATTERN] Bars: the number of bars is a whole number from 1 to 64"},
+        {"no slot key", "[PATTERN]\nTempo=100\n",
+         ": [PATTERN] holds no slot key, so it is no pattern"},
+        {"a NUL byte", std::string("[PATTERN]\nBD1=x\0..\n", 18), ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(paths.SettingsFile, c.text);
+        const Result<std::optional<KitPattern>> read = ReadSettingsPattern(paths);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().rfind(paths.SettingsFile + c.said, 0), 0u) << read.error();
     }
 }
 

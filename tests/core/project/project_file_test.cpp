@@ -221,7 +221,7 @@ TEST(ProjectPattern, ReplacedWhereItStandsAndOtherLinesKept) {
               0u)
         << after;
     EXPECT_NE(after.find("\nSD1=..x.\n"), std::string::npos) << after;
-    EXPECT_NE(after.find("\nChna=....\n[Notes]\nauthor=me\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nChna=....\nBars=2\n[Notes]\nauthor=me\n"), std::string::npos) << after;
 }
 
 TEST(ProjectPattern, KeysInAnyCaseAndMissingOnesRest) {
