@@ -18,6 +18,10 @@ namespace {
 
 constexpr char kCaption[] = "Balance Levels";
 constexpr char kUndoCaption[] = "Undo Balance";
+// The figures are of the files; the Slot Overview's, of the sounds as the chip plays them,
+// differ by about a tenth of a LU.
+constexpr char kSourceHeading[] =
+    "\n\nMeasured on the source files (the Slot Overview measures as encoded):";
 
 void Notice(Ui& ui, const std::string& text, Icon icon = Icon::None) {
     ui.dialogs.ShowMessage(text, kCaption, Buttons::Ok, icon);
@@ -131,7 +135,8 @@ std::string SummaryText(const BalancedKit& kit, double limitDb) {
                       : " " + Listed(quiet) + (quiet.size() == 1 ? " is " : " are ") + floor +
                             ": counted as silence and copied unchanged.";
     if (sum.sounds == 0) {
-        return "No sound could be balanced: every sound is silent." + quietText + lines;
+        return "No sound could be balanced: every sound is silent." + quietText + kSourceHeading +
+               lines;
     }
     const std::string target = Figure(kit.targetLufs) + " LUFS";
     const std::string spread = sum.sounds == 1
@@ -151,7 +156,7 @@ std::string SummaryText(const BalancedKit& kit, double limitDb) {
                " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS" +
                (limitDb > 0 ? " even with " + Figure(limitDb) + " dB of limiting" : "") + ".";
     }
-    return text + quietText + lines;
+    return text + quietText + kSourceHeading + lines;
 }
 
 }  // namespace

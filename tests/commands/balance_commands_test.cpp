@@ -90,7 +90,11 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     EXPECT_NE(ui.messages[0].text.find(" LUFS. After balancing the sounds span "),
               std::string::npos)
         << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("\nBass Drum 1: "), std::string::npos);
+    // The figures per sound are of the files, said before them.
+    EXPECT_NE(ui.messages[0].text.find(" LU).\n\nMeasured on the source files (the Slot Overview "
+                                       "measures as encoded):\nBass Drum 1: "),
+              std::string::npos)
+        << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("\nShaker: "), std::string::npos);
     EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
     EXPECT_EQ(ReadBytes(home / "sounds/kick.wav"), kick);
