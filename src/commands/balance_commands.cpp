@@ -20,8 +20,7 @@ constexpr char kCaption[] = "Balance Levels";
 constexpr char kUndoCaption[] = "Undo Balance";
 // The figures are of the files; the Slot Overview's, of the sounds as the chip plays them,
 // differ by about a tenth of a LU.
-constexpr char kSourceHeading[] =
-    "\n\nMeasured on the source files (the Slot Overview measures as encoded):";
+constexpr char kSourceHeading[] = "\n\nMeasured on the source files, not as encoded:";
 
 void Notice(Ui& ui, const std::string& text, Icon icon = Icon::None) {
     ui.dialogs.ShowMessage(text, kCaption, Buttons::Ok, icon);

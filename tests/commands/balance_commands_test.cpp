@@ -91,8 +91,8 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
               std::string::npos)
         << ui.messages[0].text;
     // The figures per sound are of the files, said before them.
-    EXPECT_NE(ui.messages[0].text.find(" LU).\n\nMeasured on the source files (the Slot Overview "
-                                       "measures as encoded):\nBass Drum 1: "),
+    EXPECT_NE(ui.messages[0].text.find(
+                  " LU).\n\nMeasured on the source files, not as encoded:\nBass Drum 1: "),
               std::string::npos)
         << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("\nShaker: "), std::string::npos);

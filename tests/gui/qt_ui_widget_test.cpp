@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaProperty>
@@ -268,6 +269,47 @@ TEST(QtUiTest, AskedTextAndChoiceTabFromTheFieldThroughTheButtons) {
             EXPECT_EQ(ui.AskText("Balance Levels", "Folder:", "/kits"), std::nullopt);
         }
         EXPECT_EQ(visited, expected);
+    }
+}
+
+// A long question wraps within a box of reading width and shows whole; a short one keeps the
+// box at that width, so a proposed folder has room.
+TEST(QtUiTest, AskedQuestionsWrapWithinAReadingWidth) {
+    const std::string longQuestion =
+        "Bring every sound to one loudness (EBU R128), with no peak above -0.3 dBFS. A few sharp "
+        "peaks (a hi-hat's stick) can hold a sound, and with it the kit, down: a peak limiter "
+        "may lower them. Target:";
+    struct Case {
+        const char* what;
+        bool choice;
+        std::string question;
+    } cases[] = {
+        {"long choice", true, longQuestion},
+        {"long text", false, longQuestion},
+        {"short text", false, "Folder:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtUi ui;
+        int width = 0;
+        bool whole = false;
+        WhenModalOpens([&](QWidget* modal) {
+            width = modal->width();
+            auto* label = modal->findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            whole = label->width() <= modal->width() &&
+                    label->height() >= label->heightForWidth(label->width()) &&
+                    label->text().toStdString() == c.question;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        if (c.choice) {
+            ui.AskChoice("Balance Levels", c.question, {"Highest common level"}, 0);
+        } else {
+            ui.AskText("Balance Levels", c.question, "/kits");
+        }
+        EXPECT_GE(width, 520);
+        EXPECT_LE(width, 640);
+        EXPECT_TRUE(whole);
     }
 }
 
