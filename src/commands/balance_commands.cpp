@@ -283,10 +283,7 @@ void UndoBalance(AppState& state) {
             state.kitPatternNotShown = undo.patternNotShownBefore;
         }
     }
-    ui.view.SetStatusText(
-        "Balance undone: the slots hold their sounds from before it. The balanced "
-        "sounds stay in " +
-        undo.folder);
+    ui.view.SetStatusText("Balance undone. The balanced sounds stay in " + undo.folder);
 }
 
 }  // namespace brevik

@@ -368,11 +368,8 @@ TEST_F(UndoBalanceCommands, PutsBackEveryRowAndTheProjectAndLeavesTheBalancedFil
     EXPECT_TRUE(test::Exists(folder + "/Mine.ini"));
     EXPECT_EQ(ReadBytes(home / "sounds/kick.wav"), kick);
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(
-        ui.statusTexts,
-        (std::vector<std::string>{"Balance undone: the slots hold their sounds from before it. "
-                                  "The balanced sounds stay in " +
-                                  folder}));
+    EXPECT_EQ(ui.statusTexts,
+              (std::vector<std::string>{"Balance undone. The balanced sounds stay in " + folder}));
 
     // One step only: it is gone once taken.
     EXPECT_FALSE(CanUndoBalance(state));

@@ -1000,9 +1000,7 @@ TEST_F(WindowToolsTest, UndoBalanceIsGreyedWhenThereIsNothingToUndo) {
     EXPECT_EQ(Slot("SD1"), sounds / "snare.wav");
     EXPECT_GT(Control<QProgressBar>("gaugeSD1")->value(), 0);
     EXPECT_EQ(Status()->text().toStdString(),
-              "Balance undone: the slots hold their sounds from before it. The balanced sounds "
-              "stay in " +
-                  sounds / "first");
+              "Balance undone. The balanced sounds stay in " + sounds / "first");
     EXPECT_FALSE(offered());
 
     balance(sounds / "second");
