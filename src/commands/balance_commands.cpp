@@ -236,13 +236,22 @@ void BalanceLevels(AppState& state) {
     undo.encodingBefore = state.encoding;
     undo.patternNotShownBefore = state.kitPatternNotShown;
     undo.folder = *folder;
-    OpenProjectFile(state, kit->projectPath);
-    undo.after = SlotsShown(ui);
-    undo.projectAfter = state.projectFile;
-    undo.encodingAfter = state.encoding;
-    undo.gridAfter = state.kit;
-    // One step: a second balance is taken back to the kit the first one left.
-    if (undo.after != undo.before) state.balanceUndo = std::move(undo);
+    // One step: a second balance is taken back to the kit the first one left. Kept also when
+    // the settings file could not be written after the slots changed.
+    auto keepUndo = [&] {
+        undo.after = SlotsShown(ui);
+        undo.projectAfter = state.projectFile;
+        undo.encodingAfter = state.encoding;
+        undo.gridAfter = state.kit;
+        if (undo.after != undo.before) state.balanceUndo = std::move(undo);
+    };
+    try {
+        OpenProjectFile(state, kit->projectPath);
+    } catch (...) {
+        keepUndo();
+        throw;
+    }
+    keepUndo();
     ui.view.SetStatusText("Balanced " + std::to_string(kit->slots.size()) + " sound" +
                           (kit->slots.size() == 1 ? "" : "s") + ": " + kit->projectPath);
     Notice(ui, SummaryText(*kit, options.limitDb), Icon::Information);

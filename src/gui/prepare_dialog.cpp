@@ -91,8 +91,8 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     connect(pitch_, &QDoubleSpinBox::valueChanged, this, [this] { ShowLength(); });
     connect(fit_, &QCheckBox::toggled, this, [this] { ShowLength(); });
 
-    // OK and Cancel in the order of the user's platform, centred under the fields; Return is OK
-    // and Esc is Cancel wherever the focus is (but on a button, which Return presses).
+    // OK and Cancel in the order of the user's platform, centred under the fields. Return is OK
+    // and Esc is Cancel; Return on a button with the focus presses that button.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("buttonBox"));
     buttons->setCenterButtons(true);

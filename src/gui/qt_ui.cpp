@@ -145,8 +145,7 @@ namespace {
 
 constexpr int kQuestionWidth = 520;
 
-// A long question wraps at a reading width instead of stretching the box across the screen;
-// a long proposed text widens it.
+// A long question wraps at a reading width instead of stretching the box across the screen.
 void FitQuestion(QInputDialog& dialog) {
     if (auto* label = dialog.findChild<QLabel*>()) label->setWordWrap(true);
     const int width = std::max(dialog.sizeHint().width(), kQuestionWidth);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -502,6 +505,22 @@ TEST_F(UndoBalanceCommands, KeepsWhatTheUserChangedSinceInTheProject) {
     Click([&] { UndoBalance(state); });
     EXPECT_EQ(ui.slotTexts, original);
     EXPECT_EQ(state.projectFile, home / "Other.ini");
+}
+
+// Settings that cannot be written end the balance with the error report after the slots took
+// the balanced kit: the balance can still be taken back.
+TEST_F(UndoBalanceCommands, ASettingsFileThatCannotBeWrittenStillLeavesItUndoable) {
+    const SlotTexts original = ui.slotTexts;
+    std::remove(settingsFile().c_str());
+    ASSERT_EQ(::symlink("/dev/full", settingsFile().c_str()), 0);
+    ui.Choose(0).EnterText(Balanced());
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + settingsFile(), 0), 0u) << ui.errors[0];
+    ASSERT_EQ(ui.slotTexts[Slot("BD1")], Balanced() + "/BD1.wav");
+    EXPECT_TRUE(CanUndoBalance(state));
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.slotTexts, original);
 }
 
 // The balanced project keeps the kit's encoding: opening it must not switch the kit back to
