@@ -37,11 +37,26 @@ struct KitGrid {
     std::array<std::vector<bool>, SlotCount> hits;  // per slot in screen order; true: a hit
     int tempo = kDefaultTempo;
     int bars = kDefaultBars;  // how often Export WAV plays the pattern
+    bool operator==(const KitGrid&) const = default;
 };
 
 // What the window holds on first opening: a plain rock beat over one bar of sixteenths (kicks
 // on 1 and the "and" of 3, the snare on 2 and 4, closed hi-hat eighths).
 KitGrid RockBeatGrid();
+
+// What Tools > Undo Balance puts back: the slots and the project from just before the last
+// Balance Levels, and what that balance left, so that nothing changed since is taken back.
+struct BalanceUndo {
+    SlotTexts before;
+    SlotTexts after;
+    std::string projectBefore;
+    std::string projectAfter;
+    SampleEncoding encodingBefore = kDefaultEncoding;
+    SampleEncoding encodingAfter = kDefaultEncoding;
+    std::string patternNotShownBefore;
+    KitGrid gridAfter;
+    std::string folder;  // where the balanced sounds stay
+};
 
 // What the main window holds for the life of the program, apart from its widgets.
 struct AppState {
@@ -75,6 +90,8 @@ struct AppState {
     bool kitUnkept = false;
     // Keeping it failed and the user was told: not told again on every click, until it works.
     bool kitKeepFailed = false;
+    // The last Balance Levels, until a project is started or opened; none otherwise.
+    std::optional<BalanceUndo> balanceUndo;
 };
 
 // Runs one command. An error that ends it (a settings or project file that cannot be

@@ -5,7 +5,9 @@
 #include "commands/project_commands.h"
 #include "core/audio/balance.h"
 #include "core/audio/loudness.h"
+#include "core/audio/sound_check.h"
 #include "core/eprom/image_builder.h"
+#include "core/eprom/slot_sound.h"
 #include "core/io/path_text.h"
 #include "core/project/kit_balance.h"
 #include "core/project/project_file.h"
@@ -15,6 +17,10 @@ namespace brevik {
 namespace {
 
 constexpr char kCaption[] = "Balance Levels";
+constexpr char kUndoCaption[] = "Undo Balance";
+// The figures are of the files; the Slot Overview's, of the sounds as the chip plays them,
+// differ by about a tenth of a LU.
+constexpr char kSourceHeading[] = "\n\nMeasured on the source files, not as encoded:";
 
 void Notice(Ui& ui, const std::string& text, Icon icon = Icon::None) {
     ui.dialogs.ShowMessage(text, kCaption, Buttons::Ok, icon);
@@ -128,7 +134,8 @@ std::string SummaryText(const BalancedKit& kit, double limitDb) {
                       : " " + Listed(quiet) + (quiet.size() == 1 ? " is " : " are ") + floor +
                             ": counted as silence and copied unchanged.";
     if (sum.sounds == 0) {
-        return "No sound could be balanced: every sound is silent." + quietText + lines;
+        return "No sound could be balanced: every sound is silent." + quietText + kSourceHeading +
+               lines;
     }
     const std::string target = Figure(kit.targetLufs) + " LUFS";
     const std::string spread = sum.sounds == 1
@@ -148,7 +155,7 @@ std::string SummaryText(const BalancedKit& kit, double limitDb) {
                " kept from it by a peak above " + Figure(kBalancePeakDbfs) + " dBFS" +
                (limitDb > 0 ? " even with " + Figure(limitDb) + " dB of limiting" : "") + ".";
     }
-    return text + quietText + lines;
+    return text + quietText + kSourceHeading + lines;
 }
 
 }  // namespace
@@ -179,14 +186,21 @@ std::optional<double> ParseLimitDb(const std::string& typed) {
     return value;
 }
 
+namespace {
+
+SlotTexts SlotsShown(const Ui& ui) {
+    SlotTexts texts;
+    for (int i = 0; i < SlotCount; ++i) texts[static_cast<std::size_t>(i)] = ui.view.SlotText(i);
+    return texts;
+}
+
+}  // namespace
+
 void BalanceLevels(AppState& state) {
     Ui& ui = state.ui;
-    SlotTexts texts;
+    const SlotTexts texts = SlotsShown(ui);
     bool any = false;
-    for (int i = 0; i < SlotCount; ++i) {
-        texts[static_cast<std::size_t>(i)] = ui.view.SlotText(i);
-        any = any || !texts[static_cast<std::size_t>(i)].empty();
-    }
+    for (const std::string& text : texts) any = any || !text.empty();
     if (!any) return Notice(ui, "No slot holds a sound to balance.");
 
     const TargetChoice target = AskTarget(ui);
@@ -208,15 +222,77 @@ void BalanceLevels(AppState& state) {
     Result<BalancedKit> kit = Failure("");
     {
         BusyCursor busy(ui);
-        // The new project keeps the kit's drum pattern.
-        const std::string base = ProjectTextWithPattern("", PatternOfGrid(state.kit));
+        // The new project keeps the kit's drum pattern and how it is encoded.
+        std::string base = ProjectTextWithPattern("", PatternOfGrid(state.kit));
+        if (state.encoding != kDefaultEncoding) {
+            base = ProjectTextWithEncoding(base, state.encoding);
+        }
         kit = BalanceKit(texts, state.programFolder, *folder, name, base, {}, options);
     }
     if (!kit) return Notice(ui, "Operation failed. " + kit.error());
-    OpenProjectFile(state, kit->projectPath);
+    BalanceUndo undo;
+    undo.before = texts;
+    undo.projectBefore = state.projectFile;
+    undo.encodingBefore = state.encoding;
+    undo.patternNotShownBefore = state.kitPatternNotShown;
+    undo.folder = *folder;
+    // One step: a second balance is taken back to the kit the first one left. Kept also when
+    // the settings file could not be written after the slots changed.
+    auto keepUndo = [&] {
+        undo.after = SlotsShown(ui);
+        undo.projectAfter = state.projectFile;
+        undo.encodingAfter = state.encoding;
+        undo.gridAfter = state.kit;
+        if (undo.after != undo.before) state.balanceUndo = std::move(undo);
+    };
+    try {
+        OpenProjectFile(state, kit->projectPath);
+    } catch (...) {
+        keepUndo();
+        throw;
+    }
+    keepUndo();
     ui.view.SetStatusText("Balanced " + std::to_string(kit->slots.size()) + " sound" +
                           (kit->slots.size() == 1 ? "" : "s") + ": " + kit->projectPath);
     Notice(ui, SummaryText(*kit, options.limitDb), Icon::Information);
+}
+
+bool CanUndoBalance(const AppState& state) {
+    return state.balanceUndo && SlotsShown(state.ui) == state.balanceUndo->after;
+}
+
+void UndoBalance(AppState& state) {
+    Ui& ui = state.ui;
+    if (!CanUndoBalance(state)) {
+        ui.dialogs.ShowMessage(
+            "There is no Balance Levels to undo. Undo Balance takes back the last Balance Levels "
+            "while the slots hold what it put there and no project was started or opened since.",
+            kUndoCaption, Buttons::Ok, Icon::None);
+        return;
+    }
+    const BalanceUndo undo = std::move(*state.balanceUndo);
+    state.balanceUndo.reset();
+    for (int i = 0; i < SlotCount; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        ui.view.SetSlotText(i, undo.before[s]);
+        // The file as the image builder finds it: a path relative to the program shows too.
+        const std::uint64_t size =
+            undo.before[s].empty()
+                ? 0
+                : FileSizeOf(ResolveSlotPath(undo.before[s], state.programFolder));
+        ui.view.SetSlotGauge(i, GaugePercent(size, SlotTable[s].CapacityBytes));
+    }
+    // The project the slots came from, where the user has not moved on from the balanced one
+    // (a save under a new name, another encoding, an edited pattern are theirs to keep).
+    if (state.projectFile == undo.projectAfter) {
+        state.projectFile = undo.projectBefore;
+        if (state.encoding == undo.encodingAfter) state.encoding = undo.encodingBefore;
+        // Saving over the old project keeps the pattern its grid could not show.
+        if (state.kit == undo.gridAfter && state.kitPatternNotShown.empty()) {
+            state.kitPatternNotShown = undo.patternNotShownBefore;
+        }
+    }
+    ui.view.SetStatusText("Balance undone. The balanced sounds stay in " + undo.folder);
 }
 
 }  // namespace brevik

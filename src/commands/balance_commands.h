@@ -22,4 +22,14 @@ std::optional<double> ParseLimitDb(const std::string& typed);
 // The sounds the slots held are never changed.
 void BalanceLevels(AppState& state);
 
+// True while Tools > Undo Balance has something to take back: a Balance Levels since the last
+// project was started or opened, and every slot still holds what it put there.
+bool CanUndoBalance(const AppState& state);
+
+// Tools > Undo Balance: the slots hold again what they held just before the last Balance
+// Levels, and the project is again the one they came from. What the user changed since in the
+// project (its encoding, its pattern, a save under another name) stays. The balanced files
+// stay on disk.
+void UndoBalance(AppState& state);
+
 }  // namespace brevik

@@ -73,6 +73,7 @@ void OpenProject(AppState& state) {
 
 void OpenProjectFile(AppState& state, const std::string& path) {
     Ui& ui = state.ui;
+    state.balanceUndo.reset();  // another kit: Undo Balance would bring back the old one
     SlotTexts texts = ReadSlots(ui);
     Status loaded = LoadProjectFile(path, texts);
     if (loaded) {
@@ -100,6 +101,7 @@ void OpenProjectFile(AppState& state, const std::string& path) {
 }
 
 void NewProject(AppState& state) {
+    state.balanceUndo.reset();
     ClearSlots(state.ui);
     state.encoding = kDefaultEncoding;
 }

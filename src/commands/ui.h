@@ -76,7 +76,7 @@ class Dialogs {
     // between showings.
     virtual std::optional<std::uint32_t> RunSampleRateDialog() = 0;
     // The preparation options for a sound going into a slot; nullopt on Cancel. The dialog
-    // keeps the last choice between showings.
+    // keeps the last choice between showings, but for the pitch, which starts at 0 each time.
     virtual std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
                                                           int slot) = 0;
 

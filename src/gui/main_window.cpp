@@ -331,6 +331,9 @@ void TForm1::BuildMenus() {
              {"mnuBalanceLevels", "Balance Levels...",
               "Make every sound equally loud (EBU R128), as new files in a folder",
               command(BalanceLevels)},
+             {"mnuUndoBalance", "Undo Balance",
+              "Put the slots back as they were before the last Balance Levels",
+              command(UndoBalance)},
              {"mnuEncoding", "Encoding...",
               "How the samples become the EPROM's codes, saved with the project",
               command(ChooseEncoding)},
@@ -360,6 +363,12 @@ void TForm1::BuildMenus() {
          }},
     };
     for (const Menu& menu : menus) AddMenu(bar, this, menu);
+    // Greyed while there is nothing to take back, which can change with any slot edit: the
+    // menu asks as it opens.
+    auto* undoBalance = findChild<QAction*>(QStringLiteral("mnuUndoBalance"));
+    undoBalance->setEnabled(false);
+    connect(findChild<QMenu*>(QStringLiteral("mnuTools")), &QMenu::aboutToShow, this,
+            [this, undoBalance] { undoBalance->setEnabled(CanUndoBalance(state_)); });
 }
 
 void TForm1::BuildRowMenu() {

@@ -1,12 +1,15 @@
 #include "gui/prepare_dialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "core/audio/wav_header.h"
 #include "core/eprom/slot_table.h"
@@ -88,14 +91,24 @@ TfrmPrepareSound::TfrmPrepareSound(QWidget* parent)
     connect(pitch_, &QDoubleSpinBox::valueChanged, this, [this] { ShowLength(); });
     connect(fit_, &QCheckBox::toggled, this, [this] { ShowLength(); });
 
-    const DialogButtons buttons = AddDialogButtons(this, {100, 228, 75, 25}, {217, 228, 75, 25});
-    connect(buttons.ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    // OK and Cancel in the order of the user's platform, centred under the fields. Return is OK
+    // and Esc is Cancel; Return on a button with the focus presses that button.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    buttons->setCenterButtons(true);
+    buttons->setGeometry(24, 228, 344, std::max(25, buttons->sizeHint().height()));
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { btnOKClick(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    // Tab goes through the fields as they read, then the buttons as they stand.
     setTabOrder(normalize_, peak_);
     setTabOrder(peak_, pitch_);
     setTabOrder(pitch_, fit_);
-    setTabOrder(fit_, buttons.ok);
-    setTabOrder(buttons.ok, buttons.cancel);
+    setTabOrder(fit_, buttons);
 }
 
 std::optional<PrepareChoice> TfrmPrepareSound::Run(const std::string& sourcePath, int slot) {
@@ -118,12 +131,13 @@ std::optional<PrepareChoice> TfrmPrepareSound::Run(const std::string& sourcePath
 }
 
 // Each showing starts from the choice last confirmed; what was changed before a Cancel is gone.
+// The pitch starts at 0: it was right for one sound (a kick tuned down), not for the next.
 void TfrmPrepareSound::showEvent(QShowEvent* event) {
     normalize_->setChecked(choice_.normalize);
     peak_->setValue(choice_.normalizeDbfs);
     peak_->setEnabled(choice_.normalize);
     fit_->setChecked(choice_.fitToSlot);
-    pitch_->setValue(choice_.pitchSemitones);
+    pitch_->setValue(0);
     ShowLength();
     normalize_->setFocus();
     QDialog::showEvent(event);

@@ -16,7 +16,7 @@ namespace brevik {
 
 // How a sound of any format is made into a slot sound: normalised or not, pitched, fitted to
 // the slot or not, with the length the result will have. Made on first use and kept; the choice
-// last confirmed is offered again at the next showing.
+// last confirmed is offered again at the next showing, but for the pitch, which starts at 0.
 class TfrmPrepareSound : public QDialog {
     Q_OBJECT
   public:

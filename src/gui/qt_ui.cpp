@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -151,13 +152,27 @@ std::optional<std::uint32_t> QtUi::RunSampleRateDialog() {
     return sampleRate_->Run();
 }
 
+namespace {
+
+constexpr int kQuestionWidth = 520;
+
+// A long question wraps at a reading width instead of stretching the box across the screen.
+void FitQuestion(QInputDialog& dialog) {
+    if (auto* label = dialog.findChild<QLabel*>()) label->setWordWrap(true);
+    const int width = std::max(dialog.sizeHint().width(), kQuestionWidth);
+    const int height = dialog.heightForWidth(width);
+    dialog.resize(width, height > 0 ? height : dialog.sizeHint().height());
+}
+
+}  // namespace
+
 std::optional<std::string> QtUi::AskText(const std::string& title, const std::string& label,
                                          const std::string& proposed) {
     QInputDialog dialog(Owner());
     dialog.setWindowTitle(Q(title));
     dialog.setLabelText(Q(label));
     dialog.setTextValue(Q(proposed));
-    dialog.resize(std::max(dialog.sizeHint().width(), 520), dialog.sizeHint().height());
+    FitQuestion(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }
@@ -172,6 +187,7 @@ std::optional<int> QtUi::AskChoice(const std::string& title, const std::string& 
     dialog.setComboBoxItems(names);
     dialog.setComboBoxEditable(false);
     if (selected >= 0 && selected < names.size()) dialog.setTextValue(names[selected]);
+    FitQuestion(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const auto at = names.indexOf(dialog.textValue());
     if (at < 0) return std::nullopt;

@@ -37,6 +37,10 @@ constexpr int kRowMarginX = 8;
 constexpr int kRowMarginY = 2;
 constexpr int kColumnGap = 10;
 
+// Measured on what the chip plays, so a tenth of a LU off what Balance Levels reports of the
+// source files.
+constexpr char kLoudnessHeading[] = "Loudness (as encoded)";
+
 // `at` moved so that `size` from it lies within the room from `low`, where it fits.
 int Inside(int at, int low, int roomSize, int size) {
     return std::clamp(at, low, low + std::max(0, roomSize - size));
@@ -180,7 +184,7 @@ TfrmSlotOverview::Columns TfrmSlotOverview::MeasureColumns(const QFont& plain, c
     c.peak = std::max(p.horizontalAdvance(QStringLiteral("-88.8 dBFS")),
                       b.horizontalAdvance(QStringLiteral("Peak")));
     c.loudness = std::max(p.horizontalAdvance(QStringLiteral("-88.8 LUFS")),
-                          b.horizontalAdvance(QStringLiteral("Loudness")));
+                          b.horizontalAdvance(QString::fromLatin1(kLoudnessHeading)));
     // Room for the usual one or two marks; the column and the window widen for more.
     c.marks = p.horizontalAdvance(QStringLiteral("longer than the slot, not 31250 Hz, clipping"));
     c.caption += 4;
@@ -206,7 +210,7 @@ QWidget* TfrmSlotOverview::BuildHeading(const QFont& bold, const Columns& widths
                  SlotWaveform::kWidth, Qt::AlignLeft);
     headingLabel("ovHeadUsed", "Used", widths.used, Qt::AlignRight);
     headingLabel("ovHeadPeak", "Peak", widths.peak, Qt::AlignRight);
-    headingLabel("ovHeadLoudness", "Loudness", widths.loudness, Qt::AlignRight);
+    headingLabel("ovHeadLoudness", kLoudnessHeading, widths.loudness, Qt::AlignRight);
     headingLabel("ovHeadMarks", "Marks", 0, Qt::AlignLeft);
     return heading;
 }

@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+#include "commands/edit_image_commands.h"
+#include "commands/encoding_commands.h"
+#include "commands/kit_audition_commands.h"
+#include "commands/project_commands.h"
+#include "commands/slot_commands.h"
 #include "core/audio/sound_check.h"
+#include "core/eprom/image_builder.h"
 #include "core/eprom/slot_table.h"
+#include "core/project/project_file.h"
 #include "support/command_fixture.h"
 #include "support/fixtures.h"
 
@@ -81,7 +93,11 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     EXPECT_NE(ui.messages[0].text.find(" LUFS. After balancing the sounds span "),
               std::string::npos)
         << ui.messages[0].text;
-    EXPECT_NE(ui.messages[0].text.find("\nBass Drum 1: "), std::string::npos);
+    // The figures per sound are of the files, said before them.
+    EXPECT_NE(ui.messages[0].text.find(
+                  " LU).\n\nMeasured on the source files, not as encoded:\nBass Drum 1: "),
+              std::string::npos)
+        << ui.messages[0].text;
     EXPECT_NE(ui.messages[0].text.find("\nShaker: "), std::string::npos);
     EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
     EXPECT_EQ(ReadBytes(home / "sounds/kick.wav"), kick);
@@ -273,6 +289,257 @@ TEST_F(BalanceCommands, AFolderInUseIsAskedAboutAndTheSoundsThemselvesAreNeverRe
     EXPECT_NE(ui.messages[0].text.find("it is the same file as the input"), std::string::npos)
         << ui.messages[0].text;
     EXPECT_EQ(ReadBytes(home / "own/BD1.wav"), own);
+}
+
+// ------------------------------------------------------------------------------------------
+// Undo Balance
+
+const Message kNothingToUndo{
+    "There is no Balance Levels to undo. Undo Balance takes back the last Balance Levels while "
+    "the slots hold what it put there and no project was started or opened since.",
+    "Undo Balance", Buttons::Ok, Icon::None};
+
+class UndoBalanceCommands : public BalanceCommands {
+  protected:
+    // Balances the slots as they are into `folder` at the highest common level.
+    void Balance(const std::string& folder) {
+        ui.Choose(0).EnterText(folder);
+        Click([&] { BalanceLevels(state); });
+        ASSERT_EQ(ui.messages.size(), 1u);
+        ASSERT_EQ(ui.messages[0].caption, "Balance Levels");
+        ASSERT_EQ(ui.messages[0].icon, Icon::Information) << ui.messages[0].text;
+        ui.messages.clear();
+    }
+};
+
+// Every row comes back as it was written, whatever its spelling, with its gauge; the project
+// is again the one the slots came from; the balanced files stay.
+TEST_F(UndoBalanceCommands, PutsBackEveryRowAndTheProjectAndLeavesTheBalancedFiles) {
+    WriteSquare("sounds/tom.wav", 4000, 12000);
+    WriteSquare("sounds/long.wav", 40000, 5000);
+    struct Spelling {
+        std::string text;
+        const char* file;  // the file it names
+    };
+    const Spelling spellings[] = {
+        {home / "sounds/kick.wav", "kick.wav"},
+        {home / "sounds/shaker.wav", "shaker.wav"},
+        {home / "sounds/./tom.wav", "tom.wav"},
+        {"../sounds/tom.wav", "tom.wav"},  // from the program folder, as the builder reads it
+        {home / "sounds//long.wav", "long.wav"},
+        {home / "sounds/../sounds/kick.wav", "kick.wav"},
+    };
+    test::MakeFolder(home / "prog");
+    const std::set<int> empty = {3, 17};
+    auto spelling = [&](int slot) { return spellings[slot % std::size(spellings)]; };
+    SlotTexts before;
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!empty.count(i)) before[static_cast<std::size_t>(i)] = spelling(i).text;
+    }
+    ui.slotTexts = before;
+    ui.gauges.fill(7);
+    state.projectFile = home / "projects/Mine.ini";
+    const auto kick = ReadBytes(home / "sounds/kick.wav");
+
+    const std::string folder = home / "sounds/Mine_balanced";
+    Balance(folder);
+    ASSERT_TRUE(CanUndoBalance(state));
+    for (int i = 0; i < SlotCount; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        EXPECT_EQ(ui.slotTexts[s],
+                  empty.count(i) ? "" : folder + "/" + std::string(SlotTable[s].Key) + ".wav");
+    }
+
+    ui.statusTexts.clear();
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.slotTexts, before);
+    for (int i = 0; i < SlotCount; ++i) {
+        SCOPED_TRACE(SlotTable[static_cast<std::size_t>(i)].Key);
+        const auto s = static_cast<std::size_t>(i);
+        // As Browse shows the file.
+        EXPECT_EQ(ui.gauges[s],
+                  empty.count(i)
+                      ? 0
+                      : GaugePercent(FileSizeOf(home / (std::string("sounds/") + spelling(i).file)),
+                                     SlotTable[s].CapacityBytes));
+        EXPECT_TRUE(empty.count(i) || ui.gauges[s] > 0);
+        if (!empty.count(i)) {
+            EXPECT_TRUE(test::Exists(folder + "/" + std::string(SlotTable[s].Key) + ".wav"));
+        }
+    }
+    EXPECT_EQ(state.projectFile, home / "projects/Mine.ini");
+    EXPECT_TRUE(test::Exists(folder + "/Mine.ini"));
+    EXPECT_EQ(ReadBytes(home / "sounds/kick.wav"), kick);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.statusTexts,
+              (std::vector<std::string>{"Balance undone. The balanced sounds stay in " + folder}));
+
+    // One step only: it is gone once taken.
+    EXPECT_FALSE(CanUndoBalance(state));
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
+    EXPECT_EQ(ui.slotTexts, before);
+}
+
+// A second balance is undone to the kit the first one left, not further.
+TEST_F(UndoBalanceCommands, OnlyTheLastBalanceIsUndone) {
+    const SlotTexts original = ui.slotTexts;
+    Balance(home / "first");
+    const SlotTexts first = ui.slotTexts;
+    ASSERT_NE(first, original);
+    ui.Choose(1).EnterText("-20").EnterText(home / "second");
+    Click([&] { BalanceLevels(state); });
+    ui.messages.clear();
+    ASSERT_NE(ui.slotTexts, first);
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.slotTexts, first);
+    EXPECT_EQ(state.projectFile, home / "first/Kit.ini");
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
+    EXPECT_EQ(ui.slotTexts, first);
+}
+
+// Without a balance that changed the slots there is nothing to take back, and nothing changes.
+TEST_F(UndoBalanceCommands, WithNothingToUndoItSaysSoAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"never balanced", [] {}},
+        {"the balance cancelled",
+         [&] {
+             ui.CancelChoice();
+             Click([&] { BalanceLevels(state); });
+         }},
+        {"the balance failed",
+         [&] {
+             ui.slotTexts[Slot("SD1")] = home / "sounds/missing.wav";
+             ui.Choose(0).EnterText(home / "failed");
+             Click([&] { BalanceLevels(state); });
+             ASSERT_EQ(ui.messages.size(), 1u);
+             EXPECT_EQ(ui.messages[0].text.rfind("Operation failed. ", 0), 0u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        c.before();
+        const SlotTexts slots = ui.slotTexts;
+        const std::string project = state.projectFile;
+        ui.messages.clear();
+        ui.statusTexts.clear();
+        EXPECT_FALSE(CanUndoBalance(state));
+        Click([&] { UndoBalance(state); });
+        EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
+        EXPECT_TRUE(ui.statusTexts.empty());
+        EXPECT_EQ(ui.slotTexts, slots);
+        EXPECT_EQ(state.projectFile, project);
+    }
+}
+
+// Once the user changes a slot, or starts or opens a project (even the balanced one again), the
+// undo is gone: it would throw away what they did since.
+TEST_F(UndoBalanceCommands, ALaterChangeOfTheSlotsOrAnotherProjectDropsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder)> change;
+    };
+    const Case cases[] = {
+        {"a slot typed into",
+         [&](const std::string&) { ui.slotTexts[Slot("SD1")] = home / "sounds/kick.wav"; }},
+        {"a balanced slot edited", [&](const std::string&) { ui.slotTexts[Slot("BD1")] += " "; }},
+        {"a slot removed",
+         [&](const std::string&) { Click([&] { RemoveSlot(state, FindSlot("Shak")); }); }},
+        {"New Project", [&](const std::string&) { Click([&] { NewProject(state); }); }},
+        {"the balanced project opened again",
+         [&](const std::string& folder) {
+             Click([&] { OpenProjectFile(state, folder + "/Kit.ini"); });
+         }},
+        {"an EPROM image opened for editing",
+         [&](const std::string& folder) {
+             ASSERT_TRUE(
+                 BuildEpromImage(folder + ".bin", ui.slotTexts, state.programFolder, nullptr));
+             ui.ChooseFile(folder + ".bin").EnterText(folder + "_edit");
+             Click([&] { OpenImageForEditing(state); });
+         }},
+    };
+    const SlotTexts original = ui.slotTexts;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        ui.slotTexts = original;
+        const std::string folder = home / ("balanced" + std::to_string(++n));
+        Balance(folder);
+        c.change(folder);
+        const SlotTexts changed = ui.slotTexts;
+        ui.messages.clear();
+        EXPECT_FALSE(CanUndoBalance(state));
+        Click([&] { UndoBalance(state); });
+        EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
+        EXPECT_EQ(ui.slotTexts, changed);
+    }
+}
+
+// What the user changed since in the project itself is theirs: the undo puts back the slots
+// and leaves their encoding, their pattern and a project saved under a name of their own.
+TEST_F(UndoBalanceCommands, KeepsWhatTheUserChangedSinceInTheProject) {
+    const SlotTexts original = ui.slotTexts;
+    state.projectFile = home / "Mine.ini";
+    Balance(home / "balanced");
+    ui.Choose(static_cast<int>(SampleEncoding::Nearest));
+    Click([&] { ChooseEncoding(state); });
+    const bool hit = state.kit.hits[Slot("Shak")][3];
+    Click([&] { ToggleKitStep(state, FindSlot("Shak"), 3); });
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.slotTexts, original);
+    EXPECT_EQ(state.encoding, SampleEncoding::Nearest);
+    EXPECT_EQ(state.kit.hits[Slot("Shak")][3], !hit);
+    EXPECT_EQ(state.projectFile, home / "Mine.ini");
+
+    // Saved under another name after the balance: that project stays the one in use.
+    Balance(home / "balanced2");
+    ui.ChooseFile(home / "Other.ini");
+    Click([&] { SaveProject(state); });
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.slotTexts, original);
+    EXPECT_EQ(state.projectFile, home / "Other.ini");
+}
+
+// Settings that cannot be written end the balance with the error report after the slots took
+// the balanced kit: the balance can still be taken back.
+TEST_F(UndoBalanceCommands, ASettingsFileThatCannotBeWrittenStillLeavesItUndoable) {
+    const SlotTexts original = ui.slotTexts;
+    std::remove(settingsFile().c_str());
+    ASSERT_EQ(::symlink("/dev/full", settingsFile().c_str()), 0);
+    ui.Choose(0).EnterText(Balanced());
+    Click([&] { BalanceLevels(state); });
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + settingsFile(), 0), 0u) << ui.errors[0];
+    ASSERT_EQ(ui.slotTexts[Slot("BD1")], Balanced() + "/BD1.wav");
+    EXPECT_TRUE(CanUndoBalance(state));
+    Click([&] { UndoBalance(state); });
+    EXPECT_EQ(ui.slotTexts, original);
+}
+
+// The balanced project keeps the kit's encoding: opening it must not switch the kit back to
+// the default encoder.
+TEST_F(BalanceCommands, TheBalancedProjectKeepsTheKitsEncoding) {
+    for (SampleEncoding encoding : {SampleEncoding::Nearest, SampleEncoding::Original}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        state.encoding = encoding;
+        const std::string folder = home / ("enc" + std::to_string(static_cast<int>(encoding)));
+        ui.messages.clear();
+        ui.slotTexts[Slot("BD1")] = home / "sounds/kick.wav";
+        ui.Choose(0).EnterText(folder);
+        Click([&] { BalanceLevels(state); });
+        EXPECT_EQ(state.projectFile, folder + "/Kit.ini");
+        EXPECT_EQ(state.encoding, encoding);
+        const Result<SampleEncoding> saved = LoadProjectEncoding(folder + "/Kit.ini");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(*saved, encoding);
+    }
 }
 
 TEST(BalanceTarget, TypedLoudness) {

@@ -292,6 +292,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {"mnuSlotOverview", "Slot Overview", "See the 24 slots as the EPROM will hold them"},
         {"mnuBalanceLevels", "Balance Levels...",
          "Make every sound equally loud (EBU R128), as new files in a folder"},
+        {"mnuUndoBalance", "Undo Balance",
+         "Put the slots back as they were before the last Balance Levels"},
         {"mnuEncoding", "Encoding...",
          "How the samples become the EPROM's codes, saved with the project"},
         {nullptr, "", ""},
@@ -960,6 +962,53 @@ TEST_F(WindowToolsTest, DropsAreCopiesOfLocalFilesOnly) {
               Qt::CopyAction);
     EXPECT_EQ(Slot("BD1"), sounds / "a.wav");
     EXPECT_TRUE(Exists(sounds / "a.wav"));
+}
+
+// Undo Balance is offered, greyed or not, as the Tools menu opens: after a balance, until it
+// is taken or a slot is typed into.
+TEST_F(WindowToolsTest, UndoBalanceIsGreyedWhenThereIsNothingToUndo) {
+    auto* tools = Control<QMenu>("mnuTools");
+    auto* undo = Control<QAction>("mnuUndoBalance");
+    // Opens the Tools menu as the user does; whether Undo Balance could be clicked.
+    auto offered = [&] {
+        tools->popup(window->mapToGlobal(QPoint(40, 0)));
+        EXPECT_EQ(QApplication::activePopupWidget(), tools);
+        const bool enabled = undo->isEnabled();
+        if (!enabled) tools->close();
+        return enabled;
+    };
+    EXPECT_FALSE(offered());
+
+    for (const char* name : {"kick.wav", "snare.wav"}) {
+        WavFixture sound;
+        for (int i = 0; i < 4000; ++i) sound.samples.push_back((i / 20) % 2 ? 9000 : -9000);
+        WriteWav(sounds / name, sound);
+    }
+    Control<QLineEdit>("edBD1")->setText(QString::fromStdString(sounds / "kick.wav"));
+    Control<QLineEdit>("edSD1")->setText(QString::fromStdString(sounds / "snare.wav"));
+    auto balance = [&](const std::string& folder) {
+        ui.messages.clear();
+        ui.Choose(0).EnterText(folder);
+        Trigger("mnuBalanceLevels");
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(Slot("BD1"), folder + "/BD1.wav");
+    };
+    balance(sounds / "first");
+    ASSERT_TRUE(offered());
+    Pick(tools, "Undo Balance");
+    EXPECT_EQ(Slot("BD1"), sounds / "kick.wav");
+    EXPECT_EQ(Slot("SD1"), sounds / "snare.wav");
+    EXPECT_GT(Control<QProgressBar>("gaugeSD1")->value(), 0);
+    EXPECT_EQ(Status()->text().toStdString(),
+              "Balance undone. The balanced sounds stay in " + sounds / "first");
+    EXPECT_FALSE(offered());
+
+    balance(sounds / "second");
+    EXPECT_TRUE(offered());
+    tools->close();
+    QTest::keyClicks(Control<QLineEdit>("edTamb"), QStringLiteral("x"));
+    EXPECT_FALSE(offered());
+    EXPECT_EQ(ui.messages.size(), 1u);  // the balance's report; Undo never ran
 }
 
 TEST_F(WindowToolsTest, SlotOverviewIsOneWindowReadAfreshEachTimeItIsShown) {

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 
@@ -227,6 +229,181 @@ TEST_F(PrepareDialogTest, PitchShowsTheLengthTheResultWillHave) {
         dir / "one second.wav", FindSlot("SD1"));
     EXPECT_EQ(offered, 0);
     EXPECT_EQ(Describe(choice), "keep the level; level -1.0 dBFS; whole; pitch 7.0");
+}
+
+// A pitch belongs to one sound: every showing offers 0, confirmed or cancelled before, while
+// the level, the normalising and the fit stay as last confirmed.
+TEST_F(PrepareDialogTest, PitchStartsAtZeroEveryShowingWhileTheOtherChoicesStay) {
+    auto typePitch = [&](const char* text) {
+        QLineEdit* field = Find<QDoubleSpinBox>(&dialog, "edPitch")->findChild<QLineEdit*>();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, QString::fromLatin1(text));
+    };
+    struct Showing {
+        const char* name;
+        const char* offered;  // apart from the pitch
+        std::function<void()> user;
+        const char* answer;
+    };
+    const Showing showings[] = {
+        {"kick tuned up", "keep the level; level -1.0 dBFS; fit",
+         [&] {
+             QTest::mouseClick(Normalize(), Qt::LeftButton);
+             TypeLevel(QStringLiteral("-3.5"));
+             QTest::mouseClick(Fit(), Qt::LeftButton);
+             typePitch("5");
+             QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+         },
+         "normalise to -3.5 dBFS; whole; pitch 5.0"},
+        {"snare as offered", "normalise to -3.5 dBFS; whole",
+         [&] { QTest::mouseClick(Button("btnOK"), Qt::LeftButton); },
+         "normalise to -3.5 dBFS; whole"},
+        {"tom tuned down, then cancelled", "normalise to -3.5 dBFS; whole",
+         [&] {
+             typePitch("-7");
+             QTest::keyClick(&dialog, Qt::Key_Escape);
+         },
+         "cancelled"},
+        {"hat tuned down", "normalise to -3.5 dBFS; whole",
+         [&] {
+             typePitch("-2.5");
+             QTest::mouseClick(Button("btnOK"), Qt::LeftButton);
+         },
+         "normalise to -3.5 dBFS; whole; pitch -2.5"},
+    };
+    for (const Showing& showing : showings) {
+        SCOPED_TRACE(showing.name);
+        double pitch = 99;
+        std::string length;
+        PrepareChoice offered;
+        const auto answer = Run([&] {
+            pitch = Find<QDoubleSpinBox>(&dialog, "edPitch")->value();
+            length = Label("lblLength")->text().toStdString();
+            offered = {Normalize()->isChecked(), Peak()->value(), Fit()->isChecked()};
+            showing.user();
+        });
+        EXPECT_EQ(pitch, 0);
+        EXPECT_EQ(length, "Length: 1.00 times the sound's");  // unknown source, not pitched
+        EXPECT_EQ(Describe(offered), showing.offered);
+        EXPECT_EQ(Describe(answer), showing.answer);
+    }
+}
+
+// OK and Cancel stand in the order of the platform the program runs on, as its other dialogs'.
+TEST_F(PrepareDialogTest, ButtonsStandInThePlatformsOrder) {
+    class Layout : public QProxyStyle {
+      public:
+        explicit Layout(int layout) : layout_(layout) {}
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* data) const override {
+            if (hint == SH_DialogButtonLayout) return layout_;
+            return QProxyStyle::styleHint(hint, option, widget, data);
+        }
+
+      private:
+        int layout_;
+    };
+    struct Case {
+        const char* platform;
+        QDialogButtonBox::ButtonLayout layout;
+        bool okFirst;
+    } cases[] = {
+        {"Windows", QDialogButtonBox::WinLayout, true},
+        {"KDE", QDialogButtonBox::KdeLayout, true},
+        {"GNOME", QDialogButtonBox::GnomeLayout, false},
+        {"macOS", QDialogButtonBox::MacLayout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        Layout style(c.layout);
+        TfrmPrepareSound styled;
+        // The platform's style as the button box asks it.
+        Find<QDialogButtonBox>(&styled, "buttonBox")->setStyle(&style);
+        styled.show();
+        QCoreApplication::processEvents();
+        auto* ok = Find<QPushButton>(&styled, "btnOK");
+        auto* cancel = Find<QPushButton>(&styled, "btnCancel");
+        EXPECT_EQ(ok->x() < cancel->x(), c.okFirst);
+        EXPECT_TRUE(ok->isDefault());
+        // Both whole and within the dialog, on one line.
+        for (QPushButton* button : {ok, cancel}) {
+            const QRect inDialog(button->mapTo(&styled, QPoint()), button->size());
+            EXPECT_TRUE(styled.rect().contains(inDialog)) << button->text().toStdString();
+        }
+        EXPECT_EQ(ok->y(), cancel->y());
+        styled.hide();
+    }
+}
+
+// Return confirms from every field (the text typed in it counts); Esc cancels from any of them.
+TEST_F(PrepareDialogTest, ReturnConfirmsAndEscapeCancelsFromEveryField) {
+    struct Case {
+        const char* field;
+        const char* typed;  // into the field first, when a spin box
+        Qt::Key key;
+        const char* answer;
+    } cases[] = {
+        {"chkNormalize", nullptr, Qt::Key_Return, "keep the level; level -1.0 dBFS; fit"},
+        {"edPitch", "3", Qt::Key_Return, "keep the level; level -1.0 dBFS; fit; pitch 3.0"},
+        {"edPitch", "3", Qt::Key_Enter, "keep the level; level -1.0 dBFS; fit; pitch 3.0"},
+        {"chkFit", nullptr, Qt::Key_Return, "keep the level; level -1.0 dBFS; fit"},
+        {"btnOK", nullptr, Qt::Key_Return, "keep the level; level -1.0 dBFS; fit"},
+        {"chkNormalize", nullptr, Qt::Key_Escape, "cancelled"},
+        {"edPitch", "3", Qt::Key_Escape, "cancelled"},
+        {"chkFit", nullptr, Qt::Key_Escape, "cancelled"},
+        {"btnOK", nullptr, Qt::Key_Escape, "cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.key == Qt::Key_Escape  ? " Esc"
+                                             : c.key == Qt::Key_Enter ? " Enter"
+                                                                      : " Return"));
+        const auto answer = Run([&] {
+            QWidget* field = Find<QWidget>(&dialog, c.field);
+            field->setFocus(Qt::TabFocusReason);
+            QWidget* target = field;
+            if (c.typed) {
+                target = field->findChild<QLineEdit*>();
+                target->setFocus();
+                QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(target, QString::fromLatin1(c.typed));
+            }
+            QTest::keyClick(target, c.key);
+        });
+        EXPECT_EQ(Describe(answer), c.answer);
+    }
+}
+
+// Tab goes through the fields in the order they read, then the buttons as they stand, and
+// round again; the level is passed over while normalising is off.
+TEST_F(PrepareDialogTest, TabGoesThroughTheFieldsInReadingOrder) {
+    for (bool normalise : {false, true}) {
+        SCOPED_TRACE(normalise ? "normalising" : "not normalising");
+        std::vector<std::string> visited, expected;
+        Run([&] {
+            if (normalise) QTest::mouseClick(Normalize(), Qt::LeftButton);
+            Normalize()->setFocus(Qt::TabFocusReason);
+            expected = {"chkNormalize"};
+            if (normalise) expected.push_back("edPeak");
+            expected.insert(expected.end(), {"edPitch", "chkFit"});
+            auto* ok = Button("btnOK");
+            auto* cancel = Button("btnCancel");
+            const bool okFirst =
+                ok->mapTo(&dialog, QPoint()).x() < cancel->mapTo(&dialog, QPoint()).x();
+            expected.push_back(okFirst ? "btnOK" : "btnCancel");
+            expected.push_back(okFirst ? "btnCancel" : "btnOK");
+            expected.push_back("chkNormalize");
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                QWidget* now = dialog.focusWidget();
+                // A spin box takes the focus for its text field.
+                while (now && now->objectName().isEmpty()) now = now->parentWidget();
+                visited.push_back(now ? now->objectName().toStdString() : "none");
+                QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            }
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(visited, expected);
+    }
 }
 
 // Enter in the level field confirms the dialog with the level just typed.

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaProperty>
@@ -167,6 +170,146 @@ TEST(QtUiTest, PrepareOfferAnswersWithTheButtonChosen) {
                                  Buttons::PrepareUseAsIsCancel, Icon::Question),
                   c.answer);
         EXPECT_EQ(texts, (QStringList{"Prepare", "Use As Is", "Cancel"}));
+    }
+}
+
+// The questions of Balance Levels and the other tools: a text to confirm, one of a list. Their
+// OK and Cancel are a button box in the platform's order; Return answers with what the field
+// holds, Esc with nothing, wherever the focus is.
+TEST(QtUiTest, AskedTextAndChoiceAnswerReturnWithTheFieldAndEscWithNothing) {
+    struct Case {
+        const char* what;
+        bool choice;        // AskChoice, else AskText
+        const char* typed;  // into the text field (replacing it); nullptr: as proposed
+        int down;           // Down keys in the list
+        bool onButton;      // the key goes to the button box's first button
+        Qt::Key key;
+        const char* answer;  // "": nothing
+    } cases[] = {
+        {"text as proposed", false, nullptr, 0, false, Qt::Key_Return, "/kits/Kit_balanced"},
+        {"text typed", false, "/kits/loud", 0, false, Qt::Key_Return, "/kits/loud"},
+        {"text typed, Enter", false, "-14", 0, false, Qt::Key_Enter, "-14"},
+        {"text typed, Esc", false, "/kits/loud", 0, false, Qt::Key_Escape, ""},
+        {"text, Esc on a button", false, nullptr, 0, true, Qt::Key_Escape, ""},
+        {"choice as offered", true, nullptr, 0, false, Qt::Key_Return, "1"},
+        {"choice moved down", true, nullptr, 2, false, Qt::Key_Return, "3"},
+        {"choice moved, Esc", true, nullptr, 1, false, Qt::Key_Escape, ""},
+        {"choice, Esc on a button", true, nullptr, 0, true, Qt::Key_Escape, ""},
+    };
+    const std::vector<std::string> items = {"Highest common level", "A loudness in LUFS",
+                                            "Highest common level, sharp peaks limited",
+                                            "A loudness in LUFS, sharp peaks limited"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtUi ui;
+        bool boxed = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* box = modal->findChild<QDialogButtonBox*>();
+            ASSERT_NE(box, nullptr);
+            boxed = box->standardButtons() == (QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+            QWidget* field = c.choice ? static_cast<QWidget*>(modal->findChild<QComboBox*>())
+                                      : modal->findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            field->setFocus(Qt::OtherFocusReason);
+            if (c.typed) {
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            }
+            for (int i = 0; i < c.down; ++i) QTest::keyClick(field, Qt::Key_Down);
+            QWidget* target = field;
+            if (c.onButton) {
+                target = box->buttons().value(0);
+                target->setFocus(Qt::TabFocusReason);
+            }
+            QTest::keyClick(target, c.key);
+        });
+        std::string answer = "?";
+        if (c.choice) {
+            const std::optional<int> chosen = ui.AskChoice("Balance Levels", "Target:", items, 1);
+            answer = chosen ? std::to_string(*chosen) : "";
+        } else {
+            answer = ui.AskText("Balance Levels",
+                                "Folder for the balanced sounds:", "/kits/Kit_balanced")
+                         .value_or("");
+        }
+        EXPECT_TRUE(boxed);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// Tab goes from the field to the buttons in the order they stand, and back to the field.
+TEST(QtUiTest, AskedTextAndChoiceTabFromTheFieldThroughTheButtons) {
+    for (bool choice : {false, true}) {
+        SCOPED_TRACE(choice ? "choice" : "text");
+        QtUi ui;
+        QList<QWidget*> visited, expected;
+        WhenModalOpens([&](QWidget* modal) {
+            QWidget* field = choice ? static_cast<QWidget*>(modal->findChild<QComboBox*>())
+                                    : modal->findChild<QLineEdit*>();
+            auto* box = modal->findChild<QDialogButtonBox*>();
+            ASSERT_NE(field, nullptr);
+            ASSERT_NE(box, nullptr);
+            QList<QAbstractButton*> buttons = box->buttons();
+            std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+                return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+            });
+            expected = {field};
+            for (QAbstractButton* b : buttons) expected << b;
+            expected << field;
+            field->setFocus(Qt::TabFocusReason);
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                visited << modal->focusWidget();
+                QTest::keyClick(modal->focusWidget(), Qt::Key_Tab);
+            }
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        if (choice) {
+            EXPECT_EQ(ui.AskChoice("Balance Levels", "Target:", {"One", "Two"}, 0), std::nullopt);
+        } else {
+            EXPECT_EQ(ui.AskText("Balance Levels", "Folder:", "/kits"), std::nullopt);
+        }
+        EXPECT_EQ(visited, expected);
+    }
+}
+
+// A long question wraps within a box of reading width and shows whole; a short one keeps the
+// box at that width, so a proposed folder has room.
+TEST(QtUiTest, AskedQuestionsWrapWithinAReadingWidth) {
+    const std::string longQuestion =
+        "Bring every sound to one loudness (EBU R128), with no peak above -0.3 dBFS. A few sharp "
+        "peaks (a hi-hat's stick) can hold a sound, and with it the kit, down: a peak limiter "
+        "may lower them. Target:";
+    struct Case {
+        const char* what;
+        bool choice;
+        std::string question;
+    } cases[] = {
+        {"long choice", true, longQuestion},
+        {"long text", false, longQuestion},
+        {"short text", false, "Folder:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QtUi ui;
+        int width = 0;
+        bool whole = false;
+        WhenModalOpens([&](QWidget* modal) {
+            width = modal->width();
+            auto* label = modal->findChild<QLabel*>();
+            ASSERT_NE(label, nullptr);
+            whole = label->width() <= modal->width() &&
+                    label->height() >= label->heightForWidth(label->width()) &&
+                    label->text().toStdString() == c.question;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        if (c.choice) {
+            ui.AskChoice("Balance Levels", c.question, {"Highest common level"}, 0);
+        } else {
+            ui.AskText("Balance Levels", c.question, "/kits");
+        }
+        EXPECT_GE(width, 520);
+        EXPECT_LE(width, 640);
+        EXPECT_TRUE(whole);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "commands/app_state.h"
@@ -120,6 +121,36 @@ TEST_F(SlotOverviewWindowTest, EachRowShowsUseLevelAndMarks) {
             QLabel* cell = Cell(column, c.key);
             EXPECT_LE(cell->fontMetrics().horizontalAdvance(cell->text()), cell->width()) << column;
         }
+    }
+}
+
+// Each heading stands over its column, whole; the loudness says it is of the sounds as encoded
+// (Balance Levels reports the source files').
+TEST_F(SlotOverviewWindowTest, HeadingsStandWholeOverTheirColumns) {
+    Fill("BD2", Square(Capacity("BD2") / 2, 16384));
+    Open();
+    struct Case {
+        const char* heading;
+        const char* text;
+        const char* cell;  // the column's cell in the BD2 row
+        bool right;        // aligned on the right edge
+    } cases[] = {
+        {"ovHeadSlot", "Slot", "ovCaption", false},
+        {"ovHeadUsed", "Used", "ovUsed", true},
+        {"ovHeadPeak", "Peak", "ovPeak", true},
+        {"ovHeadLoudness", "Loudness (as encoded)", "ovLoudness", true},
+        {"ovHeadMarks", "Marks", "ovMarks", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        auto* heading = Find<QLabel>(window.get(), QString::fromLatin1(c.heading));
+        EXPECT_EQ(heading->text().toStdString(), c.text);
+        EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width());
+        QLabel* cell = Cell(c.cell, "BD2");
+        const QRect head(heading->mapTo(window.get(), QPoint()), heading->size());
+        const QRect under(cell->mapTo(window.get(), QPoint()), cell->size());
+        // Within the pixel the headings stand in from the rows' edge.
+        EXPECT_LE(std::abs(c.right ? head.right() - under.right() : head.left() - under.left()), 1);
     }
 }
 
