@@ -24,6 +24,7 @@
 #include "commands/drop_commands.h"
 #include "commands/edit_image_commands.h"
 #include "commands/encoding_commands.h"
+#include "commands/export_commands.h"
 #include "commands/image_commands.h"
 #include "commands/prepare_commands.h"
 #include "commands/project_commands.h"
@@ -336,6 +337,9 @@ void TForm1::BuildMenus() {
              {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
               "Open an image as 24 slot sounds and a project, without loss",
               command(OpenImageForEditing)},
+             {"mnuExportForProgrammer", "Export for Programmer...",
+              "Write an image byte-swapped, as Intel HEX or as S-records, with its checksums",
+              command(ExportForProgrammer)},
              separator,
              {"mnuKitAudition", "Kit Audition...",
               "Hear the 24 sounds play a drum pattern as the EPROM will hold them",

@@ -297,6 +297,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {nullptr, "", ""},
         {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
          "Open an image as 24 slot sounds and a project, without loss"},
+        {"mnuExportForProgrammer", "Export for Programmer...",
+         "Write an image byte-swapped, as Intel HEX or as S-records, with its checksums"},
         {nullptr, "", ""},
         {"mnuKitAudition", "Kit Audition...",
          "Hear the 24 sounds play a drum pattern as the EPROM will hold them"},
@@ -376,6 +378,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
         {"mnuCreateBINFile", "Choose name for 27C400 BIN file"},
         {"mnuCreateWAVFile", "Choose 27C400 BIN File to convert to WAV"},
         {"mnuOpenImageForEditing", "Choose EPROM Image to Open for Editing"},
+        {"mnuExportForProgrammer", "Choose EPROM Image to Export for a Programmer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
