@@ -130,6 +130,9 @@ void AddMenu(QMenuBar* bar, QObject* context, const Menu& spec) {
 TForm1::TForm1(Dialogs& dialogs, const std::string& documentsDir, const std::string& programFolder,
                QWidget* parent)
     : QMainWindow(parent), state_(Ui{dialogs, *this}) {
+    // First, for every control built below to take it: the panels' colours are fixed, so the
+    // desktop's theme must not paint the boxes and buttons on them.
+    setPalette(OwnPalette());
     setWindowTitle(QStringLiteral("Talvero  Brevik  --  Kawai R100/R50 BIN File EPROM Builder"));
 
     auto* client = new QWidget(this);
