@@ -57,13 +57,15 @@ void OpenStartupFiles(AppState& state, const std::vector<std::string>& paths) {
         }
         // A project is known by its name, as Open Project File and drops know it; an image by
         // its size and first bytes, whatever it is called.
+        // Each in a run of its own: an error that ends one (settings that cannot be written)
+        // is reported, and the files after it still open.
         if (ToLowerAscii(FileNameExtension(path)) == ".ini") {
-            OpenProjectFile(state, path);
+            RunCommand(ui, [&] { OpenProjectFile(state, path); });
             continue;
         }
         const ImageFileKind image = JudgeImageFileAt(path);
         if (image == ImageFileKind::Image27C400 || image == ImageFileKind::Image27C160) {
-            OpenImageFileForEditing(state, path);
+            RunCommand(ui, [&] { OpenImageFileForEditing(state, path); });
             continue;
         }
         sounds.push_back(path);
@@ -77,7 +79,7 @@ void OpenStartupFiles(AppState& state, const std::vector<std::string>& paths) {
             leftOut += "\n" + TextForMessage(sound);
             continue;
         }
-        DropFiles(state, slot, {sound});
+        RunCommand(ui, [&] { DropFiles(state, slot, {sound}); });
     }
     if (!leftOut.empty()) {
         ui.dialogs.ShowMessage("Every slot holds a sound already; these were left out:" + leftOut,

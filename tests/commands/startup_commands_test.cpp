@@ -257,6 +257,21 @@ TEST_F(StartupFiles, AProjectOpensAsOpenProjectFileOpensIt) {
     EXPECT_EQ(ui.slotTexts[At("SD2")], kick);  // no slot changed
 }
 
+TEST_F(StartupFiles, AnErrorThatEndsOneFileLeavesTheNextToOpen) {
+    // Each project remembers its folder in the settings file, which cannot be written here.
+    test::MakeFolder(settingsFile());
+    const std::string kick = Sound("kick.wav");
+    Open({Project("first.ini", "BD1=" + kick + "\n"), Project("second.ini", "SD1=" + kick + "\n"),
+          Sound("snare.wav")});
+    ASSERT_EQ(ui.errors.size(), 3u);  // both projects and the sound remember a folder
+    for (const std::string& error : ui.errors) {
+        EXPECT_EQ(error.rfind("Unable to write to " + settingsFile(), 0), 0u) << error;
+    }
+    EXPECT_EQ(ui.slotTexts[At("BD1")], home / "snare.wav");  // the second project emptied it
+    EXPECT_EQ(ui.slotTexts[At("SD1")], kick);
+    EXPECT_EQ(state.projectFile, home / "second.ini");
+}
+
 TEST_F(StartupFiles, AnImageOpensForEditingAsTheToolsMenuOpensIt) {
     const std::string kick = Sound("kick.wav");
     SlotTexts texts;
