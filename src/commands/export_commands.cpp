@@ -46,7 +46,7 @@ FileDialogRequest OutputRequest(const AppState& state, const std::string& imageP
     FileDialogRequest request = DialogRequest(state, FileDialog::SaveForProgrammer);
     const std::string extension = Text(ExportFormatExtension(format));
     const std::string pattern = "*" + extension;
-    request.filters = {{Text(ExportFormatTitle(format)) + " Files (" + pattern + ")", {pattern}}};
+    request.filters = {{Text(ExportFormatTitle(format)) + " (" + pattern + ")", {pattern}}};
     request.proposedName =
         ImageStem(imagePath) + (format == ExportFormat::BinSwapped ? "-swapped" : "") + extension;
     return request;

@@ -56,9 +56,9 @@ void OpenStartupFiles(AppState& state, const std::vector<std::string>& paths) {
             continue;
         }
         // A project is known by its name, as Open Project File and drops know it; an image by
-        // its size and first bytes, whatever it is called.
-        // Each in a run of its own: an error that ends one (settings that cannot be written)
-        // is reported, and the files after it still open.
+        // its size and first bytes, whatever it is called. Each opens in a run of its own: an
+        // error that ends one (settings that cannot be written) is reported, and the files
+        // after it still open.
         if (ToLowerAscii(FileNameExtension(path)) == ".ini") {
             RunCommand(ui, [&] { OpenProjectFile(state, path); });
             continue;

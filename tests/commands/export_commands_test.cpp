@@ -72,12 +72,12 @@ TEST_F(ExportCommands, TheConversationShowsTheChecksumsAndWritesWhatTheCliWrites
         const char* pattern;
         const char* proposed;
     } cases[] = {
-        {false, 0, "bin-swapped", "Byte-swapped binary Files (*.bin)", "*.bin", "kit-swapped.bin"},
-        {false, 1, "ihex", "Intel HEX Files (*.hex)", "*.hex", "kit.hex"},
-        {false, 2, "srec", "Motorola S-records Files (*.s37)", "*.s37", "kit.s37"},
-        {true, 0, "bin-swapped", "Byte-swapped binary Files (*.bin)", "*.bin", "kit-swapped.bin"},
-        {true, 1, "ihex", "Intel HEX Files (*.hex)", "*.hex", "kit.hex"},
-        {true, 2, "srec", "Motorola S-records Files (*.s37)", "*.s37", "kit.s37"},
+        {false, 0, "bin-swapped", "Byte-swapped binary (*.bin)", "*.bin", "kit-swapped.bin"},
+        {false, 1, "ihex", "Intel HEX (*.hex)", "*.hex", "kit.hex"},
+        {false, 2, "srec", "Motorola S-records (*.s37)", "*.s37", "kit.s37"},
+        {true, 0, "bin-swapped", "Byte-swapped binary (*.bin)", "*.bin", "kit-swapped.bin"},
+        {true, 1, "ihex", "Intel HEX (*.hex)", "*.hex", "kit.hex"},
+        {true, 2, "srec", "Motorola S-records (*.s37)", "*.s37", "kit.s37"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cliFormat) + (c.vastbank ? " of a 27C160" : " of a 27C400"));
