@@ -419,13 +419,6 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     return 0;
 }
 
-// The checksums as programmer software prints them: eight upper-case hexadecimal digits.
-std::string ChecksumText(std::span<const std::uint8_t> bytes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "CRC-32 %08X  byte sum %08X", Crc32(bytes), ByteSum(bytes));
-    return text;
-}
-
 // One image's slots as a table, and its checksums.
 void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, std::ostream& out) {
     out << indent << ChecksumText(image) << "\n";

@@ -7,6 +7,7 @@
 
 #include "commands/ui.h"
 #include "core/audio/sample_encoding.h"
+#include "core/eprom/image_export.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 #include "core/eprom/slot_table.h"
@@ -28,6 +29,8 @@ struct DialogFolders {
     std::string OpenAnySound;
     std::string KitPattern;  // opening and saving drum patterns
     std::string KitRender;   // Export WAV of the Kit Audition window
+    std::string ExportFrom;  // the image Export for Programmer reads
+    std::string ExportTo;    // and the file it writes
 };
 
 // The drum pattern the Kit Audition window edits and plays, and a project keeps: one row of
@@ -75,6 +78,8 @@ struct AppState {
     std::string patternFile;     // the drum pattern last opened or saved
     // How images are built and slots heard: a setting of the project, saved with it.
     SampleEncoding encoding = kDefaultEncoding;
+    // The form Export for Programmer offers first: the one chosen last.
+    ExportFormat exportFormat = ExportFormat::IntelHex;
 
     KitGrid kit = RockBeatGrid();
     bool kitPlaying = false;  // the Kit Audition loop runs

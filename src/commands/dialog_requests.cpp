@@ -66,6 +66,14 @@ DialogText TextOf(FileDialog id) {
                     "Export the Kit Playing the Pattern as WAV",
                     {{"WAV Files (*.wav)", {"*.wav"}}},
                     "MyKit.wav"};
+        case FileDialog::OpenImageForExport:
+            return {false,
+                    "Choose EPROM Image to Export for a Programmer",
+                    {openedBin, {"All Files (*)", {"*"}}},
+                    ""};
+        case FileDialog::SaveForProgrammer:
+            // The filter and the proposed name follow the format chosen: the command sets them.
+            return {true, "Choose name for the programmer's file", {}, ""};
     }
     return {};
 }
@@ -104,6 +112,11 @@ std::string InitialFolderOf(const AppState& state, FileDialog id) {
             return f.KitPattern.empty() ? WorkingFolder(state.paths.ProjectsDir) : f.KitPattern;
         case FileDialog::SaveKitRender:
             return f.KitRender.empty() ? WorkingFolder(state.paths.OutputDir) : f.KitRender;
+        // Images are built into the output folder; their exports go beside the image first.
+        case FileDialog::OpenImageForExport:
+            return f.ExportFrom.empty() ? WorkingFolder(state.paths.OutputDir) : f.ExportFrom;
+        case FileDialog::SaveForProgrammer:
+            return f.ExportTo.empty() ? f.ExportFrom : f.ExportTo;
     }
     return "";
 }

@@ -56,12 +56,13 @@ std::optional<int> AskBank(Ui& ui, const std::string& image) {
 }  // namespace
 
 void OpenImageForEditing(AppState& state) {
-    Ui& ui = state.ui;
     std::optional<std::string> chosen =
-        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenImageForEditing));
-    if (!chosen) return;
-    const std::string& image = *chosen;
+        state.ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenImageForEditing));
+    if (chosen) OpenImageFileForEditing(state, *chosen);
+}
 
+void OpenImageFileForEditing(AppState& state, const std::string& image) {
+    Ui& ui = state.ui;
     // Read once: the questions below are about these bytes, and they are what is written.
     Result<std::vector<std::uint8_t>> bytes = ReadEpromImage(image);
     if (!bytes) return Failed(ui, bytes.error());

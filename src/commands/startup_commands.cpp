@@ -1,6 +1,10 @@
 #include "commands/startup_commands.h"
 
+#include "commands/drop_commands.h"
+#include "commands/edit_image_commands.h"
 #include "commands/kit_audition_commands.h"
+#include "commands/project_commands.h"
+#include "core/eprom/image_info.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
 
@@ -39,6 +43,51 @@ void FormCreate(AppState& state, const std::string& documentsDir) {
 void WriteSettings(AppState& state) {
     WriteSettings(state.paths);
     KeepKitPattern(state);
+}
+
+void OpenStartupFiles(AppState& state, const std::vector<std::string>& paths) {
+    Ui& ui = state.ui;
+    std::vector<std::string> sounds;
+    for (const std::string& path : paths) {
+        const FileKind kind = KindOf(path);
+        if (kind != FileKind::Regular) {
+            const char* why = kind == FileKind::Missing  ? "there is no such file"
+                              : kind == FileKind::Folder ? "it is a folder"
+                                                         : "it is not a file";
+            ui.dialogs.ShowMessage("Brevik cannot open " + TextForMessage(path) + ": " + why + ".",
+                                   "Brevik", Buttons::Ok, Icon::Warning);
+            continue;
+        }
+        // A project is known by its name, as Open Project File and drops know it; an image by
+        // its size and first bytes, whatever it is called. Each opens in a run of its own: an
+        // error that ends one (settings that cannot be written) is reported, and the files
+        // after it still open.
+        if (ToLowerAscii(FileNameExtension(path)) == ".ini") {
+            RunCommand(ui, [&] { OpenProjectFile(state, path); });
+            continue;
+        }
+        const ImageFileKind image = JudgeImageFileAt(path);
+        if (image == ImageFileKind::Image27C400 || image == ImageFileKind::Image27C160) {
+            RunCommand(ui, [&] { OpenImageFileForEditing(state, path); });
+            continue;
+        }
+        sounds.push_back(path);
+    }
+    // Each sound to the first slot still empty: a slot the user filled is never replaced.
+    std::string leftOut;
+    for (const std::string& sound : sounds) {
+        int slot = 0;
+        while (slot < SlotCount && !ui.view.SlotText(slot).empty()) ++slot;
+        if (slot == SlotCount) {
+            leftOut += "\n" + TextForMessage(sound);
+            continue;
+        }
+        RunCommand(ui, [&] { DropFiles(state, slot, {sound}); });
+    }
+    if (!leftOut.empty()) {
+        ui.dialogs.ShowMessage("Every slot holds a sound already; these were left out:" + leftOut,
+                               "Brevik", Buttons::Ok, Icon::Information);
+    }
 }
 
 std::vector<std::string> HelpDocumentFolders(const std::string& programFolder) {

@@ -23,6 +23,14 @@ void WriteSettings(AppState& state);
 // documents. Each ends with a separator; empty without a program folder.
 std::vector<std::string> HelpDocumentFolders(const std::string& programFolder);
 
+// The files the program was started with (a file manager's Open With, the command line), in
+// the order given: a project file (.ini) opens as File > Open Project File opens it, an EPROM
+// image as Tools > Open EPROM Image for Editing opens it, and any other file is a sound for the
+// slots: each goes into the first empty slot, checked and offered preparation as a sound
+// dropped on that row is. Sounds come after projects and images, so a project opened with
+// them cannot empty their slots again. A file that is not there is named in a message.
+void OpenStartupFiles(AppState& state, const std::vector<std::string>& paths);
+
 // Help menu: opens a document from the first of those folders that holds it, or says it could
 // not.
 void OpenHelpDocument(AppState& state, const std::string& documentName);

@@ -28,6 +28,8 @@ enum class FileDialog {
     OpenKitPattern,       // a drum pattern for the Kit Audition window
     SaveKitPattern,       // the Kit Audition window's pattern
     SaveKitRender,        // the kit playing the pattern, as a WAV file
+    OpenImageForExport,   // an EPROM image to write for a programmer
+    SaveForProgrammer,    // that image as the programmer takes it
 };
 
 // What the user chose in the preparation dialog.

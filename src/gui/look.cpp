@@ -39,6 +39,50 @@ void FitTextWidth(QWidget* widget, const QString& text, int width) {
     widget->setFont(font);
 }
 
+QPalette OwnPalette() {
+    // Every role of every state is set, so nothing of the desktop's palette shows through.
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    const QColor greyText(109, 109, 109);  // 5:1 on the disabled fields' grey
+    const QColor face(240, 240, 240);
+    const QColor button(225, 225, 225);
+    const QColor highlight(0, 84, 153);  // white text on it: 7.8:1
+    struct Role {
+        QPalette::ColorRole role;
+        QColor normal;
+        QColor disabled;
+    };
+    const Role roles[] = {
+        {QPalette::Window, face, face},
+        {QPalette::WindowText, black, greyText},
+        {QPalette::Base, white, face},
+        {QPalette::AlternateBase, QColor(245, 245, 245), face},
+        {QPalette::ToolTipBase, QColor(255, 255, 225), QColor(255, 255, 225)},
+        {QPalette::ToolTipText, black, black},
+        {QPalette::PlaceholderText, greyText, greyText},
+        {QPalette::Text, black, greyText},
+        {QPalette::Button, button, face},
+        {QPalette::ButtonText, black, greyText},
+        {QPalette::BrightText, white, white},
+        {QPalette::Light, white, white},
+        {QPalette::Midlight, QColor(227, 227, 227), QColor(227, 227, 227)},
+        {QPalette::Mid, QColor(160, 160, 160), QColor(160, 160, 160)},
+        {QPalette::Dark, QColor(105, 105, 105), QColor(105, 105, 105)},
+        {QPalette::Shadow, black, black},
+        {QPalette::Highlight, highlight, QColor(200, 200, 200)},
+        {QPalette::HighlightedText, white, black},
+        {QPalette::Link, QColor(0, 0, 238), greyText},
+        {QPalette::LinkVisited, QColor(85, 26, 139), greyText},
+    };
+    QPalette palette;
+    for (const Role& r : roles) {
+        palette.setColor(QPalette::Active, r.role, r.normal);
+        palette.setColor(QPalette::Inactive, r.role, r.normal);
+        palette.setColor(QPalette::Disabled, r.role, r.disabled);
+    }
+    return palette;
+}
+
 QColor PanelColour(int panel) {
     const std::array<QColor, 3> cycle = {kSkyBlue, kSilver, kMoneyGreen};
     return cycle[static_cast<std::size_t>((panel - 1) % 3)];

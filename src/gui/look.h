@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 #include <string>
@@ -33,6 +34,17 @@ inline const QColor kGrey{128, 128, 128};
 inline const QColor kSkyBlue{166, 202, 240};
 inline const QColor kSilver{192, 192, 192};
 inline const QColor kMoneyGreen{192, 220, 192};
+
+// The program's own colours for its windows, set for every role and state: light fields and
+// buttons with black text, as the fixed light panels were drawn for. The desktop's theme
+// would otherwise paint them: a dark one turns the edit boxes and buttons black on the light
+// panels, and a theme that darkens only some roles leaves black text on black.
+QPalette OwnPalette();
+
+// The 2-pixel frame that marks the edit box or button holding the keyboard focus: dark enough
+// to stand out on the white boxes, the light buttons and every pastel panel.
+inline const QColor kFocusFrame{0, 0, 128};
+inline constexpr int kFocusFrameWidth = 2;
 
 // The colours of the eight slot panels, repeating sky blue, silver, money green from panel 1.
 // The slot overview paints its rows the same way, so a row there is found by its colour here.

@@ -1,12 +1,18 @@
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
+#include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "commands/startup_commands.h"
 #include "core/io/temp_file_registry.h"
 #include "core/version.h"
 #include "gui/look.h"
@@ -23,6 +29,31 @@ std::string ProgramFolder() {
     QString folder = QCoreApplication::applicationDirPath();
     if (!folder.endsWith(u'/')) folder += u'/';
     return folder.toStdString();
+}
+
+// The files named on the command line (the desktop entry's %F), as absolute paths: Qt has
+// taken its own options out already. "--" ends the options; a file:// address is taken as
+// the file it names.
+std::vector<std::string> FileArguments() {
+    std::vector<std::string> files;
+    const QStringList args = QCoreApplication::arguments();
+    bool options = true;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (options && arg == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (options && arg.startsWith(u'-') && arg.size() > 1) {
+            std::fprintf(stderr, "brevik: unknown option %s is ignored\n", qPrintable(arg));
+            continue;
+        }
+        const QUrl url(arg);
+        const QString path =
+            url.isLocalFile() && arg.startsWith(QLatin1String("file:")) ? url.toLocalFile() : arg;
+        files.push_back(QDir::cleanPath(QFileInfo(path).absoluteFilePath()).toStdString());
+    }
+    return files;
 }
 
 void CentreOnScreen(QWidget& window) {
@@ -54,6 +85,13 @@ int main(int argc, char** argv) {
 
         CentreOnScreen(mainWindow);
         mainWindow.show();
+        // Files given at start open once the window is up, so their questions stand over it.
+        if (std::vector<std::string> files = FileArguments(); !files.empty()) {
+            QTimer::singleShot(0, &mainWindow, [&mainWindow, files] {
+                brevik::AppState& state = mainWindow.State();
+                brevik::RunCommand(state.ui, [&] { brevik::OpenStartupFiles(state, files); });
+            });
+        }
         // The icon once the window is up: reading the picture loads the image plugins, which
         // the first paint does not need.
         QTimer::singleShot(

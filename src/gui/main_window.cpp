@@ -25,6 +25,7 @@
 #include "commands/drop_commands.h"
 #include "commands/edit_image_commands.h"
 #include "commands/encoding_commands.h"
+#include "commands/export_commands.h"
 #include "commands/image_commands.h"
 #include "commands/kit_audition_commands.h"
 #include "commands/prepare_commands.h"
@@ -131,6 +132,9 @@ void AddMenu(QMenuBar* bar, QObject* context, const Menu& spec) {
 TForm1::TForm1(Dialogs& dialogs, const std::string& documentsDir, const std::string& programFolder,
                QWidget* parent)
     : QMainWindow(parent), state_(Ui{dialogs, *this}) {
+    // First, for every control built below to take it: the panels' colours are fixed, so the
+    // desktop's theme must not paint the boxes and buttons on them.
+    setPalette(OwnPalette());
     setWindowTitle(QStringLiteral("Talvero  Brevik  --  Kawai R100/R50 BIN File EPROM Builder"));
 
     auto* client = new QWidget(this);
@@ -341,6 +345,9 @@ void TForm1::BuildMenus() {
              {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
               "Open an image as 24 slot sounds and a project, without loss",
               command(OpenImageForEditing)},
+             {"mnuExportForProgrammer", "Export for Programmer...",
+              "Write an image byte-swapped, as Intel HEX or as S-records, with its checksums",
+              command(ExportForProgrammer)},
              separator,
              {"mnuKitAudition", "Kit Audition...",
               "Hear the 24 sounds play a drum pattern as the EPROM will hold them",

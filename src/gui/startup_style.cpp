@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
+
+#include <algorithm>
+
+#include "gui/look.h"
 
 namespace brevik {
 
@@ -44,9 +50,38 @@ class DeferredIconEngine : public QIconEngine {
     bool loaded_ = false;
 };
 
+// The focus frame over what the style drew: the styles' own mark (a thin tint of the highlight
+// colour) all but vanishes on the pastel panels.
+void DrawFocusFrame(const QStyleOption* option, QPainter* painter) {
+    if (!(option->state & QStyle::State_HasFocus) || !(option->state & QStyle::State_Enabled)) {
+        return;
+    }
+    const QRect r = option->rect;
+    const int w = std::min({kFocusFrameWidth, r.width() / 2, r.height() / 2});
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), w), kFocusFrame);
+    painter->fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), kFocusFrame);
+    painter->fillRect(QRect(r.left(), r.top(), w, r.height()), kFocusFrame);
+    painter->fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), kFocusFrame);
+}
+
 class StartupStyle : public QProxyStyle {
   public:
     explicit StartupStyle(const QString& key) : QProxyStyle(key) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // An edit box with a frame; the frameless one inside a spin box is marked by its box.
+        const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+        if (element == PE_PanelLineEdit && frame && frame->lineWidth > 0) {
+            DrawFocusFrame(option, painter);
+        }
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton) DrawFocusFrame(option, painter);
+    }
 
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                        const QWidget* widget) const override {
@@ -63,6 +98,7 @@ void InstallStartupStyle() {
     // Around the style the application chose: the desktop's, or one asked for with -style or
     // QT_STYLE_OVERRIDE.
     QApplication::setStyle(new StartupStyle(QApplication::style()->name()));
+    QApplication::setPalette(OwnPalette());
 }
 
 }  // namespace brevik

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "commands/dialog_requests.h"
+#include "commands/project_commands.h"
+#include "core/eprom/image_builder.h"
 #include "core/io/file_system.h"
 #include "support/command_fixture.h"
+#include "support/fixtures.h"
 
 namespace brevik {
 namespace {
@@ -105,10 +108,15 @@ TEST(FormCreate, FoldersThatCannotBeCreatedAreSaidOnceWithTheReason) {
             FileDialog dialog;
             std::string folder;
         } starts[] = {
-            {FileDialog::OpenProject, ""},           {FileDialog::SaveProject, ""},
-            {FileDialog::OpenKitPattern, ""},        {FileDialog::OpenInstr, instruments},
-            {FileDialog::OpenAnySound, instruments}, {FileDialog::SaveBINFile, output},
-            {FileDialog::OpenBIN, output},           {FileDialog::SaveKitRender, output},
+            {FileDialog::OpenProject, ""},
+            {FileDialog::SaveProject, ""},
+            {FileDialog::OpenKitPattern, ""},
+            {FileDialog::OpenInstr, instruments},
+            {FileDialog::OpenAnySound, instruments},
+            {FileDialog::SaveBINFile, output},
+            {FileDialog::OpenBIN, output},
+            {FileDialog::SaveKitRender, output},
+            {FileDialog::OpenImageForExport, output},
         };
         for (const auto& start : starts) {
             EXPECT_EQ(DialogRequest(state, start.dialog).initialDir, start.folder)
@@ -205,6 +213,158 @@ TEST(HelpDocumentFolders, TheProgramFolderThenTheDataFolderBesideItsParent) {
         for (const std::string& folder : c.folders) expected.push_back(Native(folder));
         EXPECT_EQ(HelpDocumentFolders(Native(c.programFolder)), expected);
     }
+}
+
+// Files given to the program when it starts (the desktop's Open With, the command line).
+class StartupFiles : public test::CommandTest {
+  protected:
+    static std::size_t At(const char* key) { return static_cast<std::size_t>(FindSlot(key)); }
+    std::string ProjectsDir() const { return appFolder() + Native("/Projects"); }
+
+    // A slot sound as Browse takes it without a question: 16-bit mono at 31250 Hz.
+    std::string Sound(const std::string& name) {
+        test::WriteRampWav(home / name, 1000);
+        return home / name;
+    }
+    std::string Project(const std::string& name, const std::string& lines) {
+        test::WriteText(home / name, "[WAV_FILES]\n" + lines);
+        return home / name;
+    }
+    void Open(const std::vector<std::string>& paths) {
+        Click([&] { OpenStartupFiles(state, paths); });
+    }
+};
+
+TEST_F(StartupFiles, AProjectOpensAsOpenProjectFileOpensIt) {
+    const std::string kick = Sound("kick.wav");
+    const std::string project = Project("kit.ini", "SD2=" + kick + "\n");
+    Open({project});
+    EXPECT_EQ(ui.slotTexts[At("SD2")], kick);
+    EXPECT_EQ(ui.slotTexts[At("BD1")], "");
+    EXPECT_EQ(state.projectFile, project);
+    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Projects Dir: " + home.path()});
+    EXPECT_TRUE(ui.messages.empty());
+
+    // One it cannot read gives Open's own message, word for word.
+    test::WriteText(home / "nul.ini", std::string("[WAV_FILES]\nBD1=a\0b\n", 20));
+    Open({home / "nul.ini"});
+    const std::vector<Message> fromStart = ui.messages;
+    ui.messages.clear();
+    Click([&] { OpenProjectFile(state, home / "nul.ini"); });
+    ASSERT_EQ(fromStart.size(), 1u);
+    EXPECT_EQ(fromStart, ui.messages);
+    EXPECT_EQ(fromStart[0].text, "Unable to read project file:\n" + home / "nul.ini");
+    EXPECT_EQ(ui.slotTexts[At("SD2")], kick);  // no slot changed
+}
+
+TEST_F(StartupFiles, AnErrorThatEndsOneFileLeavesTheNextToOpen) {
+    // Each project remembers its folder in the settings file, which cannot be written here.
+    test::MakeFolder(settingsFile());
+    const std::string kick = Sound("kick.wav");
+    Open({Project("first.ini", "BD1=" + kick + "\n"), Project("second.ini", "SD1=" + kick + "\n"),
+          Sound("snare.wav")});
+    ASSERT_EQ(ui.errors.size(), 3u);  // both projects and the sound remember a folder
+    for (const std::string& error : ui.errors) {
+        EXPECT_EQ(error.rfind("Unable to write to " + settingsFile(), 0), 0u) << error;
+    }
+    EXPECT_EQ(ui.slotTexts[At("BD1")], home / "snare.wav");  // the second project emptied it
+    EXPECT_EQ(ui.slotTexts[At("SD1")], kick);
+    EXPECT_EQ(state.projectFile, home / "second.ini");
+}
+
+TEST_F(StartupFiles, AnImageOpensForEditingAsTheToolsMenuOpensIt) {
+    const std::string kick = Sound("kick.wav");
+    SlotTexts texts;
+    texts[At("BD2")] = kick;
+    // Named as no image usually is: the bytes tell an image.
+    ASSERT_TRUE(BuildEpromImage(home / "burned.rom", texts, "/nonexistent/", nullptr));
+    ui.EnterText(home / "edit");
+    Open({home / "burned.rom"});
+    ASSERT_EQ(ui.textsAsked.size(), 1u);
+    EXPECT_EQ(ui.textsAsked[0].second, ProjectsDir() + Native("/burned"));  // proposed
+    EXPECT_EQ(ui.slotTexts[At("BD2")], home / "edit/BD2.wav");
+    EXPECT_EQ(ui.StatusText(), "Opened burned.rom for editing: " + home / "edit/burned.ini");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(StartupFiles, SoundsGoIntoTheFirstEmptySlotsAfterAProjectGivenWithThem) {
+    const std::string kick = Sound("kick.wav");
+    const std::string snare = Sound("snare.wav");
+    const std::string hat = Sound("hat.wav");
+    // The project comes last on the command line and still opens first, keeping BD2 and the
+    // slots after it for the sounds.
+    const std::string project = Project("kit.ini", "BD1=" + kick + "\nBD3=" + kick + "\n");
+    Open({snare, hat, project});
+    EXPECT_EQ(ui.slotTexts[At("BD1")], kick);
+    EXPECT_EQ(ui.slotTexts[At("BD2")], snare);
+    EXPECT_EQ(ui.slotTexts[At("BD3")], kick);
+    EXPECT_EQ(ui.slotTexts[At("SD1")], hat);
+    EXPECT_GT(ui.gauges[At("SD1")], 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.StatusText(), "Instruments Dir: " + home.path());
+}
+
+TEST_F(StartupFiles, ASoundThatIsNoSlotSoundIsOfferedPreparationAsADropIs) {
+    test::WavFixture stereo;
+    stereo.channels = 2;
+    stereo.samples.assign(2000, 100);
+    test::WriteWav(home / "stereo.wav", stereo);
+    // Cancel leaves it out; the next sound takes the slot it would have had.
+    ui.Answer(Answer::Cancel);
+    Open({home / "stereo.wav", Sound("kick.wav")});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Prepare Sound");
+    EXPECT_EQ(ui.messages[0].buttons, Buttons::PrepareUseAsIsCancel);
+    EXPECT_NE(ui.messages[0].text.find("Bass Drum 1"), std::string::npos) << ui.messages[0].text;
+    EXPECT_EQ(ui.slotTexts[At("BD1")], home / "kick.wav");
+    EXPECT_EQ(ui.slotTexts[At("BD2")], "");
+}
+
+TEST_F(StartupFiles, WhatIsNotThereOrNoFileIsNamedAndNothingChanges) {
+    test::MakeFolder(home / "sounds.ini");
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {home / "gone.ini", "there is no such file"},
+        {home / "gone.wav", "there is no such file"},
+        {home / "sounds.ini", "it is a folder"},
+#ifndef _WIN32
+        {"/dev/null", "it is not a file"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ui.messages.clear();
+        Open({c.path});
+        EXPECT_EQ(ui.messages,
+                  (std::vector<Message>{{"Brevik cannot open " + c.path + ": " + c.why + ".",
+                                         "Brevik", Buttons::Ok, Icon::Warning}}));
+        for (const std::string& text : ui.slotTexts) EXPECT_EQ(text, "");
+        EXPECT_TRUE(ui.statusTexts.empty());
+        EXPECT_FALSE(test::Exists(settingsFile()));  // no folder remembered
+    }
+    // The files after a missing one still open.
+    ui.messages.clear();
+    Open({home / "gone.wav", Sound("kick.wav")});
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.slotTexts[At("BD1")], home / "kick.wav");
+}
+
+TEST_F(StartupFiles, SoundsBeyondTheLastEmptySlotAreLeftOutAndNamed) {
+    const std::string kick = Sound("kick.wav");
+    std::string lines;
+    for (const SoundSlot& s : SlotTable) {
+        if (s.Key != "Chna") lines += std::string(s.Key) + "=" + kick + "\n";
+    }
+    const std::string project = Project("full.ini", lines);
+    Open({project, Sound("a.wav"), Sound("b.wav"), Sound("c.wav")});
+    EXPECT_EQ(ui.slotTexts[At("Chna")], home / "a.wav");
+    EXPECT_EQ(ui.slotTexts[At("BD1")], kick);
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{{"Every slot holds a sound already; these were left out:\n" +
+                                         home / "b.wav" + "\n" + home / "c.wav",
+                                     "Brevik", Buttons::Ok, Icon::Information}}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -299,6 +300,8 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {nullptr, "", ""},
         {"mnuOpenImageForEditing", "Open EPROM Image for Editing...",
          "Open an image as 24 slot sounds and a project, without loss"},
+        {"mnuExportForProgrammer", "Export for Programmer...",
+         "Write an image byte-swapped, as Intel HEX or as S-records, with its checksums"},
         {nullptr, "", ""},
         {"mnuKitAudition", "Kit Audition...",
          "Hear the 24 sounds play a drum pattern as the EPROM will hold them"},
@@ -334,6 +337,80 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
             EXPECT_EQ(a->statusTip().toStdString(), expected[i].hint);
             EXPECT_TRUE(a->shortcut().isEmpty());
         }
+    }
+}
+
+// A menu entry as the manual names it: no mnemonic ampersand, no trailing ellipsis.
+std::string ManualCaption(const QAction* action) {
+    QString caption;
+    const QString text = action->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') caption += u'&';
+            ++i;
+            if (i < text.size() && text[i] != u'&') caption += text[i];
+            continue;
+        }
+        caption += text[i];
+    }
+    caption = caption.trimmed();
+    for (const QString& ellipsis : {QStringLiteral("..."), QStringLiteral("\u2026")}) {
+        if (caption.endsWith(ellipsis)) caption.chop(ellipsis.size());
+    }
+    return caption.trimmed().toStdString();
+}
+
+// The entries of a menu and of the menus under it.
+void CollectEntries(const QMenu* menu, std::vector<const QAction*>& entries) {
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        if (action->menu()) {
+            CollectEntries(action->menu(), entries);
+        } else {
+            entries.push_back(action);
+        }
+    }
+}
+
+TEST(ManualCaption, DropsTheMnemonicAndTheEllipsis) {
+    struct Case {
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"&Open Project File", "Open Project File"},
+        {"Kit &Audition...", "Kit Audition"},
+        {"Save && Quit\u2026", "Save & Quit"},
+        {"Create \"Vastbank\" BIN File (27C160)", "Create \"Vastbank\" BIN File (27C160)"},
+    };
+    for (const Case& c : cases) {
+        QAction action(QString::fromUtf8(c.text));
+        EXPECT_EQ(ManualCaption(&action), c.caption) << c.text;
+    }
+}
+
+// Every entry of the menu bar and of a slot row's menu is explained in the user manual; the
+// failure lists the entries it lacks.
+TEST_F(MainWindowTest, TheManualCoversEveryMenuEntry) {
+    const std::string manual = ReadText(BREVIK_MANUAL_PATH);
+    ASSERT_FALSE(manual.empty());
+    std::vector<const QAction*> entries;
+    for (const QAction* top : window->menuBar()->actions()) {
+        if (top->menu()) CollectEntries(top->menu(), entries);
+    }
+    CollectEntries(Control<QMenu>("RowMenu"), entries);
+    std::string missing;
+    for (const QAction* entry : entries) {
+        const std::string caption = ManualCaption(entry);
+        if (manual.find(caption) == std::string::npos) missing += "\n  \"" + caption + "\"";
+    }
+    EXPECT_TRUE(missing.empty()) << "docs/manual.md does not mention these menu entries:"
+                                 << missing;
+    // The walk reached every menu: the last entry of each of the bar's and the row's.
+    std::vector<std::string> names;
+    for (const QAction* entry : entries) names.push_back(entry->objectName().toStdString());
+    for (const char* last :
+         {"mnuExit", "mnuKitAudition", "mnuInstallAspenBoardPDF", "mnuRowPlayAsEncoded"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), last), names.end()) << last;
     }
 }
 
@@ -378,6 +455,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
         {"mnuCreateBINFile", "Choose name for 27C400 BIN file"},
         {"mnuCreateWAVFile", "Choose 27C400 BIN File to convert to WAV"},
         {"mnuOpenImageForEditing", "Choose EPROM Image to Open for Editing"},
+        {"mnuExportForProgrammer", "Choose EPROM Image to Export for a Programmer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);

@@ -63,6 +63,30 @@ std::optional<ExportFormat> ExportFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view ExportFormatTitle(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::BinSwapped:
+            return "Byte-swapped binary";
+        case ExportFormat::IntelHex:
+            return "Intel HEX";
+        case ExportFormat::SRecord:
+            return "Motorola S-records";
+    }
+    return "";
+}
+
+std::string_view ExportFormatExtension(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::BinSwapped:
+            return ".bin";
+        case ExportFormat::IntelHex:
+            return ".hex";
+        case ExportFormat::SRecord:
+            return ".s37";
+    }
+    return "";
+}
+
 std::vector<std::uint8_t> SwapWordBytes(std::span<const std::uint8_t> image) {
     std::vector<std::uint8_t> swapped(image.begin(), image.end());
     for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
@@ -107,7 +131,11 @@ Status ExportImageFile(const std::string& imagePath, ExportFormat format,
                        const std::string& outputPath) {
     Result<std::vector<std::uint8_t>> read = ReadEpromImage(imagePath);
     if (!read) return read.status();
-    const std::vector<std::uint8_t>& image = *read;
+    return ExportImage(*read, imagePath, format, outputPath);
+}
+
+Status ExportImage(std::span<const std::uint8_t> image, const std::string& imagePath,
+                   ExportFormat format, const std::string& outputPath) {
     std::string data;
     switch (format) {
         case ExportFormat::BinSwapped: {

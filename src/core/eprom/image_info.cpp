@@ -122,6 +122,12 @@ std::uint32_t ByteSum(std::span<const std::uint8_t> bytes) {
     return sum;
 }
 
+std::string ChecksumText(std::span<const std::uint8_t> bytes) {
+    char text[64];
+    std::snprintf(text, sizeof text, "CRC-32 %08X  byte sum %08X", Crc32(bytes), ByteSum(bytes));
+    return text;
+}
+
 SampleEncoding EncodingOfImage(std::span<const std::uint8_t> image) {
     bool original = true;
     bool nearest = true;

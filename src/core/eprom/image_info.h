@@ -53,6 +53,9 @@ Result<std::vector<std::uint8_t>> ReadEpromImage(ByteSource& source);
 // all bytes.
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 std::uint32_t ByteSum(std::span<const std::uint8_t> bytes);
+// Both as programmer software shows them, eight upper-case hexadecimal digits each:
+// "CRC-32 1A2B3C4D  byte sum 03FC0000".
+std::string ChecksumText(std::span<const std::uint8_t> bytes);
 
 // The 16-bit word at `index` of an image, low byte first.
 inline std::uint16_t ImageWord(std::span<const std::uint8_t> image, std::size_t index) {
