@@ -1,5 +1,6 @@
 #include "core/eprom/slot_mark.h"
 
+#include "core/audio/wav_header.h"
 #include "core/eprom/slot_sound.h"
 #include "core/io/file_system.h"
 
@@ -8,6 +9,7 @@ namespace brevik {
 namespace {
 
 constexpr char kNoise[] = "not a slot sound: plays as noise";
+constexpr char kSilent[] = "no samples: silent";
 
 std::string DataLength(const SlotMark& mark) {
     std::string text = GroupedNumber(mark.chunks.dataBytes) + " bytes";
@@ -35,6 +37,10 @@ Result<SlotMark> MarkSlotSound(ByteSource& sound, std::uint32_t capacityBytes) {
     mark.chunks = *chunks;
     mark.capacityBytes = capacityBytes;
     mark.playsAsNoise = !IsMono16BitPcm(mark.chunks);
+    if (mark.playsAsNoise && sound.SizeKnown() && sound.Size() <= kWavHeaderBytes) {
+        mark.playsAsNoise = false;
+        mark.noSamples = true;
+    }
     mark.longer = mark.chunks.dataFound && mark.chunks.dataBytes > capacityBytes;
     return mark;
 }
@@ -63,6 +69,7 @@ SlotMark MarkSlotFile(const SoundSlot& slot, const std::string& slotText,
 
 std::string SlotMarkText(const SlotMark& mark) {
     if (mark.missing) return "missing file";
+    if (mark.noSamples) return kSilent;
     std::string longer = "data " + GroupedNumber(mark.chunks.dataBytes) + " bytes, slot holds " +
                          GroupedNumber(mark.capacityBytes);
     if (mark.playsAsNoise && mark.longer) return std::string(kNoise) + "; " + longer;
@@ -73,6 +80,10 @@ std::string SlotMarkText(const SlotMark& mark) {
 
 std::string SlotMarkDetail(const SlotMark& mark) {
     if (mark.missing) return "No sound file can be read at this path: the slot will be silent.";
+    if (mark.noSamples) {
+        return SampleFormText(mark.chunks) +
+               ", ending within the first 44 bytes: the slot will be silent.";
+    }
     std::string detail;
     if (mark.playsAsNoise) {
         detail = SampleFormText(mark.chunks) +
@@ -89,6 +100,7 @@ std::string SlotMarkDetail(const SlotMark& mark) {
 std::string DataChunkLine(const SlotMark& mark) {
     std::string line = mark.chunks.dataFound ? "data chunk: " + DataLength(mark) : "no data chunk";
     line += ", slot holds " + GroupedNumber(mark.capacityBytes) + ": ";
+    if (mark.noSamples) return line + kSilent;
     if (!mark.longer && !mark.playsAsNoise) return line + "fits";
     if (mark.longer) line += "longer than the slot";
     if (mark.playsAsNoise) {

@@ -14,12 +14,15 @@ namespace brevik {
 struct SlotMark {
     bool missing = false;       // a file is named, but none can be read there
     bool playsAsNoise = false;  // not 16-bit mono PCM, or no WAV file at all
-    bool longer = false;        // the data chunk holds more than the slot
+    // Not 16-bit mono PCM either, but nothing follows the 44 bytes the image builder skips (a
+    // file cut short in its header): the slot stays silent.
+    bool noSamples = false;
+    bool longer = false;  // the data chunk holds more than the slot
     WavChunks chunks;
     std::uint32_t capacityBytes = 0;
 
     // True when there is something to say.
-    bool any() const { return missing || playsAsNoise || longer; }
+    bool any() const { return missing || noSamples || playsAsNoise || longer; }
     // True when a prepared copy of the sound mends what the mark says.
     bool preparable() const { return !missing && (playsAsNoise || longer); }
 };
@@ -34,7 +37,7 @@ SlotMark MarkSlotFile(const SoundSlot& slot, const std::string& slotText,
                       const std::string& programFolder);
 
 // The mark as a slot row shows it, short: "not a slot sound: plays as noise", "longer than the
-// slot: ...", "missing file"; empty when there is nothing to say.
+// slot: ...", "no samples: silent", "missing file"; empty when there is nothing to say.
 std::string SlotMarkText(const SlotMark& mark);
 
 // The mark in full, for a tool tip: the form of the samples and the real length against the

@@ -70,12 +70,27 @@ TEST(SlotMark, RowAndCheckTellWhatTheMachineWouldPlayWrong) {
          RiffWavBytes({FormatChunk(1, 1, 31250, 16), WithSize(DataChunk(100), 0x7FFFFFF0)}), "",
          "data chunk: 100 bytes (its header says 2,147,483,632; the file ends first), slot holds "
          "8,192: fits"},
-        {"truncated", "BD1", Cut(Mono16(4000), 30), "not a slot sound: plays as noise",
-         "no data chunk, slot holds 8,192: a WAV file without a format, not a slot sound: plays "
-         "as noise"},
-        {"no WAV file",
-         "BD1",
-         {'f', 'L', 'a', 'C', 0, 0, 0, 34},
+        // Cut in its header: nothing follows the bytes the image builder skips.
+        {"truncated", "BD1", Cut(Mono16(4000), 30), "no samples: silent",
+         "no data chunk, slot holds 8,192: no samples: silent"},
+        {"truncated after its header", "BD1", Cut(Mono16(4000), 60), "",
+         "data chunk: 16 bytes (its header says 4,000; the file ends first), slot holds 8,192: "
+         "fits"},
+        // A RIFF file of another kind: what follows byte 44 is played as samples.
+        {"RIFF of another kind", "BD1",
+         [] {
+             std::vector<std::uint8_t> avi = Mono16(200);
+             std::copy_n("AVI ", 4, avi.begin() + 8);
+             return avi;
+         }(),
+         "not a slot sound: plays as noise",
+         "no data chunk, slot holds 8,192: no WAV file, not a slot sound: plays as noise"},
+        {"no WAV file", "BD1",
+         [] {
+             std::vector<std::uint8_t> flac(300, 0x5A);
+             std::copy_n("fLaC", 4, flac.begin());
+             return flac;
+         }(),
          "not a slot sound: plays as noise",
          "no data chunk, slot holds 8,192: no WAV file, not a slot sound: plays as noise"},
     };
@@ -89,8 +104,8 @@ TEST(SlotMark, RowAndCheckTellWhatTheMachineWouldPlayWrong) {
         EXPECT_EQ(SlotMarkText(mark), c.row);
         EXPECT_EQ(DataChunkLine(mark), c.line);
         EXPECT_EQ(mark.any(), !c.row.empty());
-        // Whatever a mark says, a prepared copy mends it.
-        EXPECT_EQ(mark.preparable(), !c.row.empty());
+        // A prepared copy mends whatever a mark says of samples that are there.
+        EXPECT_EQ(mark.preparable(), !c.row.empty() && !mark.noSamples);
         EXPECT_EQ(SlotMarkDetail(mark).empty(), c.row.empty());
     }
 }
