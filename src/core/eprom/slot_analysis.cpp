@@ -21,6 +21,7 @@ SlotReport Analyze(const SoundSlot& slot,
     Result<SlotSound> sound = encode(range);
     if (!sound) {
         r.missing = true;
+        r.missingWhy = sound.error();
         return r;
     }
     for (SoundNote note : SoundNotes(sound->header, slot.CapacityBytes)) {
