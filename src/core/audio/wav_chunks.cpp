@@ -69,9 +69,11 @@ Result<WavChunks> ReadWavChunks(ByteSource& sound) {
     }
     chunks.riffWave = true;
     std::uint64_t at = riff.size();
-    // A file can hold no more chunks than it has bytes; a pipe is read no further than any
-    // converter reads one.
-    const std::uint64_t end = sound.SizeKnown() ? sound.Size() : kMaxStreamedBytes;
+    // A file can hold no more chunks than it has bytes; none is read further than a converter
+    // reads a pipe: the walk runs on every change of a slot's text, and no drum sound keeps its
+    // samples behind 64 MiB of other chunks.
+    const std::uint64_t end =
+        sound.SizeKnown() ? std::min(sound.Size(), kMaxStreamedBytes) : kMaxStreamedBytes;
     while (at + 8 <= end) {
         std::array<std::uint8_t, 8> head{};
         got = ReadSome(sound, head.data(), head.size());

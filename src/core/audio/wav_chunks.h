@@ -25,7 +25,8 @@ struct WavChunks {
 };
 
 // Walks the chunks of a WAV file up to its data chunk; never reads the samples themselves.
-// Anything that is no WAV file, or ends before its chunks do, gives what was found so far.
+// Anything that is no WAV file, or ends before its chunks do, gives what was found so far; so
+// does a data chunk that starts beyond kMaxStreamedBytes.
 // Fails only when a read fails, naming the source.
 Result<WavChunks> ReadWavChunks(ByteSource& sound);
 
