@@ -191,6 +191,14 @@ TEST_F(PrepareCommands, SlotsOwnSoundThatPlaysAsNoiseIsPreparedIntoTheSlot) {
     EXPECT_FALSE(MarkSlotFile(slot, target, "").any());
     EXPECT_TRUE(test::Exists(home / "pack/crash.wav"));
 
+    // The row menu's Prepare Sound for Slot... takes the same file when the user picks it.
+    ui.ChooseFile(home / "pack/crash.wav").ChoosePrepare({});
+    Click([&] { PrepareSoundForSlot(state, FindSlot("Crs2")); });
+    const std::string second = instruments + "/crash_Crs2_31250.wav";
+    EXPECT_EQ(ui.slotTexts[FindSlot("Crs2")], second);
+    EXPECT_FALSE(
+        MarkSlotFile(SlotTable[static_cast<std::size_t>(FindSlot("Crs2"))], second, "").any());
+
     // A slot named relative to the program finds its sound there, as the image builder does.
     ::mkdir((home / "prog").c_str(), 0755);
     test::WriteSound(home / "prog/hat.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 1,
