@@ -50,9 +50,13 @@ const std::vector<CliCommand>& CliCommands() {
          Command::Check,
          {"SOUND.wav"},
          {{Slot, true, "KEY"}},
-         "Report what the desktop program would say about this sound for slot KEY. A file that\n"
-         "is no WAV file is then named for what it is (a FLAC sound, say), with the prepare\n"
-         "command that turns it into a slot sound."},
+         "Report what the desktop program would say about this sound for slot KEY. Those notes\n"
+         "read the data size from the header's first 44 bytes; a line of its own then gives the\n"
+         "real length of the data chunk against the slot, and says when the samples are no\n"
+         "16-bit mono PCM, which the machine plays as noise. A file that is no WAV file is\n"
+         "then named for what it is (a FLAC sound, say), with the prepare command that turns\n"
+         "it into a slot sound. Exits 1 when the sound is longer than the slot or plays as\n"
+         "noise, so a script can ask whether a sound is ready for the slot."},
         {"slots",
          Command::Slots,
          {},
@@ -254,7 +258,7 @@ const std::vector<CliOption>& CliOptions() {
 const std::vector<CliExitStatus>& CliExitStatuses() {
     static const std::vector<CliExitStatus> statuses = {
         {0, "success"},
-        {1, "the job failed or was incomplete"},
+        {1, "the job failed or was incomplete; for check, a sound not ready for its slot"},
         {2, "the command line is wrong"},
     };
     return statuses;

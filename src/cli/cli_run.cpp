@@ -38,6 +38,7 @@
 #endif
 #include "core/audio/sound_check.h"
 #include "core/eprom/slot_analysis.h"
+#include "core/eprom/slot_mark.h"
 #include "core/eprom/slot_table.h"
 
 namespace brevik {
@@ -211,12 +212,25 @@ int Check(const CliArgs& args, std::ostream& out, std::ostream& err) {
     out << TextForMessage(sound) << ": fills "
         << GaugePercent(FileSizeOf(sound), slot.CapacityBytes) << "% of slot " << slot.Key << " "
         << slot.CapacityLabel << "\n";
+    // The notes above read offset 40 as the data size, as Browse does; the chunks tell the real
+    // length, and whether the machine plays the samples or noise. A pipe was read once already.
+    int status = 0;
+    if (KindOf(sound) == FileKind::Regular) {
+        FileSource file;
+        if (Status opened = file.Open(sound); !opened) return Failed(err, opened.error());
+        Result<SlotMark> mark = MarkSlotSound(file, slot.CapacityBytes);
+        if (!mark) return Failed(err, mark.error());
+        out << TextForMessage(sound) << ": " << DataChunkLine(*mark) << "\n";
+        // A script that asks whether a sound is ready for the slot must not hear yes for one
+        // the image would cut or play as noise.
+        if (mark->any()) status = 1;
+    }
     // The notes above judge every file as a WAV file, as Browse does; a file that is none is
     // told so, with the way to make a slot sound of it.
     if (JudgeImageFileAt(sound) != ImageFileKind::Wav) {
         out << TextForMessage(sound) << ": " << NotWavText(sound, slot.Key) << "\n";
     }
-    return 0;
+    return status;
 }
 
 int Slots(std::ostream& out) {

@@ -102,4 +102,10 @@ void PrepareSoundForSlot(AppState& state, int slot) {
     PrepareAndFill(state, slot, *chosen);
 }
 
+void PrepareSlotSound(AppState& state, int slot) {
+    const std::string text = state.ui.view.SlotText(slot);
+    if (text.empty()) return;
+    PrepareAndFill(state, slot, ResolveSlotPath(text, state.programFolder));
+}
+
 }  // namespace brevik

@@ -9,6 +9,7 @@
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/slot_analysis.h"
+#include "core/eprom/slot_mark.h"
 #include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/file_system.h"
@@ -118,9 +119,25 @@ void PlaySlot(AppState& state, int slot) {
 
 void PlayAsEncoded(AppState& state, int slot) {
     const SoundSlot& s = SlotTable[static_cast<std::size_t>(slot)];
-    SlotReport report =
-        AnalyzeSlot(s, state.ui.view.SlotText(slot), state.programFolder, state.encoding);
-    if (report.heard.empty()) return;  // nothing would sound, as Play on an empty slot
+    const std::string text = state.ui.view.SlotText(slot);
+    if (text.empty()) return;  // nothing to play, as Play on an empty slot
+    SlotReport report = AnalyzeSlot(s, text, state.programFolder, state.encoding);
+    // A sound that cannot be heard is named with the reason, never answered with silence.
+    const std::string cannot = "Cannot play " + std::string(s.Caption) + " as encoded.\n";
+    auto tell = [&](const std::string& why) {
+        state.ui.dialogs.ShowMessage(cannot + why, "Play as Encoded", Buttons::Ok, Icon::Warning);
+    };
+    if (report.missing) return tell(report.missingWhy);
+    const std::string path = ResolveSlotPath(text, state.programFolder);
+    const SlotMark mark = MarkSlotFile(s, text, state.programFolder);
+    if (mark.playsAsNoise) {
+        return tell(TextForMessage(path) + " is " + SampleFormText(mark.chunks) +
+                    ", not a slot sound: the machine would play it as noise. Prepare Sound for "
+                    "Slot makes a copy that plays.");
+    }
+    if (report.heard.empty()) {
+        return tell(TextForMessage(path) + " holds no samples after its first 44 bytes.");
+    }
     std::string folder = state.previewFolder;
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     std::string wav = JoinPath(folder, "brevik-encoded-" + std::string(s.Key) + ".wav");

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include "commands/balance_commands.h"
@@ -32,6 +33,7 @@
 #include "commands/project_commands.h"
 #include "commands/slot_commands.h"
 #include "commands/startup_commands.h"
+#include "core/eprom/slot_mark.h"
 #include "gui/kit_audition_window.h"
 #include "gui/look.h"
 #include "gui/slot_overview_window.h"
@@ -43,6 +45,7 @@ namespace brevik {
 namespace {
 
 const QColor kOrange(255, 115, 49);
+const QColor kMarkRed(204, 0, 0);
 
 constexpr int kPanelCount = 8;
 constexpr int kPanelX = 12;
@@ -246,6 +249,24 @@ void TForm1::BuildSlotRow(QWidget* panel, int slot) {
     remove->setGeometry(714, 21 + d, 17, 16);
     ApplyRemoveLabelLook(remove);
 
+    // Under the gauge, in the room the layout leaves before the next row: what the machine
+    // would play wrong. Always there, empty for a sound with nothing to say.
+    auto* mark = new ClickLabel(QString(), panel);
+    mark->setObjectName(QStringLiteral("lblMark") + key);
+    mark->setGeometry(97, 45 + d, 498, 14);
+    mark->setTextFormat(Qt::PlainText);
+    mark->setFont(PixelFont(kTahoma, 11));
+    SetTextColour(mark, kMarkRed);
+    // The mark overlaps the next row's band: it takes the drops and menus itself.
+    mark->setAcceptDrops(true);
+    mark->installEventFilter(this);
+    marks_[slot] = mark;
+
+    connect(edit, &QLineEdit::textChanged, this, [this, slot] { RefreshSlotMark(slot); });
+    connect(mark, &ClickLabel::clicked, this, [this, slot] {
+        if (!markPrepares_[slot]) return;
+        RunCommand(state_.ui, [&] { PrepareSlotSound(state_, slot); });
+    });
     connect(browse, &QPushButton::clicked, this,
             [this, slot] { RunCommand(state_.ui, [&] { BrowseSlot(state_, slot); }); });
     connect(play, &QPushButton::clicked, this,
@@ -469,6 +490,22 @@ void TForm1::PlayEncoded(int slot) {
     RunCommand(state_.ui, [&] { PlayAsEncoded(state_, slot); });
 }
 
+void TForm1::RefreshSlotMark(int slot) {
+    const SlotMark mark = MarkSlotFile(SlotTable[slot], SlotText(slot), state_.programFolder);
+    QLabel* label = marks_.at(slot);
+    label->setText(QString::fromStdString(SlotMarkText(mark)));
+    markPrepares_.at(slot) = mark.preparable();
+    QString tip = QString::fromStdString(SlotMarkDetail(mark));
+    if (mark.preparable()) tip += QStringLiteral("\nClick to prepare a copy that fits the slot.");
+    label->setToolTip(tip);
+    label->setCursor(mark.preparable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+int TForm1::MarkSlot(const QObject* object) const {
+    const auto found = std::find(marks_.begin(), marks_.end(), object);
+    return found == marks_.end() ? -1 : static_cast<int>(found - marks_.begin());
+}
+
 void TForm1::ShowSlotOverview() {
     if (!overview_) {
         overview_ = new TfrmSlotOverview(state_, this);
@@ -500,7 +537,10 @@ void TForm1::KitPatternChanged() {
 }
 
 void TForm1::DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths) {
-    const int slot = SlotAt(windowPoint);
+    DropOn(SlotAt(windowPoint), paths);
+}
+
+void TForm1::DropOn(int slot, const std::vector<std::string>& paths) {
     QMetaObject::invokeMethod(
         this,
         [this, slot, paths] { RunCommand(state_.ui, [&] { DropFiles(state_, slot, paths); }); },
@@ -523,8 +563,15 @@ void TForm1::dropEvent(QDropEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* edit = qobject_cast<QLineEdit*>(watched);
+    const int markSlot = MarkSlot(watched);
     switch (event->type()) {
         case QEvent::ContextMenu: {
+            if (markSlot >= 0) {
+                auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+                menuEvent->accept();
+                ShowRowMenu(markSlot, menuEvent->globalPos(), nullptr);
+                return true;
+            }
             if (!widget || (widget != content_ && !edit)) break;
             auto* menuEvent = static_cast<QContextMenuEvent*>(event);
             const int slot = SlotAtContentPoint(widget->mapTo(content_, menuEvent->pos()));
@@ -535,9 +582,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::DragEnter:
         case QEvent::DragMove:
-            if (edit && AcceptFileDrag(static_cast<QDropEvent*>(event))) return true;
+            if ((edit || markSlot >= 0) && AcceptFileDrag(static_cast<QDropEvent*>(event))) {
+                return true;
+            }
             break;
         case QEvent::Drop:
+            if (markSlot >= 0 && AcceptFileDrag(static_cast<QDropEvent*>(event))) {
+                DropOn(markSlot, LocalPaths(static_cast<QDropEvent*>(event)->mimeData()));
+                return true;
+            }
             if (edit && AcceptFileDrag(static_cast<QDropEvent*>(event))) {
                 auto* drop = static_cast<QDropEvent*>(event);
                 DropAt(edit->mapTo(this, drop->position().toPoint()), LocalPaths(drop->mimeData()));
@@ -555,7 +608,14 @@ std::string TForm1::SlotText(int slot) const {
 }
 
 void TForm1::SetSlotText(int slot, const std::string& text) {
-    edits_.at(slot)->setText(QString::fromStdString(text));
+    const QString now = QString::fromStdString(text);
+    // The same path may name a new file (a sound prepared or balanced over the old one): the
+    // text does not change, but the mark must be read again.
+    if (edits_.at(slot)->text() == now) {
+        RefreshSlotMark(slot);
+        return;
+    }
+    edits_.at(slot)->setText(now);
 }
 
 void TForm1::SetSlotGauge(int slot, int percent) {

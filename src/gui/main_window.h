@@ -92,6 +92,11 @@ class TForm1 : public QMainWindow, public SlotView {
     std::optional<int> ChooseSlot();
     void ShowRowMenu(int slot, const QPoint& globalPos, QLineEdit* edit);
     void PlayEncoded(int slot);
+    // The row's mark under its gauge, from the slot's file as it is now: after every change
+    // of the slot's text, and whenever a command puts a text there again.
+    void RefreshSlotMark(int slot);
+    // The slot whose mark `object` is; -1 for anything else.
+    int MarkSlot(const QObject* object) const;
     void ShowSlotOverview();
     void ShowKitAudition();
     // The folder of this run where previews are written for the player, made on first use.
@@ -99,6 +104,7 @@ class TForm1 : public QMainWindow, public SlotView {
     // Hands files dropped at a point of the window to the drop command once the drag has
     // ended, so that its questions never hold up the program the files came from.
     void DropAt(const QPoint& windowPoint, const std::vector<std::string>& paths);
+    void DropOn(int slot, const std::vector<std::string>& paths);
 
     AppState state_;
     TVastbankForm* vastbank_ = nullptr;  // a child window, made on first use
@@ -108,6 +114,8 @@ class TForm1 : public QMainWindow, public SlotView {
     QLabel* statusBar_ = nullptr;
     std::array<QLineEdit*, SlotCount> edits_{};
     std::array<QProgressBar*, SlotCount> gauges_{};
+    std::array<QLabel*, SlotCount> marks_{};
+    std::array<bool, SlotCount> markPrepares_{};  // a click on the mark prepares the sound
 
     QMenu* rowMenu_ = nullptr;
     QAction* rowPrepare_ = nullptr;

@@ -686,7 +686,8 @@ TEST(Cli, CheckReportsWhatBrowseWouldSay) {
     fixture.samples.assign(5000, 1);
     test::WriteWav(dir / "s.wav", fixture);
     CliRun r = Cli({"check", dir / "s.wav", "--slot", "BD1"});
-    EXPECT_EQ(r.status, 0);
+    // Stereo and longer than the slot: not ready for it.
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("File does not report MONO or PCM"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Sample rate should ideally be 31250Hz"), std::string::npos);
     EXPECT_NE(r.out.find("File is too long"), std::string::npos);
@@ -699,11 +700,95 @@ TEST(Cli, CheckReportsWhatBrowseWouldSay) {
     } keys[] = {{"bd1", "BD1"}, {"hhcl", "HHCL"}, {"cRS1", "Crs1"}};
     for (const auto& k : keys) {
         CliRun typed = Cli({"check", dir / "s.wav", "--slot", k.typed});
-        EXPECT_EQ(typed.status, 0) << k.typed << typed.err;
+        EXPECT_EQ(typed.status, 1) << k.typed << typed.err;  // not 2: the key is taken
         EXPECT_NE(typed.out.find(std::string("of slot ") + k.key + " "), std::string::npos)
             << typed.out;
     }
     EXPECT_EQ(Cli({"check", dir / "none.wav", "--slot", "BD1"}).status, 1);
+}
+
+// After the desktop program's notes, which read offset 40 as the data size, check walks the
+// chunks: the real data length against the slot, and noise for samples that are no 16-bit mono
+// PCM. It exits 1 when the sound would be cut or play as noise, whatever the notes said.
+TEST(Cli, CheckTellsTheRealDataLengthAndExitsOneWhenTheSoundIsNotReady) {
+    using test::DataChunk;
+    using test::FormatChunk;
+    using test::RiffChunk;
+    using test::RiffWavBytes;
+    RiffChunk lying = DataChunk(100);
+    lying.sizeOverride = 0x7FFFFFF0;
+    std::vector<std::uint8_t> truncated =
+        RiffWavBytes({FormatChunk(1, 1, 31250, 16), DataChunk(4000)});
+    truncated.resize(30);
+    const std::vector<std::uint8_t> list(30, 'x');
+    struct Case {
+        const char* name;
+        const char* key;
+        std::vector<std::uint8_t> bytes;
+        std::vector<SoundNote> notes;  // the desktop program's, in order
+        std::string line;
+        int status;
+    };
+    const Case cases[] = {
+        {"plain.wav",
+         "BD1",
+         RiffWavBytes({FormatChunk(1, 1, 31250, 16), DataChunk(4000)}),
+         {},
+         "data chunk: 4,000 bytes, slot holds 8,192: fits",
+         0},
+        {"stereo.wav",
+         "SD2",
+         RiffWavBytes({FormatChunk(1, 2, 44100, 16), DataChunk(8000)}),
+         {SoundNote::NotMonoPcm, SoundNote::RateNot31250},
+         "data chunk: 8,000 bytes, slot holds 32,768: 16-bit stereo PCM, not a slot sound: plays "
+         "as noise",
+         1},
+        // The notes find nothing too long: offset 40 of this header is no data size.
+        {"crash.wav",
+         "Crs1",
+         RiffWavBytes({FormatChunk(1, 2, 44100, 24, true), DataChunk(529200)}),
+         {SoundNote::NotMonoPcm, SoundNote::RateNot31250, SoundNote::Metadata},
+         "data chunk: 529,200 bytes, slot holds 71,680: longer than the slot; 24-bit stereo PCM, "
+         "not a slot sound: plays as noise",
+         1},
+        {"listed.wav",
+         "BD1",
+         RiffWavBytes({FormatChunk(1, 1, 31250, 16), RiffChunk{"LIST", list}, DataChunk(9000)}),
+         {SoundNote::Metadata},
+         "data chunk: 9,000 bytes, slot holds 8,192: longer than the slot",
+         1},
+        // The notes call it too long; the file holds 100 bytes, which fit.
+        {"lying.wav",
+         "BD1",
+         RiffWavBytes({FormatChunk(1, 1, 31250, 16), lying}),
+         {SoundNote::TooLong, SoundNote::Metadata},
+         "data chunk: 100 bytes (its header says 2,147,483,632; the file ends first), slot holds "
+         "8,192: fits",
+         0},
+        {"truncated.wav",
+         "BD1",
+         truncated,
+         {SoundNote::TooLong, SoundNote::Metadata},
+         "no data chunk, slot holds 8,192: no samples: silent",
+         1},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        test::WriteBytes(path, c.bytes);
+        const SoundSlot& slot = SlotTable[static_cast<std::size_t>(FindSlot(c.key))];
+        std::string expected;
+        for (SoundNote note : c.notes) expected += path + ": " + SoundNoteText(note) + "\n";
+        if (c.notes.empty()) expected += path + ": fits slot " + std::string(slot.Key) + "\n";
+        expected += path + ": fills " +
+                    std::to_string(GaugePercent(c.bytes.size(), slot.CapacityBytes)) +
+                    "% of slot " + std::string(slot.Key) + " " + std::string(slot.CapacityLabel) +
+                    "\n" + path + ": " + c.line + "\n";
+        const CliRun r = Cli({"check", path, "--slot", c.key});
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.status, c.status) << r.err;
+    }
 }
 
 TEST(Cli, SlotsListsAll24InScreenOrder) {
@@ -886,22 +971,35 @@ TEST(Cli, CheckSaysWhatAFileThatIsNoWavFileIsAndHowToPrepareIt) {
     struct Case {
         const char* file;
         const char* key;
-        std::string after;  // the line after the notes and the fill, "" for none
+        std::string chunks;  // the line on the data chunk, after the notes and the fill
+        std::string after;   // the line after that, "" for none
+        int status;
     };
     const Case cases[] = {
         {"kick.flac", "BD1",
+         "no data chunk, slot holds 8,192: no WAV file, not a slot sound: plays as noise",
          "FLAC sound, 44100 Hz stereo, not a WAV file; brevik-cli prepare " + dir / "kick.flac" +
-             " --slot BD1 -o " + dir / "kick_BD1_31250.wav" + " turns it into a slot sound"},
+             " --slot BD1 -o " + dir / "kick_BD1_31250.wav" + " turns it into a slot sound",
+         1},
         {"my snare.aiff", "sd2",
+         "no data chunk, slot holds 32,768: no WAV file, not a slot sound: plays as noise",
          "AIFF sound, 48000 Hz mono, not a WAV file; brevik-cli prepare '" + dir / "my snare.aiff" +
-             "' --slot SD2 -o '" + dir / "my snare_SD2_31250.wav" + "' turns it into a slot sound"},
+             "' --slot SD2 -o '" + dir / "my snare_SD2_31250.wav" + "' turns it into a slot sound",
+         1},
         {"hat.ogg", "HHOP",
+         "no data chunk, slot holds 45,056: no WAV file, not a slot sound: plays as noise",
          "OGG sound, 22050 Hz stereo, not a WAV file; brevik-cli prepare " + dir / "hat.ogg" +
-             " --slot HHOP -o " + dir / "hat_HHOP_31250.wav" + " turns it into a slot sound"},
-        {"notes.txt", "BD1", "not a WAV file, nor a sound this build can read"},
-        // A WAV file in another form: the notes say so, nothing is added.
-        {"wide.wav", "BD1", ""},
-        {"ready.wav", "BD1", ""},
+             " --slot HHOP -o " + dir / "hat_HHOP_31250.wav" + " turns it into a slot sound",
+         1},
+        // Shorter than the 44 bytes the image builder skips: nothing of it is played.
+        {"notes.txt", "BD1", "no data chunk, slot holds 8,192: no samples: silent",
+         "not a WAV file, nor a sound this build can read", 1},
+        // A WAV file in another form: the notes and the chunks say so, nothing is added.
+        {"wide.wav", "BD1",
+         "data chunk: 26,460 bytes, slot holds 8,192: longer than the slot; 24-bit stereo PCM, "
+         "not a slot sound: plays as noise",
+         "", 1},
+        {"ready.wav", "BD1", "data chunk: 6,250 bytes, slot holds 8,192: fits", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -917,9 +1015,10 @@ TEST(Cli, CheckSaysWhatAFileThatIsNoWavFileIsAndHowToPrepareIt) {
         expected +=
             path + ": fills " + std::to_string(GaugePercent(FileSizeOf(path), slot.CapacityBytes)) +
             "% of slot " + std::string(slot.Key) + " " + std::string(slot.CapacityLabel) + "\n";
+        expected += path + ": " + c.chunks + "\n";
         if (!c.after.empty()) expected += path + ": " + c.after + "\n";
         const CliRun r = Cli({"check", path, "--slot", c.key});
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, expected);
     }
 }

@@ -4,6 +4,8 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include "core/eprom/slot_mark.h"
+#include "core/eprom/slot_table.h"
 #include "support/command_fixture.h"
 #include "support/fixtures.h"
 #include "support/sound_writer.h"
@@ -161,6 +163,57 @@ TEST_F(PrepareCommands, FittedPreparationsOfOneSourceKeepTheirOwnFiles) {
               std::vector<Message>{Overwrite("WAV file \"Kick 48k_31250.wav\" already exists and "
                                              "is the sound of Bass Drum 1. Overwrite?")});
     EXPECT_EQ(ui.slotTexts[sd1], instruments + "/Kick 48k_SD1_31250.wav");
+}
+
+// The row's mark prepares the sound the slot already holds, here a 24-bit stereo file with an
+// extensible header that the machine would play as noise, and longer than the slot: the copy
+// that fills the slot is a slot sound that fits, and carries no mark.
+TEST_F(PrepareCommands, SlotsOwnSoundThatPlaysAsNoiseIsPreparedIntoTheSlot) {
+    const int crash = FindSlot("Crs1");
+    const SoundSlot& slot = SlotTable[static_cast<std::size_t>(crash)];
+    test::WriteSound(home / "pack/crash.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 44100, 2,
+                     test::Sine(3000, 0.5, 44100, 2, 3.0));
+    const SlotMark before = MarkSlotFile(slot, home / "pack/crash.wav", "");
+    ASSERT_TRUE(before.playsAsNoise);
+    ASSERT_TRUE(before.longer);
+    ASSERT_EQ(before.chunks.dataBytes, 3u * 44100 * 2 * 3);
+
+    ui.slotTexts[crash] = home / "pack/crash.wav";
+    ui.ChoosePrepare({});
+    Click([&] { PrepareSlotSound(state, crash); });
+    EXPECT_EQ(ui.prepareDialogs,
+              (std::vector<std::pair<std::string, int>>{{home / "pack/crash.wav", crash}}));
+    const std::string target = instruments + "/crash_Crs1_31250.wav";
+    EXPECT_EQ(ui.slotTexts[crash], target);
+    EXPECT_TRUE(ui.messages.empty());  // Browse's check of the copy finds nothing to say
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(ReadBytes(target).size(), 44u + slot.CapacityBytes);
+    EXPECT_FALSE(MarkSlotFile(slot, target, "").any());
+    EXPECT_TRUE(test::Exists(home / "pack/crash.wav"));
+
+    // The row menu's Prepare Sound for Slot... takes the same file when the user picks it.
+    ui.ChooseFile(home / "pack/crash.wav").ChoosePrepare({});
+    Click([&] { PrepareSoundForSlot(state, FindSlot("Crs2")); });
+    const std::string second = instruments + "/crash_Crs2_31250.wav";
+    EXPECT_EQ(ui.slotTexts[FindSlot("Crs2")], second);
+    EXPECT_FALSE(
+        MarkSlotFile(SlotTable[static_cast<std::size_t>(FindSlot("Crs2"))], second, "").any());
+
+    // A slot named relative to the program finds its sound there, as the image builder does.
+    ::mkdir((home / "prog").c_str(), 0755);
+    test::WriteSound(home / "prog/hat.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 1,
+                     test::Sine(5000, 0.5, 48000, 1, 0.1));
+    const int hat = FindSlot("HHCL");
+    ui.slotTexts[hat] = "hat.wav";
+    ui.ChoosePrepare({});
+    Click([&] { PrepareSlotSound(state, hat); });
+    EXPECT_EQ(ui.prepareDialogs.back(), std::make_pair(home / "prog/hat.wav", hat));
+    EXPECT_EQ(ui.slotTexts[hat], instruments + "/hat_HHCL_31250.wav");
+
+    // An empty slot has nothing to prepare: nothing is asked.
+    const std::size_t asked = ui.prepareDialogs.size();
+    Click([&] { PrepareSlotSound(state, FindSlot("BD1")); });
+    EXPECT_EQ(ui.prepareDialogs.size(), asked);
 }
 
 }  // namespace

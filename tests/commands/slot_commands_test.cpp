@@ -237,6 +237,58 @@ TEST_F(SlotCommands, PlayAsEncodedPlaysWhatTheImageHolds) {
     }
 }
 
+// Play as Encoded names a sound it cannot play, and why, instead of playing silence or noise.
+TEST_F(SlotCommands, PlayAsEncodedNamesASoundItCannotPlay) {
+    using test::DataChunk;
+    using test::FormatChunk;
+    using test::RiffWavBytes;
+    state.previewFolder = home.path();
+    ::mkdir((home / "folder.wav").c_str(), 0755);
+    std::vector<std::uint8_t> truncated =
+        RiffWavBytes({FormatChunk(1, 1, 31250, 16), DataChunk(40)});
+    truncated.resize(30);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // none: nothing is written
+        std::string why;                  // after "Cannot play Bass Drum 1 as encoded.\n"
+    };
+    const std::string noise =
+        ", not a slot sound: the machine would play it as noise. Prepare "
+        "Sound for Slot makes a copy that plays.";
+    const Case cases[] = {
+        {"wide.wav", RiffWavBytes({FormatChunk(1, 2, 44100, 24, true), DataChunk(6000)}),
+         home / "wide.wav" + " is 24-bit stereo PCM" + noise},
+        {"stereo.wav", RiffWavBytes({FormatChunk(1, 2, 44100, 16), DataChunk(6000)}),
+         home / "stereo.wav" + " is 16-bit stereo PCM" + noise},
+        {"float.wav", RiffWavBytes({FormatChunk(3, 1, 31250, 32), DataChunk(6000)}),
+         home / "float.wav" + " is 32-bit mono float" + noise},
+        {"header.wav", RiffWavBytes({FormatChunk(1, 1, 31250, 16), DataChunk(0)}),
+         home / "header.wav" + " holds no samples after its first 44 bytes."},
+        {"cut.wav", truncated, home / "cut.wav" + " holds no samples after its first 44 bytes."},
+        {"gone.wav", {}, "Could not open " + home / "gone.wav" + ": No such file or directory"},
+        {"folder.wav", {}, "Could not open " + home / "folder.wav" + ": it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty()) test::WriteBytes(home / c.name, c.bytes);
+        ui.slotTexts[bd1] = home / c.name;
+        ui.messages.clear();
+        Click([&] { PlayAsEncoded(state, bd1); });
+        EXPECT_EQ(ui.messages,
+                  (std::vector<Message>{{"Cannot play Bass Drum 1 as encoded.\n" + c.why,
+                                         "Play as Encoded", Buttons::Ok, Icon::Warning}}));
+        EXPECT_TRUE(ui.played.empty());
+        EXPECT_TRUE(ui.errors.empty());
+    }
+    // A slot sound plays without a word.
+    test::WriteRampWav(home / "ramp.wav", 100);
+    ui.slotTexts[bd1] = home / "ramp.wav";
+    ui.messages.clear();
+    Click([&] { PlayAsEncoded(state, bd1); });
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.played.size(), 1u);
+}
+
 TEST(SampleRateEntry, OnlyFiveDigitsFrom10000To99999) {
     const std::pair<const char*, int> cases[] = {
         {"24000", 24000}, {"10000", 10000}, {"99999", 99999}, {"31250", 31250},

@@ -942,6 +942,153 @@ TEST_F(WindowToolsTest, PointsOfTheWindowMapToTheRowBands) {
     }
 }
 
+// ------------------------------------------------------------------------------------------
+// The row mark: what the machine would play wrong, under the gauge
+
+std::vector<std::uint8_t> WideCrash() {
+    // 24-bit stereo at 44.1 kHz with an extensible header: offset 40 holds no data size.
+    return RiffWavBytes({FormatChunk(1, 2, 44100, 24, true), DataChunk(529200)});
+}
+
+constexpr char kWideCrashMark[] =
+    "not a slot sound: plays as noise; data 529,200 bytes, slot holds 71,680";
+
+// Browse takes the sound after its three boxes, exactly as ever; the row then says what the
+// boxes could not: it plays as noise and is longer than the slot.
+TEST_F(WindowToolsTest, BrowsedSoundThatPlaysAsNoiseIsMarkedInItsRow) {
+    WriteBytes(sounds / "crash.wav", WideCrash());
+    const int crash = FindSlot("Crs1");
+    auto* mark = Control<QLabel>("lblMarkCrs1");
+    EXPECT_TRUE(mark->text().isEmpty());
+    ui.ChooseFile(sounds / "crash.wav").Answer(Answer::Ok);  // the notes need no answer
+    RowPoint(crash);
+    QTest::mouseClick(Control("btnBrowseCrs1"), Qt::LeftButton);
+    EXPECT_EQ(ui.messages,
+              (std::vector<Message>{
+                  {"File does not report MONO or PCM. Continue anyway?", "Error", Buttons::OkCancel,
+                   Icon::Question},
+                  {"Sample rate should ideally be 31250Hz. Recommend Resampling.", "Please Note",
+                   Buttons::Ok, Icon::Information},
+                  {"WAV file may contain Metadata. If you hear glitches remove the Metadata.",
+                   "Warning", Buttons::Ok, Icon::Information},
+              }));
+    EXPECT_EQ(Slot("Crs1"), sounds / "crash.wav");
+    EXPECT_EQ(mark->text().toStdString(), kWideCrashMark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_GE(mark->width(), mark->fontMetrics().horizontalAdvance(mark->text()));
+    EXPECT_NE(mark->toolTip().indexOf(QStringLiteral("24-bit stereo PCM")), -1);
+    EXPECT_NE(mark->toolTip().indexOf(QStringLiteral("Click to prepare")), -1);
+    // No other row is marked.
+    for (int i = 0; i < SlotCount; ++i) {
+        if (i == crash) continue;
+        EXPECT_TRUE(Control<QLabel>("lblMark" + Key(i))->text().isEmpty()) << i;
+    }
+}
+
+// Every way a slot's text changes reads the mark again: typing, a command's text, the same
+// path over a file that changed, Remove, New Project.
+TEST_F(WindowToolsTest, MarkFollowsEveryChangeOfTheSlot) {
+    WriteBytes(sounds / "wide.wav", RiffWavBytes({FormatChunk(1, 2, 44100, 16), DataChunk(600)}));
+    WriteReadySound(sounds / "ready.wav");
+    auto* edit = Control<QLineEdit>("edSD2");
+    auto* mark = Control<QLabel>("lblMarkSD2");
+    const int sd2 = FindSlot("SD2");
+    struct Case {
+        const char* how;
+        std::function<void()> act;
+        std::string mark;
+    };
+    const Case cases[] = {
+        {"typed", [&] { QTest::keyClicks(edit, QString::fromStdString(sounds / "wide.wav")); },
+         "not a slot sound: plays as noise"},
+        {"typed on to a missing name", [&] { QTest::keyClicks(edit, QStringLiteral("x")); },
+         "missing file"},
+        {"a command's text", [&] { window->SetSlotText(sd2, sounds / "ready.wav"); }, ""},
+        {"the same path, its file replaced",
+         [&] {
+             WriteBytes(sounds / "ready.wav",
+                        RiffWavBytes({FormatChunk(1, 1, 31250, 16), DataChunk(40000)}));
+             window->SetSlotText(sd2, sounds / "ready.wav");
+         },
+         "longer than the slot: data 40,000 bytes, slot holds 32,768"},
+        {"Remove", [&] { QTest::mouseClick(Control("lblRemoveSD2"), Qt::LeftButton); }, ""},
+        {"a command's text again", [&] { window->SetSlotText(sd2, sounds / "wide.wav"); },
+         "not a slot sound: plays as noise"},
+        {"New Project", [&] { Trigger("mnuNewProject"); }, ""},
+    };
+    RowPoint(sd2);
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(mark->text().toStdString(), c.mark) << c.how;
+    }
+}
+
+// A click on a mark that a prepared copy mends prepares the slot's own sound for that slot; a
+// click on any other mark does nothing.
+TEST_F(WindowToolsTest, ClickOnTheMarkPreparesTheSlotsOwnSound) {
+    WriteBytes(sounds / "crash.wav", WideCrash());
+    const int crash = FindSlot("Crs1");
+    window->SetSlotText(crash, sounds / "crash.wav");
+    RowPoint(crash);
+    auto* mark = Control<QLabel>("lblMarkCrs1");
+    EXPECT_EQ(mark->cursor().shape(), Qt::PointingHandCursor);
+    ui.CancelPrepare();
+    QTest::mouseClick(mark, Qt::LeftButton);
+    EXPECT_EQ(ui.prepareDialogs,
+              (std::vector<std::pair<std::string, int>>{{sounds / "crash.wav", crash}}));
+    EXPECT_EQ(Slot("Crs1"), sounds / "crash.wav");  // cancelled: the slot keeps its sound
+
+    ui.prepareDialogs.clear();
+    window->SetSlotText(crash, sounds / "gone.wav");
+    ASSERT_EQ(mark->text().toStdString(), "missing file");
+    EXPECT_EQ(mark->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(mark, Qt::LeftButton);
+    window->SetSlotText(crash, "");
+    QTest::mouseClick(mark, Qt::LeftButton);
+    EXPECT_TRUE(ui.prepareDialogs.empty());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The mark sits under its row's gauge, past the row's band: its menu and the files dropped on
+// it belong to its own row, not to the next one.
+TEST_F(WindowToolsTest, MarkBelongsToItsOwnRow) {
+    for (int i = 0; i < SlotCount; ++i) {
+        SCOPED_TRACE(Key(i).toStdString());
+        QWidget* mark = Control("lblMark" + Key(i));
+        QWidget* gauge = Control("gauge" + Key(i));
+        EXPECT_EQ(mark->parentWidget(), gauge->parentWidget());
+        EXPECT_GT(mark->y(), gauge->geometry().bottom());
+        EXPECT_LE(mark->geometry().bottom(), mark->parentWidget()->height() - 1);
+        // Clear of every original control of the panel.
+        for (QWidget* other :
+             mark->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == mark || other->objectName().startsWith(QStringLiteral("lblMark"))) {
+                continue;
+            }
+            EXPECT_FALSE(mark->geometry().intersects(other->geometry()))
+                << other->objectName().toStdString();
+        }
+    }
+    WriteReadySound(sounds / "kick.wav");
+    const int bd1 = FindSlot("BD1");
+    RowPoint(bd1);
+    QWidget* mark = Control("lblMarkBD1");
+    // The lower half of the mark lies in the second row's band.
+    const QPoint low(mark->width() / 2, mark->height() - 2);
+    ASSERT_EQ(window->SlotAt(mark->mapTo(window.get(), low)), FindSlot("BD2"));
+
+    QMenu* menu = RightClick(mark, low);
+    ASSERT_NE(menu, nullptr);
+    ui.ChooseFile("/packs/any.aif").CancelPrepare();
+    Pick(menu, "Prepare Sound for Slot...");
+    EXPECT_EQ(ui.prepareDialogs,
+              (std::vector<std::pair<std::string, int>>{{"/packs/any.aif", bd1}}));
+
+    EXPECT_EQ(Drop(mark, low, Files({sounds / "kick.wav"})), Qt::CopyAction);
+    EXPECT_EQ(Slot("BD1"), sounds / "kick.wav");
+    EXPECT_EQ(Slot("BD2"), "");
+}
+
 TEST_F(WindowToolsTest, DroppedSoundsFillTheRowUnderThePointAndTheRowsAfterIt) {
     for (const char* name : {"a.wav", "b.wav", "c.wav"}) WriteReadySound(sounds / name);
 

@@ -63,6 +63,52 @@ void WriteRampWav(const std::string& path, std::size_t samples) {
     WriteWav(path, fixture);
 }
 
+std::vector<std::uint8_t> RiffWavBytes(const std::vector<RiffChunk>& chunks) {
+    std::vector<std::uint8_t> body;
+    PutTag(body, "WAVE");
+    for (const RiffChunk& chunk : chunks) {
+        PutTag(body, chunk.id.c_str());
+        Put32(body, chunk.sizeOverride >= 0 ? static_cast<std::uint32_t>(chunk.sizeOverride)
+                                            : static_cast<std::uint32_t>(chunk.body.size()));
+        body.insert(body.end(), chunk.body.begin(), chunk.body.end());
+        if (chunk.body.size() % 2 != 0) body.push_back(0);
+    }
+    std::vector<std::uint8_t> b;
+    PutTag(b, "RIFF");
+    Put32(b, static_cast<std::uint32_t>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    return b;
+}
+
+RiffChunk FormatChunk(std::uint16_t formatTag, std::uint16_t channels, std::uint32_t rate,
+                      std::uint16_t bitsPerSample, bool extensible) {
+    RiffChunk chunk{"fmt ", {}};
+    std::vector<std::uint8_t>& b = chunk.body;
+    const auto block = static_cast<std::uint16_t>(channels * bitsPerSample / 8);
+    Put16(b, extensible ? 0xFFFE : formatTag);
+    Put16(b, channels);
+    Put32(b, rate);
+    Put32(b, rate * block);
+    Put16(b, block);
+    Put16(b, bitsPerSample);
+    if (!extensible) return chunk;
+    Put16(b, 22);  // the extension's size
+    Put16(b, bitsPerSample);
+    Put32(b, channels == 2 ? 3 : 4);  // front left and right, or front centre
+    // The sub-format GUID: the format tag, then the fixed tail of every such GUID.
+    Put16(b, formatTag);
+    const std::uint8_t tail[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), std::begin(tail), std::end(tail));
+    return chunk;
+}
+
+RiffChunk DataChunk(std::size_t n) {
+    RiffChunk chunk{"data", std::vector<std::uint8_t>(n)};
+    for (std::size_t i = 0; i < n; ++i) chunk.body[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    return chunk;
+}
+
 std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
 }

@@ -27,6 +27,22 @@ void WriteWav(const std::string& path, const WavFixture& fixture);
 void WriteRampWav(const std::string& path, std::size_t samples);
 std::int16_t RampSample(std::size_t k);
 
+// One chunk of a RIFF/WAVE file built chunk by chunk: its tag, its bytes and, where it should
+// lie, the size its header gives. An odd size is followed by a pad byte.
+struct RiffChunk {
+    std::string id;
+    std::vector<std::uint8_t> body;
+    long long sizeOverride = -1;
+};
+// "RIFF", its size, "WAVE", then the chunks in order.
+std::vector<std::uint8_t> RiffWavBytes(const std::vector<RiffChunk>& chunks);
+// A "fmt " chunk: the plain 16 bytes, or the 40 of WAVE_FORMAT_EXTENSIBLE naming formatTag as
+// its sub-format.
+RiffChunk FormatChunk(std::uint16_t formatTag, std::uint16_t channels, std::uint32_t rate,
+                      std::uint16_t bitsPerSample, bool extensible = false);
+// A "data" chunk of n bytes of a simple pattern.
+RiffChunk DataChunk(std::size_t n);
+
 std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t at);
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at);
 

@@ -21,18 +21,20 @@ SlotReport Analyze(const SoundSlot& slot,
     Result<SlotSound> sound = encode(range);
     if (!sound) {
         r.missing = true;
+        r.missingWhy = sound.error();
         return r;
     }
     for (SoundNote note : SoundNotes(sound->header, slot.CapacityBytes)) {
         if (note == SoundNote::NotMonoPcm) r.notMono16BitPcm = true;
         if (note == SoundNote::RateNot31250) r.not31250Hz = true;
-        if (note == SoundNote::TooLong) r.tooLong = true;
         if (note == SoundNote::Metadata) r.metadataFirst = true;
     }
     if (sound->header.bitsPerSample != 16) r.notMono16BitPcm = true;
     // The builder takes everything after byte 44 as samples: a chunk between the format and
     // the data (or a longer format chunk) is heard as a click before the sound.
     if (!sound->header.plainLayout) r.metadataFirst = true;
+    // Longer by the bytes the file really has, not by the size its header claims: a size
+    // field that lies (or holds something else, as an extensible header's does) cuts nothing.
     if (sound->longer) r.tooLong = true;
     r.clipping = sound->clipping;
     r.samplesTaken = sound->samplesTaken;

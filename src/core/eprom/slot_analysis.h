@@ -19,8 +19,9 @@ inline bool IsSilentPeak(double peakDbfs) {
 
 // One slot as it will sound on the machine, and what will sound wrong.
 struct SlotReport {
-    bool empty = true;     // no file named
-    bool missing = false;  // a file is named but cannot be opened or read
+    bool empty = true;       // no file named
+    bool missing = false;    // a file is named but cannot be opened or read
+    std::string missingWhy;  // then why, naming the file
     bool notMono16BitPcm = false;
     bool not31250Hz = false;
     bool tooLong = false;        // more samples than the slot holds: the end is cut off

@@ -64,6 +64,9 @@ TEST(SlotOverview, MarksWhatWillSoundWrong) {
     slow.rate = 22050;
     WavFixture longer;
     longer.samples.assign(5000, 1000);
+    // A data size far beyond the file's 100 samples, which fit.
+    WavFixture lying = plain;
+    lying.dataSizeOverride = 0x7FFFFFF0;
     WavFixture loud = plain;
     loud.samples[50] = 32767;
     std::string listFirst = dir / "list.wav";
@@ -84,6 +87,7 @@ TEST(SlotOverview, MarksWhatWillSoundWrong) {
         {wav("bits24.wav", bits24), {"not mono 16-bit PCM"}},
         {wav("slow.wav", slow), {"not 31250 Hz"}},
         {wav("long.wav", longer), {"longer than the slot"}},
+        {wav("lying.wav", lying), {"metadata before the samples"}},
         {listFirst, {"metadata before the samples"}},
         {wav("loud.wav", loud), {"clipping"}},
     };
