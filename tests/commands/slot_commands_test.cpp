@@ -1,6 +1,7 @@
 #include "commands/slot_commands.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -243,7 +244,7 @@ TEST_F(SlotCommands, PlayAsEncodedNamesASoundItCannotPlay) {
     using test::FormatChunk;
     using test::RiffWavBytes;
     state.previewFolder = home.path();
-    ::mkdir((home / "folder.wav").c_str(), 0755);
+    std::filesystem::create_directory(home / "folder.wav");
     std::vector<std::uint8_t> truncated =
         RiffWavBytes({FormatChunk(1, 1, 31250, 16), DataChunk(40)});
     truncated.resize(30);

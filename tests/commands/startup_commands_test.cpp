@@ -246,14 +246,14 @@ TEST_F(StartupFiles, AProjectOpensAsOpenProjectFileOpensIt) {
     EXPECT_TRUE(ui.messages.empty());
 
     // One it cannot read gives Open's own message, word for word.
-    test::WriteText(home / "nul.ini", std::string("[WAV_FILES]\nBD1=a\0b\n", 20));
-    Open({home / "nul.ini"});
+    test::WriteText(home / "with-nul-byte.ini", std::string("[WAV_FILES]\nBD1=a\0b\n", 20));
+    Open({home / "with-nul-byte.ini"});
     const std::vector<Message> fromStart = ui.messages;
     ui.messages.clear();
-    Click([&] { OpenProjectFile(state, home / "nul.ini"); });
+    Click([&] { OpenProjectFile(state, home / "with-nul-byte.ini"); });
     ASSERT_EQ(fromStart.size(), 1u);
     EXPECT_EQ(fromStart, ui.messages);
-    EXPECT_EQ(fromStart[0].text, "Unable to read project file:\n" + home / "nul.ini");
+    EXPECT_EQ(fromStart[0].text, "Unable to read project file:\n" + home / "with-nul-byte.ini");
     EXPECT_EQ(ui.slotTexts[At("SD2")], kick);  // no slot changed
 }
 
