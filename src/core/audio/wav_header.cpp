@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#include "core/io/path_text.h"
 
 #include "core/io/atomic_file.h"
+#include "core/io/byte_sink.h"
 
 namespace brevik {
 
