@@ -1,13 +1,11 @@
 #include "core/audio/wav_header.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
-#include "core/io/path_text.h"
 
 #include "core/io/atomic_file.h"
-#include "core/io/file_system.h"
+#include "core/io/byte_sink.h"
 
 namespace brevik {
 
@@ -50,34 +48,15 @@ std::array<std::uint8_t, kWavHeaderBytes> WavHeader44(std::uint32_t sampleRate,
     return h;
 }
 
-std::vector<std::uint8_t> MonoWavBytes(std::uint32_t sampleRate,
-                                       std::span<const std::int16_t> samples) {
-    const auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(samples.size() * 2));
-    std::vector<std::uint8_t> bytes(header.begin(), header.end());
-    bytes.reserve(header.size() + samples.size() * 2);
-    for (const std::int16_t sample : samples) {
-        const auto v = static_cast<std::uint16_t>(sample);
-        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));  // little-endian on every host
-        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
-    return bytes;
-}
-
-Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
-                    std::uint64_t sampleCount, const SampleSource& next) {
+Status WriteMonoWav(ByteSink& out, std::uint32_t sampleRate, std::uint64_t sampleCount,
+                    const SampleSource& next) {
     if (sampleCount * 2 > kMaxWavDataBytes) {
-        return Failure("Could not write " + TargetText(path) +
+        return Failure("Could not write " + TargetText(out.Name()) +
                        ": a WAV file cannot hold that many samples");
     }
-    AtomicFile wav(path, inputs);
-    if (Status opened = wav.Open(); !opened) return opened;
-    auto writeFailed = [&] {
-        return Failure("Could not write " + TargetText(path) + ": " + ErrorText(errno));
-    };
-    auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(sampleCount * 2));
-    if (std::fwrite(header.data(), 1, header.size(), wav.Stream()) != header.size()) {
-        return writeFailed();
-    }
+    if (Status opened = out.Open(); !opened) return opened;
+    const auto header = WavHeader44(sampleRate, static_cast<std::uint32_t>(sampleCount * 2));
+    if (Status written = out.Write(header); !written) return written;
     std::vector<std::int16_t> samples(
         static_cast<std::size_t>(std::min<std::uint64_t>(sampleCount, kBlockSamples)));
     std::vector<std::uint8_t> bytes(samples.size() * 2);
@@ -90,22 +69,42 @@ Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint
             bytes[2 * i] = static_cast<std::uint8_t>(v & 0xFF);  // little-endian on every host
             bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
         }
-        if (std::fwrite(bytes.data(), 1, 2 * n, wav.Stream()) != 2 * n) return writeFailed();
+        if (Status written = out.Write(std::span<const std::uint8_t>(bytes.data(), 2 * n));
+            !written) {
+            return written;
+        }
         left -= n;
     }
-    return wav.Commit();
+    return out.Commit();
+}
+
+Status WriteMonoWav(ByteSink& out, std::uint32_t sampleRate,
+                    std::span<const std::int16_t> samples) {
+    std::size_t at = 0;
+    return WriteMonoWav(out, sampleRate, samples.size(), [&](std::span<std::int16_t> block) {
+        std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at), block.size(), block.begin());
+        at += block.size();
+        return Status{};
+    });
+}
+
+Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
+                    std::uint64_t sampleCount, const SampleSource& next) {
+    FileSink out(path, inputs);
+    return WriteMonoWav(out, sampleRate, sampleCount, next);
 }
 
 Status WriteMonoWav(const std::string& path, const InputPaths& inputs, std::uint32_t sampleRate,
                     std::span<const std::int16_t> samples) {
-    std::size_t at = 0;
-    return WriteMonoWav(path, inputs, sampleRate, samples.size(),
-                        [&](std::span<std::int16_t> block) {
-                            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(at),
-                                        block.size(), block.begin());
-                            at += block.size();
-                            return Status{};
-                        });
+    FileSink out(path, inputs);
+    return WriteMonoWav(out, sampleRate, samples);
+}
+
+std::vector<std::uint8_t> MonoWavBytes(std::uint32_t sampleRate,
+                                       std::span<const std::int16_t> samples) {
+    MemorySink out;
+    if (!WriteMonoWav(out, sampleRate, samples)) return {};
+    return out.Take();
 }
 
 }  // namespace brevik

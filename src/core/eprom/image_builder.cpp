@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <utility>
 
 #include "core/eprom/slot_sound.h"
-#include "core/io/atomic_file.h"
+#include "core/io/byte_sink.h"
 #include "core/io/byte_source.h"
 
 namespace brevik {
@@ -47,10 +46,10 @@ InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programF
     return paths;
 }
 
-std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
-                                              const std::string& programFolder,
-                                              const SlotOpenFailed& onSlotOpenFailed,
-                                              const ImageBuildOptions& options) {
+Status WriteEpromImage(ByteSink& out, const SlotTexts& slotTexts, const std::string& programFolder,
+                       const SlotOpenFailed& onSlotOpenFailed, const ImageBuildOptions& options) {
+    // A file output refuses to replace one of the sounds here, before any is read.
+    if (Status opened = out.Open(); !opened) return opened;
     std::array<std::unique_ptr<FileSource>, SlotCount> files;
     std::array<std::string, SlotCount> openFailures;
     SlotSources sounds{};
@@ -66,7 +65,7 @@ std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
         sounds[i] = files[i].get();
     }
     std::array<std::string, SlotCount> failures;
-    std::vector<std::uint8_t> image = BuildImageBytes(
+    const std::vector<std::uint8_t> image = BuildImageBytes(
         sounds,
         [&](int index, const std::string& why) { failures[static_cast<std::size_t>(index)] = why; },
         options);
@@ -76,24 +75,29 @@ std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
         const std::string& why = openFailures[i].empty() ? failures[i] : openFailures[i];
         if (!why.empty() && onSlotOpenFailed) onSlotOpenFailed(SlotTable[i], slotTexts[i], why);
     }
-    return image;
+    if (Status written = out.Write(image); !written) return written;
+    return out.Commit();
 }
 
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
                        const InputPaths& moreInputs, const ImageBuildOptions& options) {
-    // Never over one of the files it reads, checked before any is read.
     InputPaths inputs = moreInputs;
     for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
         inputs.push_back(std::move(path));
     }
-    AtomicFile output(imagePath, std::move(inputs));
-    if (Status opened = output.Open(); !opened) return opened;
-    const std::vector<std::uint8_t> image =
-        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed, options);
-    // A failed write shows up in the stream's error state, which the commit checks.
-    std::fwrite(image.data(), 1, image.size(), output.Stream());
-    return output.Commit();
+    FileSink out(imagePath, std::move(inputs));
+    return WriteEpromImage(out, slotTexts, programFolder, onSlotOpenFailed, options);
+}
+
+std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
+                                              const std::string& programFolder,
+                                              const SlotOpenFailed& onSlotOpenFailed,
+                                              const ImageBuildOptions& options) {
+    MemorySink out;
+    // Nothing in memory fails: every slot that cannot be read is reported and silent.
+    (void)WriteEpromImage(out, slotTexts, programFolder, onSlotOpenFailed, options);
+    return out.Take();
 }
 
 }  // namespace brevik

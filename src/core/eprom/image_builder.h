@@ -9,6 +9,7 @@
 #include "core/eprom/slot_sound.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
+#include "core/io/byte_sink.h"
 #include "core/io/byte_source.h"
 #include "core/status.h"
 
@@ -32,20 +33,24 @@ struct ImageBuildOptions {
     std::function<void(int slot, const SlotSound& sound)> onCut;
 };
 
-// Writes a 27C400 image: the silent header range, then each slot's range in image order,
-// encoded from the slot's sound by EncodeSlot (its first 44 bytes skipped, silence after it).
-// An empty slot, or one whose file cannot be opened or read (reported through
-// onSlotOpenFailed), is all silence, so the image is always 524,288 bytes and every slot keeps
-// its address. Fails when the image could not be written; the old file is then untouched.
-// The image is never written over one of the slot sounds, nor over moreInputs (the project
-// file it came from).
+// Writes a 27C400 image to `out`: the silent header range, then each slot's range in image
+// order, encoded from the slot's sound by EncodeSlot (its first 44 bytes skipped, silence after
+// it). An empty slot, or one whose file cannot be opened or read (reported through
+// onSlotOpenFailed, in image order, before the output is committed), is all silence, so the
+// image is always 524,288 bytes and every slot keeps its address. The output is opened before
+// any sound is read. Each slot text is resolved and its file read once.
+Status WriteEpromImage(ByteSink& out, const SlotTexts& slotTexts, const std::string& programFolder,
+                       const SlotOpenFailed& onSlotOpenFailed,
+                       const ImageBuildOptions& options = {});
+
+// The image written to the file imagePath. Fails when the image could not be written; the old
+// file is then untouched. The image is never written over one of the slot sounds, nor over
+// moreInputs (the project file it came from).
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
                        const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
                        const InputPaths& moreInputs = {}, const ImageBuildOptions& options = {});
 
-// The image BuildEpromImage writes, made in memory from the same files (each slot text
-// resolved and its file read once; a file that cannot be opened or read is a silent slot,
-// reported through onSlotOpenFailed).
+// The image made in memory.
 std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
                                               const std::string& programFolder,
                                               const SlotOpenFailed& onSlotOpenFailed,
@@ -60,7 +65,7 @@ using SlotSources = std::array<ByteSource*, SlotCount>;
 // Called for each slot whose sound could not be read, with why; the build goes on after it.
 using SlotReadFailed = std::function<void(int slot, const std::string& why)>;
 
-// The 524,288 bytes of the image BuildEpromImage writes, made from the sources in memory.
+// The 524,288 bytes of the image WriteEpromImage writes, made from the sources in memory.
 std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
                                           const SlotReadFailed& onSlotReadFailed,
                                           const ImageBuildOptions& options = {});

@@ -1,13 +1,11 @@
 #include "core/eprom/vastbank.h"
 
-#include <cerrno>
 #include <vector>
 #include "core/io/path_text.h"
 
 #include "core/eprom/slot_table.h"
-#include "core/io/atomic_file.h"
+#include "core/io/byte_sink.h"
 #include "core/io/byte_source.h"
-#include "core/io/file_system.h"
 
 namespace brevik {
 
@@ -26,33 +24,39 @@ Status AppendBank(int bank, ByteSource& source, std::vector<std::uint8_t>& image
     return {};
 }
 
-Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastbankBanks>& banks) {
+Status WriteVastbankImage(ByteSink& out, const BankSourceOf& bankSource) {
+    if (Status opened = out.Open(); !opened) return opened;
     std::vector<std::uint8_t> image;
     image.reserve(kVastbankBytes);
     for (int bank = 1; bank <= kVastbankBanks; ++bank) {
-        if (Status added = AppendBank(bank, *banks[static_cast<std::size_t>(bank - 1)], image);
-            !added)
-            return added;
+        const Result<ByteSource*> source = bankSource(bank);
+        if (!source) return source.status();
+        if (Status added = AppendBank(bank, **source, image); !added) return added;
     }
-    return image;
+    if (Status written = out.Write(image); !written) return written;
+    return out.Commit();
 }
 
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted) {
-    AtomicFile output(outputPath, InputPaths(banks.begin(), banks.end()));
-    if (Status opened = output.Open(); !opened) return opened;
-    std::vector<std::uint8_t> image;
-    image.reserve(kVastbankBytes);
-    for (int bank = 1; bank <= kVastbankBanks; ++bank) {
+    FileSink out(outputPath, InputPaths(banks.begin(), banks.end()));
+    FileSource input;
+    return WriteVastbankImage(out, [&](int bank) -> Result<ByteSource*> {
         const std::string& path = banks[static_cast<std::size_t>(bank - 1)];
         if (onBankStarted) onBankStarted(bank, path);
-        FileSource input;
         if (Status opened = input.Open(path); !opened) return opened;
-        if (Status added = AppendBank(bank, input, image); !added) return added;
+        return &input;
+    });
+}
+
+Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastbankBanks>& banks) {
+    MemorySink out;
+    if (Status joined = WriteVastbankImage(
+            out, [&](int bank) { return banks[static_cast<std::size_t>(bank - 1)]; });
+        !joined) {
+        return joined;
     }
-    // A failed write shows up in the stream's error state, which the commit checks.
-    std::fwrite(image.data(), 1, image.size(), output.Stream());
-    return output.Commit();
+    return out.Take();
 }
 
 }  // namespace brevik

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/byte_sink.h"
 #include "core/io/byte_source.h"
 #include "core/status.h"
 
@@ -27,10 +28,19 @@ using BankStarted = std::function<void(int bank, const std::string& path)>;
 // The progress text of a bank: "File 2: " followed by its path.
 std::string VastbankProgressText(int bank, const std::string& path);
 
-// Joins the first 524,288 bytes of each of the four bank files into one 27C160 image. Fails
-// when a bank file is missing or short, or the output cannot be written. No partial file is ever
-// left: the output is replaced only when complete, so an output named like one of the bank files
-// never destroys that bank.
+// Gives the source of a bank (1..4) as its turn comes, or fails saying why (a bank file that
+// cannot be opened). The source is read before the next bank is asked for.
+using BankSourceOf = std::function<Result<ByteSource*>(int bank)>;
+
+// Writes the 27C160 image of four banks to `out`: the first 524,288 bytes of each bank's
+// source, one after another. Fails when a bank cannot be had or is short, or the output cannot
+// be written; the output is committed only when complete. The output is opened before the
+// first bank is asked for.
+Status WriteVastbankImage(ByteSink& out, const BankSourceOf& bankSource);
+
+// The image of four bank files written to the file outputPath; onBankStarted hears of each
+// bank before its file is opened. No partial file is ever left: the output is replaced only
+// when complete, so an output named like one of the bank files never destroys that bank.
 Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
                           const BankStarted& onBankStarted);
 
@@ -38,7 +48,7 @@ Status BuildVastbankImage(const std::string& outputPath, const BankPaths& banks,
 // source when it is shorter or cannot be read.
 Status AppendBank(int bank, ByteSource& source, std::vector<std::uint8_t>& image);
 
-// The 27C160 image of four banks from any sources, as BuildVastbankImage writes it.
+// The image of four banks from any sources, made in memory.
 Result<std::vector<std::uint8_t>> JoinBanks(const std::array<ByteSource*, kVastbankBanks>& banks);
 
 }  // namespace brevik

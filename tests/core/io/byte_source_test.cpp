@@ -43,6 +43,28 @@ TEST(ByteSource, FileAndMemoryGiveTheSameBytesInAnyPieces) {
     }
 }
 
+// 0xFF is a byte like any other, and once a source has ended every further read gives nothing.
+TEST(ByteSource, AfterTheLastByteEveryReadGivesNothing) {
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes{0x00, 0x7F, 0x80, 0xFF};
+    test::WriteBytes(dir / "a.bin", bytes);
+    FileSource file;
+    ASSERT_TRUE(file.Open(dir / "a.bin"));
+    MemorySource memory(bytes, "a.bin");
+    for (ByteSource* source :
+         {static_cast<ByteSource*>(&file), static_cast<ByteSource*>(&memory)}) {
+        std::uint8_t to[8] = {};
+        const Result<std::size_t> got = source->Read(to, sizeof to);
+        ASSERT_TRUE(got) << got.error();
+        EXPECT_EQ(std::vector<std::uint8_t>(to, to + *got), bytes);
+        for (int again = 0; again < 2; ++again) {
+            const Result<std::size_t> none = source->Read(to, sizeof to);
+            ASSERT_TRUE(none) << none.error();
+            EXPECT_EQ(*none, 0u);
+        }
+    }
+}
+
 TEST(ByteSource, ReadExactlyNamesASourceThatEndsEarly) {
     const std::vector<std::uint8_t> three{1, 2, 3};
     MemorySource memory(three, "drop.wav");
