@@ -18,6 +18,7 @@ class CommandTest : public ::testing::Test {
         FormCreate(state, docs());
         state.programFolder = home / "prog/";
         ui.statusTexts.clear();
+        ui.conversation.clear();
     }
     void TearDown() override { ui.ExpectScriptUsedUp(); }
 
