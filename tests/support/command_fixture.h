@@ -32,6 +32,15 @@ class CommandTest : public ::testing::Test {
         RunCommand(ui, std::forward<F>(command));
     }
 
+    // The error report a failed settings or project write gives: the program's text naming
+    // the file, and on the next line that no temporary file could be made in `folder`, with
+    // the system's reason (its words differ between platforms).
+    static Expect::Error NoTemporaryFileIn(const std::string& file, const std::string& folder) {
+        return {"Unable to write to " + file + "\nNo temporary file can be created in the folder " +
+                    folder + ": ",
+                true};
+    }
+
     // The one error report a failed settings or project write gives: the program's text
     // naming the file, and on the next line that no temporary file could be made in `folder`,
     // with the system's reason (its words differ between platforms).
