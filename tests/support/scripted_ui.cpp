@@ -141,10 +141,11 @@ std::string Text(const Exchange& e, bool answer, bool loose) {
                     os << "any question, answered Answer::" << Name(x.answer);
                     return;
                 }
-                os << "Expect::Message{" << Quoted(x.shown.text) << ", " << Quoted(x.shown.caption)
+                os << (x.startsWith ? "Expect::Message::StartingWith(" : "Expect::Message{")
+                   << Quoted(x.shown.text) << ", " << Quoted(x.shown.caption)
                    << ", Buttons::" << Name(x.shown.buttons) << ", Icon::" << Name(x.shown.icon);
                 if (answer && x.shown.buttons != Buttons::Ok) os << ", Answer::" << Name(x.answer);
-                os << "}";
+                os << (x.startsWith ? ")" : "}");
             } else if constexpr (std::is_same_v<T, Expect::Error>) {
                 os << "Expect::Error{" << Quoted(x.text) << (x.startsWith ? ", true}" : "}");
             } else if constexpr (std::is_same_v<T, Expect::FileDialog>) {
@@ -180,7 +181,9 @@ std::string Text(const Exchange& e, bool answer, bool loose) {
                     os << "any choice, answered " << Answered(x.answer);
                     return;
                 }
-                os << "Expect::Choice{" << Quoted(x.label) << ", {";
+                os << "Expect::Choice{"
+                   << (x.label == Expect::kAnyLabel ? "Expect::kAnyLabel" : Quoted(x.label))
+                   << ", {";
                 for (std::size_t i = 0; i < x.items.size(); ++i) {
                     os << (i ? ", " : "") << Quoted(x.items[i]);
                 }
@@ -219,7 +222,11 @@ bool Matches(const Exchange& expected, const Exchange& actual, bool loose) {
             const T& a = std::get<T>(actual);
             if constexpr (std::is_same_v<T, Expect::Message>) {
                 // An answer alone answers a question, never a notice.
-                return loose ? a.shown.buttons != Buttons::Ok : x.shown == a.shown;
+                if (loose) return a.shown.buttons != Buttons::Ok;
+                if (!x.startsWith) return x.shown == a.shown;
+                return a.shown.text.rfind(x.shown.text, 0) == 0 &&
+                       x.shown.caption == a.shown.caption && x.shown.buttons == a.shown.buttons &&
+                       x.shown.icon == a.shown.icon;
             } else if constexpr (std::is_same_v<T, Expect::Error>) {
                 return x.startsWith ? a.text.rfind(x.text, 0) == 0 : a.text == x.text;
             } else if constexpr (std::is_same_v<T, Expect::FileDialog>) {
@@ -229,8 +236,8 @@ bool Matches(const Exchange& expected, const Exchange& actual, bool loose) {
             } else if constexpr (std::is_same_v<T, Expect::Text>) {
                 return loose || (x.label == a.label && x.proposed == a.proposed);
             } else if constexpr (std::is_same_v<T, Expect::Choice>) {
-                return loose ||
-                       (x.label == a.label && x.items == a.items && x.selected == a.selected);
+                return loose || ((x.label == Expect::kAnyLabel || x.label == a.label) &&
+                                 x.items == a.items && x.selected == a.selected);
             } else if constexpr (std::is_same_v<T, Expect::Play>) {
                 return x.path == a.path;
             } else if constexpr (std::is_same_v<T, Expect::Document>) {

@@ -47,8 +47,17 @@ struct Expect {
             : shown{std::move(text), std::move(caption), buttons, icon}, answer(given) {}
         Message(test::Message message, brevik::Answer given = brevik::Answer::Ok)
             : shown(std::move(message)), answer(given) {}
+        // A message whose text starts with `text`: for one that ends in the system's own words.
+        static Message StartingWith(std::string text, std::string caption,
+                                    Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
+                                    brevik::Answer given = brevik::Answer::Ok) {
+            Message m{std::move(text), std::move(caption), buttons, icon, given};
+            m.startsWith = true;
+            return m;
+        }
         test::Message shown;
         brevik::Answer answer;
+        bool startsWith = false;
     };
     // The error report; `startsWith` for a text that ends in the system's own words.
     struct Error {
@@ -74,6 +83,9 @@ struct Expect {
         std::string proposed;
         std::optional<std::string> answer;
     };
+    // A choice's label too long to state here (one that shows checksums, say) is written
+    // kAnyLabel, and looked at in ScriptedUi::choicesAsked.
+    static inline const std::string kAnyLabel = "(any label)";
     struct Choice {
         std::string label;
         std::vector<std::string> items;

@@ -78,6 +78,11 @@ TEST(ScriptedUiTest, AnExchangeOutOfOrderOrUnscriptedFailsShowingBoth) {
          "the flow went on past the script\n  expected: nothing more\n"
          "    actual: Expect::Message{\"Overwrite?\", \"Confirm\", Buttons::OkCancel, "
          "Icon::Warning}"},
+        {"a notice's start that does not match",
+         {Expect::FileDialog{FileDialog::SaveBINFile, "/a"}, Expect::Message{kOverwrite},
+          Expect::Message::StartingWith("Done.", "Brevik")},
+         "expected: Expect::Message::StartingWith(\"Done.\", \"Brevik\", Buttons::Ok, "
+         "Icon::None)"},
         {"answers alone, in the wrong order",
          {},  // scripted below with the short builders
          "expected: any question, answered Answer::Ok\n"
@@ -179,6 +184,15 @@ TEST(ScriptedUiTest, EveryKindOfExchangeIsHeldInTheOneOrder) {
     ui.SetSlotText(2, "/b.wav");
     ui.ReportError("Unable to write to /x: disk full");
     ui.ExpectScriptUsedUp();
+
+    // A text's start, and any label of a choice, where the test says so.
+    ScriptedUi loose;
+    loose.Script({Expect::Message::StartingWith("Could not open /x: ", "Brevik"),
+                  Expect::Choice{Expect::kAnyLabel, {"A", "B"}, 0, 1}});
+    loose.ShowMessage("Could not open /x: no such file", "Brevik", Buttons::Ok, Icon::None);
+    EXPECT_EQ(loose.AskChoice("Format", "kit.bin: CRC-32 1234", {"A", "B"}, 0), 1);
+    loose.ExpectScriptUsedUp();
+    EXPECT_NONFATAL_FAILURE(loose.AskChoice("Format", "again", {"A", "B"}, 0), "past the script");
 
     // Swapped, the same exchanges fail.
     ScriptedUi swapped;
