@@ -24,11 +24,36 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
 
 std::size_t Slot(const char* key) {
     return static_cast<std::size_t>(FindSlot(key));
+}
+
+// How to balance, the first question; its label explains the four ways at length.
+Expect::Choice HowQuestion(std::optional<int> answer) {
+    return {
+        Expect::kAnyLabel,
+        {"Highest common level", "A loudness in LUFS", "Highest common level, sharp peaks limited",
+         "A loudness in LUFS, sharp peaks limited"},
+        0,
+        answer};
+}
+Expect::Text TargetQuestion(std::optional<std::string> answer) {
+    return {"Target loudness in LUFS (-60.0 to 0), such as -14:", "-14", std::move(answer)};
+}
+Expect::Text LimitQuestion(std::optional<std::string> answer) {
+    return {"The most the limiter may lower a sound's peaks, in dB (0 to 12), such as 6:", "6",
+            std::move(answer)};
+}
+Expect::Text FolderQuestion(const std::string& proposed, std::optional<std::string> answer) {
+    return {"Folder for the balanced sounds and their project file:", proposed, std::move(answer)};
+}
+// The closing report, by its start: its figures are looked at in ui.messages.
+Expect::Message Report(const std::string& start) {
+    return Expect::Message::StartingWith(start, "Balance Levels", Buttons::Ok, Icon::Information);
 }
 
 class BalanceCommands : public test::CommandTest {
@@ -71,7 +96,8 @@ class BalanceCommands : public test::CommandTest {
 
 TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
     const auto kick = ReadBytes(home / "sounds/kick.wav");
-    ui.Choose(0).EnterText(Balanced());
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), Balanced()),
+               Report("All 2 sounds now play at ")});
     Click([&] { BalanceLevels(state); });
 
     ASSERT_EQ(ui.choicesAsked.size(), 1u);
@@ -107,7 +133,8 @@ TEST_F(BalanceCommands, WritesTheKitEquallyLoudAndTheSlotsTakeIt) {
 // A target typed in LUFS; one too high for the quiet shaker's peak names it, and the message
 // says how far apart the sounds ended.
 TEST_F(BalanceCommands, ATargetTooHighNamesTheSoundsThatCouldNotReachIt) {
-    ui.Choose(1).EnterText("-5.5 LUFS").EnterText(Balanced());
+    ui.Script({HowQuestion(1), TargetQuestion("-5.5 LUFS"), FolderQuestion(Balanced(), Balanced()),
+               Report("The target was -5.5 LUFS, reached by 1 of 2 sounds. ")});
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.textsAsked.size(), 2u);
     EXPECT_EQ(ui.textsAsked[0],
@@ -136,7 +163,8 @@ TEST_F(BalanceCommands, ALimiterLetsAClickyHiHatRaiseTheKit) {
         EXPECT_EQ(text.rfind(start, 0), 0u) << text;
         return std::stod(text.substr(start.size()));
     };
-    ui.Choose(0).EnterText(home / "plain");
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), home / "plain"),
+               Report("All 3 sounds now play at ")});
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.messages.size(), 1u);
     const double plain = common(ui.messages[0].text);
@@ -147,7 +175,8 @@ TEST_F(BalanceCommands, ALimiterLetsAClickyHiHatRaiseTheKit) {
     ui.slotTexts[Slot("HHCL")] = home / "sounds/hat.wav";
     ui.messages.clear();
     ui.textsAsked.clear();
-    ui.Choose(2).EnterText(" 6 dB").EnterText(home / "limited");
+    ui.Script({HowQuestion(2), LimitQuestion(" 6 dB"), FolderQuestion(Balanced(), home / "limited"),
+               Report("All 3 sounds now play at ")});
     Click([&] { BalanceLevels(state); });
     EXPECT_EQ(
         ui.textsAsked,
@@ -168,7 +197,9 @@ TEST_F(BalanceCommands, ALimiterLetsAClickyHiHatRaiseTheKit) {
     ui.slotTexts[Slot("HHCL")] = home / "sounds/hat.wav";
     ui.messages.clear();
     ui.textsAsked.clear();
-    ui.Choose(3).EnterText("-6").EnterText("2").EnterText(home / "target");
+    ui.Script({HowQuestion(3), TargetQuestion("-6"), LimitQuestion("2"),
+               FolderQuestion(Balanced(), home / "target"),
+               Report("The target was -6.0 LUFS, reached by ")});
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.textsAsked.size(), 3u);
     EXPECT_EQ(ui.textsAsked[0].first, "Target loudness in LUFS (-60.0 to 0), such as -14:");
@@ -184,7 +215,7 @@ TEST_F(BalanceCommands, ALimiterLetsAClickyHiHatRaiseTheKit) {
 // Dither and a lone 1 are below -70 LUFS: the message names them, they are copied as they
 // are, and the kick and the shaker end where they end without them.
 TEST_F(BalanceCommands, SoundsBelowTheFloorAreNamedAndCopiedUnchanged) {
-    ui.Choose(0).EnterText(Balanced());
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), Balanced()), Report("All 2 sounds")});
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.messages.size(), 1u);
     const std::string alone = ui.messages[0].text;
@@ -203,7 +234,8 @@ TEST_F(BalanceCommands, SoundsBelowTheFloorAreNamedAndCopiedUnchanged) {
     ui.slotTexts[Slot("SD3")] = home / "sounds/lone.wav";
     ui.slotTexts[Slot("Crs1")] = home / "sounds/dither.wav";
     ui.messages.clear();
-    ui.Choose(0).EnterText(home / "with_quiet");
+    ui.Script(
+        {HowQuestion(0), FolderQuestion(Balanced(), home / "with_quiet"), Report("All 2 sounds")});
     Click([&] { BalanceLevels(state); });
     ASSERT_EQ(ui.messages.size(), 1u);
     const std::string& text = ui.messages[0].text;
@@ -230,32 +262,29 @@ TEST_F(BalanceCommands, SoundsBelowTheFloorAreNamedAndCopiedUnchanged) {
 TEST_F(BalanceCommands, CancelOrAWrongTargetWritesNothing) {
     struct Case {
         const char* name;
-        std::function<void(test::ScriptedUi&)> script;
-        std::vector<Message> messages;
+        std::vector<test::Exchange> conversation;
     };
     const Case cases[] = {
-        {"cancel the target", [](test::ScriptedUi& u) { u.CancelChoice(); }, {}},
-        {"cancel the loudness", [](test::ScriptedUi& u) { u.Choose(1).CancelText(); }, {}},
+        {"cancel the target", {HowQuestion(std::nullopt)}},
+        {"cancel the loudness", {HowQuestion(1), TargetQuestion(std::nullopt)}},
         {"no loudness",
-         [](test::ScriptedUi& u) { u.Choose(1).EnterText("loud"); },
-         {{"\"loud\" is no loudness from -60.0 to 0 LUFS.", "Balance Levels", Buttons::Ok,
-           Icon::Warning}}},
-        {"cancel the folder", [](test::ScriptedUi& u) { u.Choose(0).CancelText(); }, {}},
-        {"cancel the limit", [](test::ScriptedUi& u) { u.Choose(2).CancelText(); }, {}},
+         {HowQuestion(1), TargetQuestion("loud"),
+          Expect::Message{"\"loud\" is no loudness from -60.0 to 0 LUFS.", "Balance Levels",
+                          Buttons::Ok, Icon::Warning}}},
+        {"cancel the folder", {HowQuestion(0), FolderQuestion(Balanced(), std::nullopt)}},
+        {"cancel the limit", {HowQuestion(2), LimitQuestion(std::nullopt)}},
         {"cancel the limit after a loudness",
-         [](test::ScriptedUi& u) { u.Choose(3).EnterText("-14").CancelText(); },
-         {}},
+         {HowQuestion(3), TargetQuestion("-14"), LimitQuestion(std::nullopt)}},
         {"no limit",
-         [](test::ScriptedUi& u) { u.Choose(2).EnterText("13"); },
-         {{"\"13\" is no limiting from 0 to 12 dB.", "Balance Levels", Buttons::Ok,
-           Icon::Warning}}},
+         {HowQuestion(2), LimitQuestion("13"),
+          Expect::Message{"\"13\" is no limiting from 0 to 12 dB.", "Balance Levels", Buttons::Ok,
+                          Icon::Warning}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ui.messages.clear();
-        c.script(ui);
+        ui.Script(c.conversation);
         Click([&] { BalanceLevels(state); });
-        EXPECT_EQ(ui.messages, c.messages);
+        ui.ExpectScriptUsedUp();
         EXPECT_FALSE(test::Exists(Balanced()));
         EXPECT_EQ(ui.slotTexts[Slot("BD1")], home / "sounds/kick.wav");
     }
@@ -266,14 +295,16 @@ TEST_F(BalanceCommands, CancelOrAWrongTargetWritesNothing) {
 TEST_F(BalanceCommands, AFolderInUseIsAskedAboutAndTheSoundsThemselvesAreNeverReplaced) {
     test::MakeFolder(Balanced());
     test::WriteText(Balanced() + "/Shak.wav", "mine");
-    ui.Choose(0).EnterText(Balanced()).Answer(Answer::Cancel);
+    const Message overwrite{Balanced() + "/Shak.wav and the other files of the balanced kit in " +
+                                Balanced() + " will be replaced. Overwrite?",
+                            "Confirm Overwrite", Buttons::OkCancel, Icon::Warning};
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), Balanced()),
+               Expect::Message{overwrite, Answer::Cancel}});
     Click([&] { BalanceLevels(state); });
     EXPECT_EQ(test::ReadText(Balanced() + "/Shak.wav"), "mine");
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Confirm Overwrite");
 
-    ui.messages.clear();
-    ui.Choose(0).EnterText(Balanced()).Answer(Answer::Ok);
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), Balanced()),
+               Expect::Message{overwrite, Answer::Ok}, Report("All 2 sounds")});
     Click([&] { BalanceLevels(state); });
     EXPECT_TRUE(PreparedFormSamples(ReadBytes(Balanced() + "/Shak.wav")));
 
@@ -282,12 +313,12 @@ TEST_F(BalanceCommands, AFolderInUseIsAskedAboutAndTheSoundsThemselvesAreNeverRe
     WriteSquare("own/BD1.wav", 2000, 9000);
     const auto own = ReadBytes(home / "own/BD1.wav");
     ui.slotTexts[Slot("BD1")] = home / "own/BD1.wav";
-    ui.messages.clear();
-    ui.Choose(0).EnterText(home / "own");
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), home / "own"),
+               Expect::Message{"Operation failed. Could not write " + home / "own/BD1.wav" +
+                                   ": it is the same file as the input " + home / "own/BD1.wav" +
+                                   ", which would be lost",
+                               "Balance Levels"}});
     Click([&] { BalanceLevels(state); });
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find("it is the same file as the input"), std::string::npos)
-        << ui.messages[0].text;
     EXPECT_EQ(ReadBytes(home / "own/BD1.wav"), own);
 }
 
@@ -301,15 +332,14 @@ const Message kNothingToUndo{
 
 class UndoBalanceCommands : public BalanceCommands {
   protected:
-    // Balances the slots as they are into `folder` at the highest common level.
-    void Balance(const std::string& folder) {
-        ui.Choose(0).EnterText(folder);
+    // Balances the slots as they are into `folder` at the highest common level; the folder
+    // question proposes `proposed`.
+    void Balance(const std::string& folder, const std::string& proposed) {
+        ui.Script({HowQuestion(0), FolderQuestion(proposed, folder), Report("All ")});
         Click([&] { BalanceLevels(state); });
-        ASSERT_EQ(ui.messages.size(), 1u);
-        ASSERT_EQ(ui.messages[0].caption, "Balance Levels");
-        ASSERT_EQ(ui.messages[0].icon, Icon::Information) << ui.messages[0].text;
-        ui.messages.clear();
+        ui.ExpectScriptUsedUp();
     }
+    void Balance(const std::string& folder) { Balance(folder, Balanced()); }
 };
 
 // Every row comes back as it was written, whatever its spelling, with its gauge; the project
@@ -342,7 +372,7 @@ TEST_F(UndoBalanceCommands, PutsBackEveryRowAndTheProjectAndLeavesTheBalancedFil
     const auto kick = ReadBytes(home / "sounds/kick.wav");
 
     const std::string folder = home / "sounds/Mine_balanced";
-    Balance(folder);
+    Balance(folder, folder);
     ASSERT_TRUE(CanUndoBalance(state));
     for (int i = 0; i < SlotCount; ++i) {
         const auto s = static_cast<std::size_t>(i);
@@ -370,14 +400,13 @@ TEST_F(UndoBalanceCommands, PutsBackEveryRowAndTheProjectAndLeavesTheBalancedFil
     EXPECT_EQ(state.projectFile, home / "projects/Mine.ini");
     EXPECT_TRUE(test::Exists(folder + "/Mine.ini"));
     EXPECT_EQ(ReadBytes(home / "sounds/kick.wav"), kick);
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.statusTexts,
               (std::vector<std::string>{"Balance undone. The balanced sounds stay in " + folder}));
 
     // One step only: it is gone once taken.
     EXPECT_FALSE(CanUndoBalance(state));
+    ui.Script({Expect::Message{kNothingToUndo}});
     Click([&] { UndoBalance(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
     EXPECT_EQ(ui.slotTexts, before);
 }
 
@@ -387,15 +416,15 @@ TEST_F(UndoBalanceCommands, OnlyTheLastBalanceIsUndone) {
     Balance(home / "first");
     const SlotTexts first = ui.slotTexts;
     ASSERT_NE(first, original);
-    ui.Choose(1).EnterText("-20").EnterText(home / "second");
+    ui.Script({HowQuestion(1), TargetQuestion("-20"), FolderQuestion(Balanced(), home / "second"),
+               Report("All 2 sounds now play at -20.0 LUFS.")});
     Click([&] { BalanceLevels(state); });
-    ui.messages.clear();
     ASSERT_NE(ui.slotTexts, first);
     Click([&] { UndoBalance(state); });
     EXPECT_EQ(ui.slotTexts, first);
     EXPECT_EQ(state.projectFile, home / "first/Kit.ini");
+    ui.Script({Expect::Message{kNothingToUndo}});
     Click([&] { UndoBalance(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
     EXPECT_EQ(ui.slotTexts, first);
 }
 
@@ -409,16 +438,15 @@ TEST_F(UndoBalanceCommands, WithNothingToUndoItSaysSoAndChangesNothing) {
         {"never balanced", [] {}},
         {"the balance cancelled",
          [&] {
-             ui.CancelChoice();
+             ui.Script({HowQuestion(std::nullopt)});
              Click([&] { BalanceLevels(state); });
          }},
         {"the balance failed",
          [&] {
              ui.slotTexts[Slot("SD1")] = home / "sounds/missing.wav";
-             ui.Choose(0).EnterText(home / "failed");
+             ui.Script({HowQuestion(0), FolderQuestion(Balanced(), home / "failed"),
+                        Expect::Message::StartingWith("Operation failed. ", "Balance Levels")});
              Click([&] { BalanceLevels(state); });
-             ASSERT_EQ(ui.messages.size(), 1u);
-             EXPECT_EQ(ui.messages[0].text.rfind("Operation failed. ", 0), 0u);
          }},
     };
     for (const Case& c : cases) {
@@ -430,8 +458,8 @@ TEST_F(UndoBalanceCommands, WithNothingToUndoItSaysSoAndChangesNothing) {
         ui.messages.clear();
         ui.statusTexts.clear();
         EXPECT_FALSE(CanUndoBalance(state));
+        ui.Script({Expect::Message{kNothingToUndo}});
         Click([&] { UndoBalance(state); });
-        EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
         EXPECT_TRUE(ui.statusTexts.empty());
         EXPECT_EQ(ui.slotTexts, slots);
         EXPECT_EQ(state.projectFile, project);
@@ -460,7 +488,11 @@ TEST_F(UndoBalanceCommands, ALaterChangeOfTheSlotsOrAnotherProjectDropsIt) {
          [&](const std::string& folder) {
              ASSERT_TRUE(
                  BuildEpromImage(folder + ".bin", ui.slotTexts, state.programFolder, nullptr));
-             ui.ChooseFile(folder + ".bin").EnterText(folder + "_edit");
+             ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, folder + ".bin"},
+                        Expect::Text{
+                            "Folder for the slot sounds and the project file:",
+                            folder + test::Native("/") + test::FsPath(folder).filename().string(),
+                            folder + "_edit"}});
              Click([&] { OpenImageForEditing(state); });
          }},
     };
@@ -476,8 +508,8 @@ TEST_F(UndoBalanceCommands, ALaterChangeOfTheSlotsOrAnotherProjectDropsIt) {
         const SlotTexts changed = ui.slotTexts;
         ui.messages.clear();
         EXPECT_FALSE(CanUndoBalance(state));
+        ui.Script({Expect::Message{kNothingToUndo}});
         Click([&] { UndoBalance(state); });
-        EXPECT_EQ(ui.messages, std::vector<Message>{kNothingToUndo});
         EXPECT_EQ(ui.slotTexts, changed);
     }
 }
@@ -487,8 +519,13 @@ TEST_F(UndoBalanceCommands, ALaterChangeOfTheSlotsOrAnotherProjectDropsIt) {
 TEST_F(UndoBalanceCommands, KeepsWhatTheUserChangedSinceInTheProject) {
     const SlotTexts original = ui.slotTexts;
     state.projectFile = home / "Mine.ini";
-    Balance(home / "balanced");
-    ui.Choose(static_cast<int>(SampleEncoding::Nearest));
+    Balance(home / "balanced", home / "sounds/Mine_balanced");
+    ui.Script({Expect::Choice{"How the samples become the EPROM's codes (saved with the project):",
+                              {"Original: the machine's own encoder, as every image before",
+                               "Nearest level: each sample as the level nearest to it (less "
+                               "noise)"},
+                              0,
+                              static_cast<int>(SampleEncoding::Nearest)}});
     Click([&] { ChooseEncoding(state); });
     const bool hit = state.kit.hits[Slot("Shak")][3];
     Click([&] { ToggleKitStep(state, FindSlot("Shak"), 3); });
@@ -499,8 +536,8 @@ TEST_F(UndoBalanceCommands, KeepsWhatTheUserChangedSinceInTheProject) {
     EXPECT_EQ(state.projectFile, home / "Mine.ini");
 
     // Saved under another name after the balance: that project stays the one in use.
-    Balance(home / "balanced2");
-    ui.ChooseFile(home / "Other.ini");
+    Balance(home / "balanced2", home / "sounds/Mine_balanced");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "Other.ini"}});
     Click([&] { SaveProject(state); });
     Click([&] { UndoBalance(state); });
     EXPECT_EQ(ui.slotTexts, original);
@@ -513,10 +550,9 @@ TEST_F(UndoBalanceCommands, ASettingsFileThatCannotBeWrittenStillLeavesItUndoabl
     const SlotTexts original = ui.slotTexts;
     std::remove(settingsFile().c_str());
     ASSERT_EQ(::symlink("/dev/full", settingsFile().c_str()), 0);
-    ui.Choose(0).EnterText(Balanced());
+    ui.Script({HowQuestion(0), FolderQuestion(Balanced(), Balanced()),
+               Expect::Error{"Unable to write to " + settingsFile(), true}});
     Click([&] { BalanceLevels(state); });
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + settingsFile(), 0), 0u) << ui.errors[0];
     ASSERT_EQ(ui.slotTexts[Slot("BD1")], Balanced() + "/BD1.wav");
     EXPECT_TRUE(CanUndoBalance(state));
     Click([&] { UndoBalance(state); });
@@ -532,7 +568,7 @@ TEST_F(BalanceCommands, TheBalancedProjectKeepsTheKitsEncoding) {
         const std::string folder = home / ("enc" + std::to_string(static_cast<int>(encoding)));
         ui.messages.clear();
         ui.slotTexts[Slot("BD1")] = home / "sounds/kick.wav";
-        ui.Choose(0).EnterText(folder);
+        ui.Script({HowQuestion(0), FolderQuestion(Balanced(), folder), Report("All 2 sounds")});
         Click([&] { BalanceLevels(state); });
         EXPECT_EQ(state.projectFile, folder + "/Kit.ini");
         EXPECT_EQ(state.encoding, encoding);

@@ -17,26 +17,19 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 
-class CommandFaults : public test::CommandTest {
-  protected:
-    bool Said(const std::string& text) const {
-        for (const auto& m : ui.messages) {
-            if (m.text == text) return true;
-        }
-        return false;
-    }
-};
+class CommandFaults : public test::CommandTest {};
 
-// One way a desktop command's output can fail: the files it starts from, the user's answers,
-// the command, and the whole conversation that must follow. Nothing says "Completed!", and
+// One way a desktop command's output can fail: the files it starts from, the command, and the
+// whole conversation that must follow, with the user's answers. Nothing says "Completed!", and
 // the files named in `unchanged` keep their bytes.
 struct OutputFault {
     const char* name;
     std::function<void(test::ScriptedUi& ui, const test::TempDir& home)> setup;
     std::function<void(AppState&)> command;
-    std::function<std::vector<Message>(const test::TempDir& home)> conversation;
+    std::function<std::vector<test::Exchange>(const test::TempDir& home)> conversation;
     std::vector<std::string> unchanged;  // names in the home folder
 };
 
@@ -73,38 +66,41 @@ const std::vector<OutputFault>& OutputFaults() {
     static const std::vector<OutputFault> cases = {
         // The image's WAV name leads to a full device.
         {"WavOfAnImageToAFullDisk",
-         [](test::ScriptedUi& ui, const test::TempDir& home) {
+         [](test::ScriptedUi&, const test::TempDir& home) {
              test::WriteBytes(home / "kit.bin", test::PatternImage(1));
              ::symlink("/dev/full", (home / "kit.wav").c_str());
-             ui.ChooseFile(home / "kit.bin").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateWavFile(state); },
-         [](const test::TempDir&) {
-             return std::vector<Message>{kProceedToWav, kToWavFailed};
+         [](const test::TempDir& home) {
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::OpenBIN, home / "kit.bin"},
+                 Expect::Message{kProceedToWav, Answer::Ok}, Expect::Message{kToWavFailed}};
          },
          {"kit.bin"}},
         // The image's WAV name is a link to the image itself: writing it would destroy the image.
         {"WavOfAnImageOverTheImage",
-         [](test::ScriptedUi& ui, const test::TempDir& home) {
+         [](test::ScriptedUi&, const test::TempDir& home) {
              test::WriteBytes(home / "kit.bin", test::PatternImage(1));
              ::symlink("kit.bin", (home / "kit.wav").c_str());
-             ui.ChooseFile(home / "kit.bin");
          },
          [](AppState& state) { CreateWavFile(state); },
          [](const test::TempDir& home) {
-             return std::vector<Message>{
-                 OwnInput("Brevik Bin to WAV", home / "kit.wav", home / "kit.bin")};
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::OpenBIN, home / "kit.bin"},
+                 Expect::Message{
+                     OwnInput("Brevik Bin to WAV", home / "kit.wav", home / "kit.bin")}};
          },
          {"kit.bin"}},
         {"VastbankToAFullDisk",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteBytes(home / "kit.bin", test::PatternImage(1));
              for (int b = 1; b <= 4; ++b) ui.SetBankText(b, home / "kit.bin");
-             ui.ChooseFile("/dev/full").Answer(Answer::Ok);
          },
          [](AppState& state) { CreateVastbank(state); },
          [](const test::TempDir&) {
-             return std::vector<Message>{kOverwriteBin, kVastbankFailed};
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::Save27C160BinFile, "/dev/full"},
+                 Expect::Message{kOverwriteBin, Answer::Ok}, Expect::Message{kVastbankFailed}};
          },
          {"kit.bin"}},
         {"VastbankOverOneOfItsBanks",
@@ -112,60 +108,68 @@ const std::vector<OutputFault>& OutputFaults() {
              test::WriteBytes(home / "a.bin", test::PatternImage(1));
              test::WriteBytes(home / "b.bin", test::PatternImage(2));
              for (int b = 1; b <= 4; ++b) ui.SetBankText(b, home / (b == 2 ? "b.bin" : "a.bin"));
-             ui.ChooseFile(home / "b.bin");
          },
          [](AppState& state) { CreateVastbank(state); },
          [](const test::TempDir& home) {
-             return std::vector<Message>{OwnInput("Brevik", home / "b.bin", home / "b.bin")};
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::Save27C160BinFile, home / "b.bin"},
+                 Expect::Message{OwnInput("Brevik", home / "b.bin", home / "b.bin")}};
          },
          {"a.bin", "b.bin"}},
         {"ImageOverOneOfItsSlotSounds",
          [](test::ScriptedUi& ui, const test::TempDir& home) {
              test::WriteRampWav(home / "k.wav", 100);
              ui.slotTexts[5] = home / "k.wav";
-             ui.ChooseFile(home / "k.wav");
          },
          [](AppState& state) { CreateBinFile(state); },
          [](const test::TempDir& home) {
-             return std::vector<Message>{
-                 OwnInput("Brevik Create Bin File", home / "k.wav", home / "k.wav")};
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::SaveBINFile, home / "k.wav"},
+                 Expect::Message{
+                     OwnInput("Brevik Create Bin File", home / "k.wav", home / "k.wav")}};
          },
          {"k.wav"}},
         // A u-law import whose WAV name leads to the device, or back to the raw file itself.
         {"UlawImportToAFullDisk",
-         [](test::ScriptedUi& ui, const test::TempDir& home) {
+         [](test::ScriptedUi&, const test::TempDir& home) {
              test::WriteBytes(home / "snare.obj", {1, 2, 3});
              ::symlink("/dev/full", (home / "snare.wav").c_str());
-             ui.ChooseFile(home / "snare.obj").EnterRate(31250).Answer(Answer::Ok);
-         },
-         [](AppState& state) { BrowseSlot(state, 0); },
-         [](const test::TempDir&) {
-             return std::vector<Message>{kOverwriteWav, kUlawFailed};
-         },
-         {"snare.obj"}},
-        {"UlawImportOverTheRawFile",
-         [](test::ScriptedUi& ui, const test::TempDir& home) {
-             test::WriteBytes(home / "snare.obj", {1, 2, 3});
-             ::symlink("snare.obj", (home / "snare.wav").c_str());
-             ui.ChooseFile(home / "snare.obj");
          },
          [](AppState& state) { BrowseSlot(state, 0); },
          [](const test::TempDir& home) {
-             return std::vector<Message>{OwnInput("Error", home / "snare.wav", home / "snare.obj")};
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::OpenInstr, home / "snare.obj"},
+                 Expect::SampleRate{31250}, Expect::Message{kOverwriteWav, Answer::Ok},
+                 Expect::Message{kUlawFailed}};
+         },
+         {"snare.obj"}},
+        {"UlawImportOverTheRawFile",
+         [](test::ScriptedUi&, const test::TempDir& home) {
+             test::WriteBytes(home / "snare.obj", {1, 2, 3});
+             ::symlink("snare.obj", (home / "snare.wav").c_str());
+         },
+         [](AppState& state) { BrowseSlot(state, 0); },
+         [](const test::TempDir& home) {
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::OpenInstr, home / "snare.obj"},
+                 Expect::Message{OwnInput("Error", home / "snare.wav", home / "snare.obj")}};
          },
          {"snare.obj"}},
         // A slot sound of the image's extraction is a link back to the image.
         {"ExtractionOverTheImage",
-         [](test::ScriptedUi& ui, const test::TempDir& home) {
+         [](test::ScriptedUi&, const test::TempDir& home) {
              test::WriteBytes(home / "kit.bin", test::PatternImage(1));
              ::mkdir((home / "edit").c_str(), 0755);
              ::symlink("../kit.bin", (home / "edit/BD1.wav").c_str());
-             ui.ChooseFile(home / "kit.bin").EnterText(home / "edit");
          },
          [](AppState& state) { OpenImageForEditing(state); },
          [](const test::TempDir& home) {
-             return std::vector<Message>{
-                 OwnInput("Brevik Open EPROM Image", home / "edit/BD1.wav", home / "kit.bin")};
+             return std::vector<test::Exchange>{
+                 Expect::FileDialog{FileDialog::OpenImageForEditing, home / "kit.bin"},
+                 Expect::Text{"Folder for the slot sounds and the project file:",
+                              home / "Documents/Talvero/Brevik/Projects/kit", home / "edit"},
+                 Expect::Message{
+                     OwnInput("Brevik Open EPROM Image", home / "edit/BD1.wav", home / "kit.bin")}};
          },
          {"kit.bin"}},
     };
@@ -177,15 +181,14 @@ TEST_P(CommandOutputFault, FailsAndLeavesItsInputs) {
     c.setup(ui, home);
     std::vector<std::vector<std::uint8_t>> before;
     for (const auto& name : c.unchanged) before.push_back(test::ReadBytes(home / name));
+    ui.Script(c.conversation(home));
     Click([&] { c.command(state); });
-    EXPECT_EQ(ui.messages, c.conversation(home));
-    EXPECT_TRUE(ui.errors.empty());
+    ui.ExpectScriptUsedUp();
     for (std::size_t i = 0; i < c.unchanged.size(); ++i) {
         EXPECT_EQ(test::ReadBytes(home / c.unchanged[i]), before[i]) << c.unchanged[i];
     }
     EXPECT_FALSE(state.imageCreated);
     EXPECT_EQ(ui.slotTexts[0], "");
-    EXPECT_TRUE(ui.ScriptUsedUp());
     for (const auto& entry : home.Entries())
         EXPECT_EQ(entry.rfind(".brevik-", 0), std::string::npos) << entry;
 }
@@ -196,23 +199,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, CommandOutputFault, ::testing::ValuesIn(OutputF
                          });
 
 TEST_F(CommandFaults, SettingsOrProjectOnAFullDiskEndTheCommand) {
-    ui.ChooseFile("/dev/full").Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, "/dev/full"},
+               Expect::Message{"File already exists. Overwrite?", "Confirm Overwrite",
+                               Buttons::OkCancel, Icon::Warning, Answer::Ok},
+               Expect::Error{"Unable to write to /dev/full\nIt cannot be read, so its other "
+                             "sections would be lost: it is larger than 16 MiB"}});
     Click([&] { SaveProject(state); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{
-                             "Unable to write to /dev/full\nIt cannot be read, so its other "
-                             "sections would be lost: it is larger than 16 MiB"});
 
     // The settings file itself on a full disk.
     std::remove(settingsFile().c_str());
     ::symlink("/dev/full", settingsFile().c_str());
-    ui.errors.clear();
-    ui.messages.clear();
     test::WriteRampWav(home / "k.wav", 10);
-    ui.ChooseFile(home / "out.bin");
+    // No "Completed!" after it.
+    ui.Script(
+        {Expect::FileDialog{FileDialog::SaveBINFile, home / "out.bin"},
+         Expect::Error{"Unable to write to " + settingsFile() + "\nNo space left on device"}});
     Click([&] { CreateBinFile(state); });
-    EXPECT_EQ(ui.errors, std::vector<std::string>{"Unable to write to " + settingsFile() +
-                                                  "\nNo space left on device"});
-    EXPECT_FALSE(Said("Create BIN File - Completed!"));
 }
 
 TEST_F(CommandFaults, OddProjectFilesLoadWithoutHarm) {
@@ -233,15 +235,12 @@ TEST_F(CommandFaults, OddProjectFilesLoadWithoutHarm) {
     std::copy(slotLine.begin(), slotLine.end(), garbage.begin() + 2000);
     test::WriteBytes(home / "garbage.ini", garbage);
 
-    ui.ChooseFile(home / "big.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "big.ini"}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.slotTexts[23], "/last/line/without/newline.wav");
     EXPECT_EQ(ui.slotTexts[0], longPath);  // whole, never cut
-
-    ui.ChooseFile(home / "garbage.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "garbage.ini"}});
     Click([&] { OpenProject(state); });
-    EXPECT_TRUE(ui.errors.empty());
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(ui.slotTexts[FindSlot("SD1")].empty());
 }
 
@@ -253,11 +252,9 @@ TEST_F(CommandFaults, ProjectHoldingANulByteIsUnreadable) {
     text += "SD1=/sounds/snare.wav\n";
     test::WriteText(home / "nul.ini", text);
     ui.slotTexts[0] = "kept";
-    ui.ChooseFile(home / "nul.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "nul.ini"},
+               Expect::Message{"Unable to read project file:\n" + home / "nul.ini", "Error"}});
     Click([&] { OpenProject(state); });
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"Unable to read project file:\n" + home / "nul.ini", "Error",
-                                     Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.slotTexts[0], "kept");
     EXPECT_TRUE(ui.slotTexts[1].empty());
 }
@@ -267,7 +264,7 @@ TEST_F(CommandFaults, HugeSparseSoundFillsItsGauge) {
     fixture.samples.assign(100, 5);
     test::WriteWav(home / "huge.wav", fixture);
     ASSERT_EQ(::truncate((home / "huge.wav").c_str(), 5LL << 30), 0);
-    ui.ChooseFile(home / "huge.wav");
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, home / "huge.wav"}});
     Click([&] { BrowseSlot(state, 0); });
     EXPECT_EQ(ui.gauges[0], 100);
     EXPECT_EQ(ui.slotTexts[0], home / "huge.wav");
@@ -277,13 +274,11 @@ TEST_F(CommandFaults, SoundVanishedAfterTheDialogOrAFolderChosen) {
     ::mkdir((home / "folder.wav").c_str(), 0755);
     ::symlink((home / "nowhere.wav").c_str(), (home / "dangling.wav").c_str());
     for (const char* name : {"vanished.wav", "folder.wav", "dangling.wav"}) {
-        ui.messages.clear();
-        ui.ChooseFile(home / name);
+        SCOPED_TRACE(name);
+        ui.Script({Expect::FileDialog{FileDialog::OpenInstr, home / name},
+                   Expect::Message{"Unable to open WAV file!", "Error"}});
         Click([&] { BrowseSlot(state, 0); });
-        EXPECT_EQ(
-            ui.messages,
-            (std::vector<Message>{{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}}))
-            << name;
+        ui.ExpectScriptUsedUp();
     }
     EXPECT_EQ(ui.slotTexts[0], "");
 }
@@ -302,40 +297,36 @@ TEST_F(CommandFaults, AFolderAtTheTargetIsAFailureNotAnOverwriteQuestion) {
     test::MakeFolder(home / "raw.wav");
     test::WriteBytes(home / "raw.bin", std::vector<std::uint8_t>(100, 0x7F));
     test::WriteBytes(home / "bank.bin", test::PatternImage(1));
+    for (int b = 1; b <= 4; ++b) ui.banks[static_cast<std::size_t>(b - 1)] = home / "bank.bin";
+    // Each ends with its own failure, never an overwrite question.
     const struct {
         const char* name;
-        std::function<void()> script;
         std::function<void(AppState&)> command;
-        std::string failure;  // the message the command ends with; empty: the error report
+        std::vector<test::Exchange> conversation;
     } cases[] = {
-        {"create bin", [&] { ui.ChooseFile(home / "out.bin"); }, CreateBinFile,
-         "Operation failed. Could not open or create file."},
+        {"create bin",
+         CreateBinFile,
+         {Expect::FileDialog{FileDialog::SaveBINFile, home / "out.bin"},
+          Expect::Message{"Operation failed. Could not open or create file.",
+                          "Brevik Create Bin File"}}},
         {"27C160",
-         [&] {
-             for (int b = 1; b <= 4; ++b)
-                 ui.banks[static_cast<std::size_t>(b - 1)] = home / "bank.bin";
-             ui.ChooseFile(home / "out.bin");
-         },
-         CreateVastbank, "Error: Create Vastbank BIN File - Failed!"},
-        {"save project", [&] { ui.ChooseFile(home / "kit.ini"); }, SaveProject, ""},
-        {"u-law import", [&] { ui.ChooseFile(home / "raw.bin").EnterRate(24000); },
-         [](AppState& s) { BrowseSlot(s, 0); }, "Could not convert the u-law file to WAV!"},
+         CreateVastbank,
+         {Expect::FileDialog{FileDialog::Save27C160BinFile, home / "out.bin"},
+          Expect::Message{kVastbankFailed}}},
+        {"save project",
+         SaveProject,
+         {Expect::FileDialog{FileDialog::SaveProject, home / "kit.ini"},
+          Expect::Error{"Unable to write to " + home / "kit.ini" + "\n", true}}},
+        {"u-law import",
+         [](AppState& s) { BrowseSlot(s, 0); },
+         {Expect::FileDialog{FileDialog::OpenInstr, home / "raw.bin"}, Expect::SampleRate{24000},
+          Expect::Message{kUlawFailed}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui.messages.clear();
-        ui.errors.clear();
-        c.script();
+        ui.Script(c.conversation);
         Click([&] { c.command(state); });
-        for (const Message& m : ui.messages) {
-            EXPECT_EQ(m.text.find("Overwrite?"), std::string::npos) << m.text;
-        }
-        if (c.failure.empty()) {
-            ASSERT_EQ(ui.errors.size(), 1u);
-            EXPECT_NE(ui.errors[0].find("Unable to write to"), std::string::npos);
-        } else {
-            EXPECT_TRUE(Said(c.failure));
-        }
+        ui.ExpectScriptUsedUp();
     }
     for (const char* folder : {"out.bin", "kit.ini", "raw.wav"}) {
         EXPECT_TRUE(std::filesystem::is_directory(test::FsPath(home / folder))) << folder;

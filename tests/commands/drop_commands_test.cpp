@@ -13,6 +13,7 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 
 // A sound that is no slot sound as it is (48 kHz, 24 bits, stereo), so a drop offers to
@@ -43,9 +44,15 @@ TEST_F(DropCommands, DroppedSoundsFillFollowingSlotsOfferingPreparation) {
     test::WriteWav(home / "pack/slow.wav", slow);
     ::mkdir((home / "pack/folder").c_str(), 0755);
     int tomL = FindSlot("TomL");
-    ui.ChoosePrepare({})
-        .Answer(Answer::Prepare)   // Kick 48k
-        .Answer(Answer::UseAsIs);  // slow.wav
+    const Message folder{"A folder cannot go into a slot:\n" + home / "pack/folder", "Error",
+                         Buttons::Ok, Icon::None};
+    const Message rate{"Sample rate should ideally be 31250Hz. Recommend Resampling.",
+                       "Please Note", Buttons::Ok, Icon::Information};
+    ui.Script({Expect::Message{Offer("Kick 48k.wav", "Cowbell"), Answer::Prepare},
+               Expect::Prepare{home / "pack/Kick 48k.wav", tomL + 1, PrepareChoice{}},
+               Expect::Message{folder},
+               Expect::Message{Offer("slow.wav", "Claps"), Answer::UseAsIs},
+               Expect::Message{rate}});
     Click([&] {
         DropFiles(state, tomL,
                   {home / "pack/ready.wav", home / "pack/Kick 48k.wav", home / "pack/folder",
@@ -55,12 +62,6 @@ TEST_F(DropCommands, DroppedSoundsFillFollowingSlotsOfferingPreparation) {
     // ready.wav moved InstrumentsDir to the pack, so the prepared copy goes there.
     EXPECT_EQ(ui.slotTexts[tomL + 1], home / "pack/Kick 48k_Cowb_31250.wav");  // Cowb
     EXPECT_EQ(ui.slotTexts[tomL + 2], home / "pack/slow.wav");                 // Clps
-    const Message folder{"A folder cannot go into a slot:\n" + home / "pack/folder", "Error",
-                         Buttons::Ok, Icon::None};
-    const Message rate{"Sample rate should ideally be 31250Hz. Recommend Resampling.",
-                       "Please Note", Buttons::Ok, Icon::Information};
-    EXPECT_EQ(ui.messages, (std::vector<Message>{Offer("Kick 48k.wav", "Cowbell"), folder,
-                                                 Offer("slow.wav", "Claps"), rate}));
 }
 
 // Cancel, Esc or the close box on the offer ends the drop: that file and those after it stay
@@ -71,12 +72,11 @@ TEST_F(DropCommands, CancelOnTheOfferEndsTheDropChangingNothingMore) {
     test::WriteWav(home / "pack/ready.wav", ready);
     const int tomL = FindSlot("TomL");
     ui.slotTexts[tomL + 1] = home / "old.wav";
-    ui.Answer(Answer::Cancel);
+    ui.Script({Expect::Message{Offer("Kick 48k.wav", "Cowbell"), Answer::Cancel}});
     Click([&] {
         DropFiles(state, tomL,
                   {home / "pack/ready.wav", home / "pack/Kick 48k.wav", home / "pack/ready.wav"});
     });
-    EXPECT_EQ(ui.messages, std::vector<Message>{Offer("Kick 48k.wav", "Cowbell")});
     EXPECT_EQ(ui.slotTexts[tomL], home / "pack/ready.wav");
     EXPECT_EQ(ui.slotTexts[tomL + 1], home / "old.wav");
     EXPECT_EQ(ui.slotTexts[tomL + 2], "");
@@ -89,11 +89,11 @@ TEST_F(DropCommands, DropsStopAtTheLastSlotAndOffTheRowsNeedAProject) {
     test::WavFixture ready;
     ready.samples.assign(10, 500);
     test::WriteWav(home / "a.wav", ready);
+    ui.Script({});  // nothing to ask or say
     Click([&] { DropFiles(state, chna, {home / "a.wav", home / "a.wav", home / "a.wav"}); });
     EXPECT_EQ(ui.slotTexts[chna], home / "a.wav");
     EXPECT_EQ(ui.slotTexts[chna - 1], "");
     Click([&] { DropFiles(state, -1, {home / "a.wav"}); });
-    EXPECT_TRUE(ui.messages.empty());
 
     SlotTexts texts;
     texts[0] = home / "a.wav";
@@ -107,6 +107,7 @@ TEST_F(DropCommands, DropsStopAtTheLastSlotAndOffTheRowsNeedAProject) {
 TEST_F(DropCommands, UnreadableDroppedFileGetsTheUsualMessage) {
     test::WriteText(home / "locked.wav", "x");
     ::chmod((home / "locked.wav").c_str(), 0);
+    ui.Script({Expect::Message{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}});
     if (::geteuid() == 0) {
         // Root reads anything: a dangling link stands in for an unreadable file.
         ::symlink((home / "nowhere.wav").c_str(), (home / "dangling.wav").c_str());
@@ -114,9 +115,6 @@ TEST_F(DropCommands, UnreadableDroppedFileGetsTheUsualMessage) {
     } else {
         Click([&] { DropFiles(state, bd1, {home / "locked.wav"}); });
     }
-    EXPECT_EQ(
-        ui.messages,
-        (std::vector<Message>{{"Unable to open WAV file!", "Error", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.slotTexts[bd1], "");
 }
 

@@ -12,8 +12,22 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
+
+// The folder question, proposing `proposed`; `answer` is what the user leaves in it.
+Expect::Text FolderQuestion(const std::string& proposed, std::optional<std::string> answer) {
+    return {"Folder for the slot sounds and the project file:", proposed, std::move(answer)};
+}
+
+// Which bank of a 27C160 image to open; `answer` is the user's pick.
+Expect::Choice BankQuestion(const std::string& name, std::optional<int> answer) {
+    return {name + " is a 27C160 image of four banks. Open which?",
+            {"Bank 1", "Bank 2", "Bank 3", "Bank 4", "All four banks (bank 1 fills the slots)"},
+            0,
+            answer};
+}
 
 class EditImageCommands : public test::CommandTest {
   protected:
@@ -39,7 +53,9 @@ class EditImageCommands : public test::CommandTest {
 
 TEST_F(EditImageCommands, AnImageFillsTheSlotsFromItsOwnFolderAndRebuildsUnchanged) {
     const std::string image = BuildKit("kit.bin");
-    ui.ChooseFile(image).EnterText(ProjectsDir() + test::Native("/kit"));
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, image},
+               FolderQuestion(ProjectsDir() + test::Native("/kit"),
+                              ProjectsDir() + test::Native("/kit"))});
     Click([&] { OpenImageForEditing(state); });
 
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
@@ -47,9 +63,6 @@ TEST_F(EditImageCommands, AnImageFillsTheSlotsFromItsOwnFolderAndRebuildsUnchang
     EXPECT_EQ(ui.fileDialogs[0].filters,
               (std::vector<FileFilter>{{"EPROM BIN Files (*.BIN)", {"*.bin"}}}));
     EXPECT_EQ(ui.fileDialogs[0].initialDir, state.folders.OpenBIN);
-    ASSERT_EQ(ui.textsAsked.size(), 1u);
-    EXPECT_EQ(ui.textsAsked[0].second, ProjectsDir() + test::Native("/kit"));  // proposed
-    EXPECT_TRUE(ui.messages.empty());
 
     const std::string folder = ProjectsDir() + test::Native("/kit");
     EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("BD1"))],
@@ -62,7 +75,8 @@ TEST_F(EditImageCommands, AnImageFillsTheSlotsFromItsOwnFolderAndRebuildsUnchang
     EXPECT_EQ(state.paths.ProjectsDir, folder);  // as opening that project does
 
     // Create BIN from these slots gives the same image back.
-    ui.ChooseFile(home / "again.bin");
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, home / "again.bin"},
+               Expect::Message{"Create BIN File - Completed!", "Brevik"}});
     Click([&] { CreateBinFile(state); });
     EXPECT_EQ(ReadBytes(home / "again.bin"), ReadBytes(image));
 }
@@ -71,25 +85,31 @@ TEST_F(EditImageCommands, EachQuestionCancelsAndAFolderInUseIsAskedAbout) {
     const std::string image = BuildKit("kit.bin");
     const std::string folder = home / "edit";
     // Cancel at the file dialog, then at the folder question: nothing is written.
-    ui.CancelFileDialog().ChooseFile(image).CancelText();
+    const std::string proposed = ProjectsDir() + test::Native("/kit");
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, std::nullopt},
+               Expect::FileDialog{FileDialog::OpenImageForEditing, image},
+               FolderQuestion(proposed, std::nullopt)});
     Click([&] { OpenImageForEditing(state); });
     Click([&] { OpenImageForEditing(state); });
     EXPECT_FALSE(test::Exists(folder));
     EXPECT_TRUE(ui.statusTexts.empty());
 
     // A first extraction, then one over it: declined leaves the edited sound, OK replaces it.
-    ui.ChooseFile(image).EnterText(folder);
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, image},
+               FolderQuestion(proposed, folder)});
     Click([&] { OpenImageForEditing(state); });
     test::WriteText(home / "edit/BD1.wav", "edited");
-    ui.ChooseFile(image).EnterText(folder).Answer(Answer::Cancel);
+    const Message overwrite{home / "edit/BD1.wav" + " and the other files of this image in " +
+                                folder + " will be replaced. Overwrite?",
+                            "Confirm Overwrite", Buttons::OkCancel, Icon::Warning};
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, image},
+               FolderQuestion(folder + test::Native("/kit"), folder),
+               Expect::Message{overwrite, Answer::Cancel}});
     Click([&] { OpenImageForEditing(state); });
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Confirm Overwrite");
-    EXPECT_EQ(ui.messages[0].buttons, Buttons::OkCancel);
-    EXPECT_EQ(ui.messages[0].icon, Icon::Warning);
-    EXPECT_NE(ui.messages[0].text.find(home / "edit/BD1.wav"), std::string::npos);
     EXPECT_EQ(test::ReadText(home / "edit/BD1.wav"), "edited");
-    ui.ChooseFile(image).EnterText(folder).Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, image},
+               FolderQuestion(folder + test::Native("/kit"), folder),
+               Expect::Message{overwrite, Answer::Ok}});
     Click([&] { OpenImageForEditing(state); });
     EXPECT_NE(test::ReadText(home / "edit/BD1.wav"), "edited");
 }
@@ -104,21 +124,26 @@ TEST_F(EditImageCommands, A27C160AsksForTheBankAndForeignCodesAreReportedOnce) {
     }
     test::WriteBytes(home / "vast.bin", vast);
 
-    ui.ChooseFile(home / "vast.bin").Choose(2).EnterText(home / "v");
+    const Message foreign{
+        "vast.bin was not made by Brevik: some of its codes are ones Brevik "
+        "never writes. They were replaced by the nearest codes Brevik writes, so "
+        "a new build differs there:\nBank 3, China: 1 sample",
+        "Brevik Open EPROM Image", Buttons::Ok, Icon::Information};
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, home / "vast.bin"},
+               BankQuestion("vast.bin", 2),
+               FolderQuestion(ProjectsDir() + test::Native("/vast"), home / "v"),
+               Expect::Message{foreign}});
     Click([&] { OpenImageForEditing(state); });
-    ASSERT_EQ(ui.choicesAsked.size(), 1u);
-    EXPECT_EQ(ui.choicesAsked[0].second.size(), 5u);
     EXPECT_TRUE(test::Exists(home / "v/bank3/vast.ini"));
     EXPECT_FALSE(test::Exists(home / "v/bank1"));
     EXPECT_EQ(ui.slotTexts[static_cast<std::size_t>(FindSlot("Chna"))], home / "v/bank3/Chna.wav");
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].icon, Icon::Information);
-    EXPECT_NE(ui.messages[0].text.find("Bank 3, China: 1 sample"), std::string::npos)
-        << ui.messages[0].text;
 
     // All four: every bank written, bank 1 in the slots; cancelling the choice does nothing.
-    ui.ChooseFile(home / "vast.bin").Choose(4).EnterText(home / "all");
-    ui.ChooseFile(home / "vast.bin").CancelChoice();
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, home / "vast.bin"},
+               BankQuestion("vast.bin", 4), FolderQuestion(home / "v/bank3/vast", home / "all"),
+               Expect::Message{foreign},
+               Expect::FileDialog{FileDialog::OpenImageForEditing, home / "vast.bin"},
+               BankQuestion("vast.bin", std::nullopt)});
     Click([&] { OpenImageForEditing(state); });
     Click([&] { OpenImageForEditing(state); });
     for (int b = 1; b <= 4; ++b) {
@@ -131,12 +156,11 @@ TEST_F(EditImageCommands, WhatIsNotAnImageIsRefusedNamingIt) {
     test::WavFixture wav;
     wav.samples.assign((ImageBytes - 44) / 2, 7);
     test::WriteWav(home / "sound.bin", wav);
-    ui.ChooseFile(home / "sound.bin");
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForEditing, home / "sound.bin"},
+               Expect::Message{
+                   "Operation failed. " + home / "sound.bin" + " is a WAV file, not an EPROM image",
+                   "Brevik Open EPROM Image", Buttons::Ok, Icon::None}});
     Click([&] { OpenImageForEditing(state); });
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{
-                  {"Operation failed. " + home / "sound.bin" + " is a WAV file, not an EPROM image",
-                   "Brevik Open EPROM Image", Buttons::Ok, Icon::None}}));
     EXPECT_TRUE(ui.statusTexts.empty());
 }
 
@@ -144,16 +168,16 @@ TEST_F(EditImageCommands, ABankThatIsAWavFileOfAnImagesSizeIsQuestioned) {
     test::WavFixture wav;
     wav.samples.assign((ImageBytes - 44) / 2, 7);
     test::WriteWav(home / "sound.bin", wav);
-    ui.ChooseFile(home / "sound.bin").Answer(Answer::Cancel);
-    ui.ChooseFile(home / "sound.bin").Answer(Answer::Ok);
+    const Message question{"sound.bin is a WAV file, not an EPROM image. Use it anyway?",
+                           "BIN File Load", Buttons::OkCancel, Icon::Warning};
+    ui.Script({Expect::FileDialog{FileDialog::Open27C400BinFile, home / "sound.bin"},
+               Expect::Message{question, Answer::Cancel},
+               Expect::FileDialog{FileDialog::Open27C400BinFile, home / "sound.bin"},
+               Expect::Message{question, Answer::Ok}});
     Click([&] { BrowseBank(state, 2); });
     EXPECT_EQ(ui.banks[1], "");
     Click([&] { BrowseBank(state, 2); });
     EXPECT_EQ(ui.banks[1], home / "sound.bin");
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0],
-              (Message{"sound.bin is a WAV file, not an EPROM image. Use it anyway?",
-                       "BIN File Load", Buttons::OkCancel, Icon::Warning}));
 }
 
 }  // namespace

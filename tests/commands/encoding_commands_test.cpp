@@ -14,7 +14,17 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::ReadBytes;
+
+// The encoding question, offering `current` first; `answer` is the user's pick.
+Expect::Choice EncodingQuestion(int current, std::optional<int> answer) {
+    return {"How the samples become the EPROM's codes (saved with the project):",
+            {"Original: the machine's own encoder, as every image before",
+             "Nearest level: each sample as the level nearest to it (less noise)"},
+            current,
+            answer};
+}
 
 class EncodingCommands : public test::CommandTest {
   protected:
@@ -42,37 +52,33 @@ class EncodingCommands : public test::CommandTest {
 
 TEST_F(EncodingCommands, TheChoiceBuildsTheImageAndIsHeardInTheOverview) {
     // Cancelled: nothing changes.
-    ui.CancelChoice();
+    ui.Script({EncodingQuestion(0, std::nullopt)});
     Click([&] { ChooseEncoding(state); });
     EXPECT_EQ(state.encoding, SampleEncoding::Original);
     EXPECT_TRUE(ui.statusTexts.empty());
 
-    ui.Choose(1);
+    // The current one is offered first.
+    ui.Script({EncodingQuestion(0, 1), Expect::Status{"Encoding: nearest level"}});
     Click([&] { ChooseEncoding(state); });
-    ASSERT_EQ(ui.choicesAsked.size(), 2u);
-    EXPECT_EQ(ui.choicesAsked[1].second.size(), 2u);
-    EXPECT_EQ(ui.choicesSelected, (std::vector<int>{0, 0}));  // the current one offered first
     EXPECT_EQ(state.encoding, SampleEncoding::Nearest);
-    EXPECT_EQ(ui.StatusText(), "Encoding: nearest level");
 
-    ui.ChooseFile(home / "out/kit.bin");
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, home / "out/kit.bin"},
+               Expect::Status{"Output Dir: " + home / "out"},
+               Expect::Message{"Create BIN File - Completed!", "Brevik"}});
     Click([&] { CreateBinFile(state); });
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Create BIN File - Completed!");
     EXPECT_EQ(ReadBytes(home / "out/kit.bin"), Expected(SampleEncoding::Nearest));
     EXPECT_NE(Expected(SampleEncoding::Nearest), Expected(SampleEncoding::Original));
 
     // The overview hears the quiet snare as the chosen encoder writes it.
     EXPECT_FALSE(IsSilentPeak(OverviewReports(state)[FindSlot("SD1")].peakDbfs));
-    ui.Choose(0);
+    ui.Script({EncodingQuestion(1, 0), Expect::Status{"Encoding: original"}});
     Click([&] { ChooseEncoding(state); });
-    EXPECT_EQ(ui.choicesSelected.back(), 1);
     EXPECT_TRUE(IsSilentPeak(OverviewReports(state)[FindSlot("SD1")].peakDbfs));
 }
 
 TEST_F(EncodingCommands, KeptWithTheProjectAndNewProjectStartsFromTheDefault) {
     state.encoding = SampleEncoding::Nearest;
-    ui.ChooseFile(home / "out/kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "out/kit.ini"}});
     Click([&] { SaveProject(state); });
     EXPECT_EQ(*LoadProjectEncoding(home / "out/kit.ini"), SampleEncoding::Nearest);
 

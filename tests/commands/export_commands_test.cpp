@@ -15,12 +15,21 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
 
 constexpr char kCaption[] = "Brevik Export for Programmer";
 const std::vector<std::string> kFormatItems = {"Byte-swapped binary (.bin)", "Intel HEX (.hex)",
                                                "Motorola S-records (.s37)"};
+
+// The choice of formats, offering `offered` first; its label (the checksums) is looked at
+// where it matters.
+Expect::Choice FormatQuestion(int offered, std::optional<int> answer) {
+    return {Expect::kAnyLabel, kFormatItems, offered, answer};
+}
+const Message kOverwrite{"File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
+                         Icon::Warning};
 
 class ExportCommands : public test::CommandTest {
   protected:
@@ -89,7 +98,10 @@ TEST_F(ExportCommands, TheConversationShowsTheChecksumsAndWritesWhatTheCliWrites
         AppState fresh{ui2};
         FormCreate(fresh, docs());
         ui2.statusTexts.clear();
-        ui2.ChooseFile(image).Choose(c.item).ChooseFile(output);
+        // Intel HEX offered the first time.
+        ui2.Script({Expect::FileDialog{FileDialog::OpenImageForExport, image},
+                    FormatQuestion(1, c.item),
+                    Expect::FileDialog{FileDialog::SaveForProgrammer, output}});
         RunCommand(ui2, [&] { ExportForProgrammer(fresh); });
 
         // The image, from the folder images are built into.
@@ -101,7 +113,7 @@ TEST_F(ExportCommands, TheConversationShowsTheChecksumsAndWritesWhatTheCliWrites
                                            {"All Files (*)", {"*"}}}));
         EXPECT_EQ(ui2.fileDialogs[0].initialDir, OutputDir());
 
-        // Its checksums, then the format; Intel HEX offered the first time.
+        // Its checksums, then the format.
         ASSERT_EQ(ui2.choicesAsked.size(), 1u);
         const std::string& label = ui2.choicesAsked[0].first;
         EXPECT_EQ(label.rfind(c.vastbank ? "kit.bin: 27C160 image, 2097152 bytes\nCRC-32 "
@@ -110,8 +122,6 @@ TEST_F(ExportCommands, TheConversationShowsTheChecksumsAndWritesWhatTheCliWrites
                   0u)
             << label;
         EXPECT_NE(label.find(ChecksumText(bytes)), std::string::npos) << label;
-        EXPECT_EQ(ui2.choicesAsked[0].second, kFormatItems);
-        EXPECT_EQ(ui2.choicesSelected, std::vector<int>{1});
 #ifdef BREVIK_HAS_CLI
         // Every checksum line brevik-cli info prints, in its order: the whole file, then the
         // banks of a 27C160.
@@ -133,8 +143,6 @@ TEST_F(ExportCommands, TheConversationShowsTheChecksumsAndWritesWhatTheCliWrites
         EXPECT_EQ(save.proposedName, c.proposed);
         EXPECT_EQ(save.initialDir, OutputDir());
 
-        EXPECT_TRUE(ui2.messages.empty());
-        EXPECT_TRUE(ui2.errors.empty());
         EXPECT_EQ(ui2.statusTexts,
                   std::vector<std::string>{
                       "Wrote " + output + " (" +
@@ -157,41 +165,33 @@ TEST_F(ExportCommands, CancelAtAnyStepWritesNothing) {
     const std::string output = home / "kit.hex";
     struct Case {
         const char* step;
-        std::function<void(test::ScriptedUi&)> script;
-        std::size_t fileDialogs, choices, questions;
+        std::vector<test::Exchange> script;
     } cases[] = {
-        {"the image", [&](test::ScriptedUi& u) { u.CancelFileDialog(); }, 1, 0, 0},
-        {"the format", [&](test::ScriptedUi& u) { u.ChooseFile(image).CancelChoice(); }, 1, 1, 0},
+        {"the image", {Expect::FileDialog{FileDialog::OpenImageForExport, std::nullopt}}},
+        {"the format",
+         {Expect::FileDialog{FileDialog::OpenImageForExport, image},
+          FormatQuestion(1, std::nullopt)}},
         {"the output",
-         [&](test::ScriptedUi& u) { u.ChooseFile(image).Choose(1).CancelFileDialog(); }, 2, 1, 0},
+         {Expect::FileDialog{FileDialog::OpenImageForExport, image}, FormatQuestion(1, 1),
+          Expect::FileDialog{FileDialog::SaveForProgrammer, std::nullopt}}},
         {"replacing a file",
-         [&](test::ScriptedUi& u) {
-             u.ChooseFile(image).Choose(1).ChooseFile(output).Answer(Answer::Cancel);
-         },
-         2, 1, 1},
+         {Expect::FileDialog{FileDialog::OpenImageForExport, image}, FormatQuestion(1, 1),
+          Expect::FileDialog{FileDialog::SaveForProgrammer, output},
+          Expect::Message{kOverwrite, Answer::Cancel}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         test::WriteText(output, "older file");
-        ui.fileDialogs.clear();
-        ui.choicesAsked.clear();
-        ui.messages.clear();
-        c.script(ui);
+        ui.Script(c.script);
         Export();
-        EXPECT_EQ(ui.fileDialogs.size(), c.fileDialogs);
-        EXPECT_EQ(ui.choicesAsked.size(), c.choices);
-        ASSERT_EQ(ui.messages.size(), c.questions);
-        if (c.questions) {
-            EXPECT_EQ(ui.messages[0],
-                      (Message{"File already exists. Overwrite?", "Confirm Overwrite",
-                               Buttons::OkCancel, Icon::Warning}));
-        }
+        ui.ExpectScriptUsedUp();
         EXPECT_EQ(test::ReadText(output), "older file");
         EXPECT_TRUE(ui.statusTexts.empty());
-        EXPECT_TRUE(ui.ScriptUsedUp());
     }
     // Confirmed, the older file is replaced.
-    ui.ChooseFile(image).Choose(1).ChooseFile(output).Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForExport, image}, FormatQuestion(1, 1),
+               Expect::FileDialog{FileDialog::SaveForProgrammer, output},
+               Expect::Message{kOverwrite, Answer::Ok}});
     Export();
     EXPECT_EQ(test::ReadText(output).rfind(":020000040000FA\r\n", 0), 0u);
 }
@@ -204,28 +204,22 @@ TEST_F(ExportCommands, WhatIsNoImageIsNamedAndNothingIsAsked) {
     test::MakeFolder(home / "folder.bin");
     struct Case {
         std::string image;
-        std::string why;  // what the message says after the file's name
+        std::string said;  // the start of the message, up to the system's own words
     } cases[] = {
-        {home / "missing.bin", ""},
-        {home / "short.bin",
-         " is 1000 bytes: an EPROM image is 524,288 bytes (27C400) or 2,097,152 bytes (27C160)"},
-        {home / "sound.bin", " is a WAV file, not an EPROM image"},
-        {home / "folder.bin", ""},
+        {home / "missing.bin", "Operation failed. Could not open " + home / "missing.bin" + ": "},
+        {home / "short.bin", "Operation failed. " + home / "short.bin" +
+                                 " is 1000 bytes: an EPROM image is 524,288 bytes (27C400) or "
+                                 "2,097,152 bytes (27C160)"},
+        {home / "sound.bin",
+         "Operation failed. " + home / "sound.bin" + " is a WAV file, not an EPROM image"},
+        {home / "folder.bin", "Operation failed. Could not open " + home / "folder.bin" + ": "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
-        ui.messages.clear();
-        ui.fileDialogs.clear();
-        ui.ChooseFile(c.image);
+        ui.Script({Expect::FileDialog{FileDialog::OpenImageForExport, c.image},
+                   Expect::Message::StartingWith(c.said, kCaption)});
         Export();
-        EXPECT_EQ(ui.fileDialogs.size(), 1u);
-        EXPECT_TRUE(ui.choicesAsked.empty());
-        ASSERT_EQ(ui.messages.size(), 1u);
-        const Message& m = ui.messages[0];
-        EXPECT_EQ(m.caption, kCaption);
-        EXPECT_EQ(m.buttons, Buttons::Ok);
-        EXPECT_EQ(m.text.rfind("Operation failed. ", 0), 0u) << m.text;
-        EXPECT_NE(m.text.find(c.image + c.why), std::string::npos) << m.text;
+        ui.ExpectScriptUsedUp();
         EXPECT_TRUE(ui.statusTexts.empty());
     }
 }
@@ -237,22 +231,21 @@ TEST_F(ExportCommands, AFailedWriteIsSaidAndTheImageNeverReplaced) {
         const char* what;
         std::string output;
         bool exists;
-        std::string named;  // a file the message names
+        int offered;  // the format chosen last time
     } cases[] = {
-        {"over the image itself", image, true, image},
-        {"into a missing folder", home / "no/such/kit.hex", false, home / "no/such/kit.hex"},
+        {"over the image itself", image, true, 1},
+        {"into a missing folder", home / "no/such/kit.hex", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ui.messages.clear();
-        ui.ChooseFile(image).Choose(0).ChooseFile(c.output);
-        if (c.exists) ui.Answer(Answer::Ok);
+        ui.Script({Expect::FileDialog{FileDialog::OpenImageForExport, image},
+                   FormatQuestion(c.offered, 0),
+                   Expect::FileDialog{FileDialog::SaveForProgrammer, c.output}});
+        if (c.exists) ui.Script({Expect::Message{kOverwrite, Answer::Ok}});
+        ui.Script({Expect::Message::StartingWith(
+            "Operation failed. Could not write " + c.output + ": ", kCaption)});
         Export();
-        ASSERT_EQ(ui.messages.size(), c.exists ? 2u : 1u);
-        const Message& m = ui.messages.back();
-        EXPECT_EQ(m.caption, kCaption);
-        EXPECT_EQ(m.text.rfind("Operation failed. ", 0), 0u) << m.text;
-        EXPECT_NE(m.text.find(c.named), std::string::npos) << m.text;
+        ui.ExpectScriptUsedUp();
         EXPECT_TRUE(ui.statusTexts.empty());
         EXPECT_EQ(ReadBytes(image), bytes);
         EXPECT_EQ(ui.busyNow, 0);
@@ -263,15 +256,18 @@ TEST_F(ExportCommands, TheFormatAndBothFoldersChosenAreOfferedNextTime) {
     test::MakeFolder(home / "images");
     test::MakeFolder(home / "burn");
     test::WriteBytes(home / "images/kit.bin", test::PatternImage(9));
-    ui.ChooseFile(home / "images/kit.bin").Choose(2).ChooseFile(home / "burn/kit.s37");
+    ui.Script({Expect::FileDialog{FileDialog::OpenImageForExport, home / "images/kit.bin"},
+               FormatQuestion(1, 2),
+               Expect::FileDialog{FileDialog::SaveForProgrammer, home / "burn/kit.s37"},
+               Expect::FileDialog{FileDialog::OpenImageForExport, home / "images/kit.bin"},
+               FormatQuestion(2, 0),
+               Expect::FileDialog{FileDialog::SaveForProgrammer, std::nullopt}});
     Export();
-    ui.ChooseFile(home / "images/kit.bin").Choose(0).CancelFileDialog();
     Export();
     ASSERT_EQ(ui.fileDialogs.size(), 4u);
     EXPECT_EQ(ui.fileDialogs[1].initialDir, home / "images");  // beside the image, first
     EXPECT_EQ(ui.fileDialogs[2].initialDir, home / "images");
     EXPECT_EQ(ui.fileDialogs[3].initialDir, home / "burn");
-    EXPECT_EQ(ui.choicesSelected, (std::vector<int>{1, 2}));
     // The folders of the program's other dialogs stay where they were.
     EXPECT_EQ(state.folders.OpenBIN, OutputDir());
     EXPECT_EQ(state.folders.SaveBINFile, OutputDir());

@@ -10,6 +10,7 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
 
@@ -33,20 +34,18 @@ class ImageCommands : public test::CommandTest {
 };
 
 TEST_F(ImageCommands, CreateBinCancelledAndDeclined) {
-    ui.CancelFileDialog();
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, std::nullopt},
+               Expect::Message{Notice("Operation cancelled by user.", "Brevik Create Bin File")}});
     Click([&] { CreateBinFile(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Choose name for 27C400 BIN file");
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyR100EPROM.BIN");
     EXPECT_EQ(ui.fileDialogs[0].filters,
               (std::vector<FileFilter>{{"EPROM BIN Files (*.BIN)", {"*.BIN"}}}));
-    EXPECT_EQ(ui.messages, std::vector<Message>{
-                               Notice("Operation cancelled by user.", "Brevik Create Bin File")});
 
-    ui.messages.clear();
     test::WriteBytes(home / "out/old.bin", {1});
-    ui.ChooseFile(home / "out/old.bin").Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, home / "out/old.bin"},
+               Expect::Message{kBinOverwrite, Answer::Cancel}});
     Click([&] { CreateBinFile(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kBinOverwrite});
     EXPECT_EQ(ReadBytes(home / "out/old.bin"), std::vector<std::uint8_t>{1});
     EXPECT_EQ(ui.busyCount, 0);
 }
@@ -57,12 +56,11 @@ TEST_F(ImageCommands, CreateBinWithMissingSlotsReportsEachThenCompletes) {
     ui.slotTexts[FindSlot("SD1")] = home / "missing1.wav";
     ui.slotTexts[FindSlot("HHCL")] = home / "missing2.wav";
     std::string out = home / "out/My Kit ä.BIN";
-    ui.ChooseFile(out);
-    Click([&] { CreateBinFile(state); });
     const Message missing = Notice(kSlotOpenFailedText, "Brevik Error");
-    EXPECT_EQ(
-        ui.messages,
-        (std::vector<Message>{missing, missing, Notice("Create BIN File - Completed!", "Brevik")}));
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, out}, Expect::Message{missing},
+               Expect::Message{missing},
+               Expect::Message{Notice("Create BIN File - Completed!", "Brevik")}});
+    Click([&] { CreateBinFile(state); });
     EXPECT_EQ(ReadBytes(out).size(), 524288u);
     EXPECT_EQ(ui.busyCount, 1);
     EXPECT_EQ(ui.busyNow, 0);
@@ -75,16 +73,16 @@ TEST_F(ImageCommands, CreateBinWithMissingSlotsReportsEachThenCompletes) {
 }
 
 TEST_F(ImageCommands, CreateBinFailureIsNotCompletion) {
-    ui.ChooseFile(home / "no-such-folder/x.bin");
-    Click([&] { CreateBinFile(state); });
     const Message failed =
         Notice("Operation failed. Could not open or create file.", "Brevik Create Bin File");
-#ifndef _WIN32
-    ui.ChooseFile("/dev/full").Answer(Answer::Ok);  // exists, so the overwrite question comes
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, home / "no-such-folder/x.bin"},
+               Expect::Message{failed}});
     Click([&] { CreateBinFile(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{failed, kBinOverwrite, failed}));
-#else
-    EXPECT_EQ(ui.messages, (std::vector<Message>{failed}));  // no device refuses writes here
+#ifndef _WIN32  // no device refuses writes there
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, "/dev/full"},
+               Expect::Message{kBinOverwrite, Answer::Ok},  // it exists, so the question comes
+               Expect::Message{failed}});
+    Click([&] { CreateBinFile(state); });
 #endif
     EXPECT_EQ(state.paths.OutputDir, appFolder() + test::Native("/Output"));
     EXPECT_TRUE(ui.statusTexts.empty());
@@ -94,10 +92,9 @@ TEST_F(ImageCommands, CreateBinFailureIsNotCompletion) {
 
 TEST_F(ImageCommands, CreateBinStopsAtAnUnwritableSettingsFile) {
     state.paths.SettingsFile = home / "gone/Brevik.ini";
-    ui.ChooseFile(home / "out/a.bin");
+    ui.Script({Expect::FileDialog{FileDialog::SaveBINFile, home / "out/a.bin"},
+               NoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone")});  // no "Completed!"
     Click([&] { CreateBinFile(state); });
-    ExpectNoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone");
-    EXPECT_TRUE(ui.messages.empty());  // no "Completed!"
     EXPECT_EQ(ui.busyNow, 0);
 }
 
@@ -110,42 +107,38 @@ TEST_F(ImageCommands, ConvertImageToWav) {
     const Message cancelled = Notice("Operation cancelled by user.", caption);
     test::WriteBytes(home / "out/kit.BIN", test::PatternImage(1));
 
-    ui.CancelFileDialog();
+    ui.Script({Expect::FileDialog{FileDialog::OpenBIN, std::nullopt}, Expect::Message{cancelled}});
     Click([&] { CreateWavFile(state); });
     EXPECT_EQ(ui.fileDialogs.back().title, "Choose 27C400 BIN File to convert to WAV");
     EXPECT_EQ(ui.fileDialogs.back().filters,
               (std::vector<FileFilter>{{"EPROM BIN Files (*.BIN)", {"*.bin"}}}));
-    ui.ChooseFile(home / "out/kit.BIN").Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::OpenBIN, home / "out/kit.BIN"},
+               Expect::Message{question, Answer::Cancel}, Expect::Message{cancelled}});
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{cancelled, question, cancelled}));
     EXPECT_FALSE(test::Exists(home / "out/kit.wav"));
 
-    ui.messages.clear();
-    ui.ChooseFile(home / "out/kit.BIN").Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::OpenBIN, home / "out/kit.BIN"},
+               Expect::Message{question, Answer::Ok},
+               Expect::Message{Notice("Create WAV File - Completed!", "Brevik")}});
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{question, Notice("Create WAV File - Completed!", "Brevik")}));
     EXPECT_EQ(ReadBytes(home / "out/kit.wav").size(), 524288u);
     EXPECT_EQ(state.folders.OpenBIN, home / "out");
     EXPECT_EQ(ui.StatusText(), "Output Dir: " + home / "out");
     EXPECT_EQ(SettingsValue("OutputDir"), home / "out");
 
     // An image named .wav would be its own output: refused before anything is opened.
-    ui.messages.clear();
     test::WriteBytes(home / "out/img.WAV", test::PatternImage(2));
-    ui.ChooseFile(home / "out/img.WAV");
+    ui.Script({Expect::FileDialog{FileDialog::OpenBIN, home / "out/img.WAV"},
+               Expect::Message{
+                   Notice("Operation failed. The BIN file name must not end in .wav.", caption)}});
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages,
-              std::vector<Message>{
-                  Notice("Operation failed. The BIN file name must not end in .wav.", caption)});
     EXPECT_EQ(ReadBytes(home / "out/img.WAV"), test::PatternImage(2));
 
-    ui.messages.clear();
-    ui.ChooseFile(home / "out/none.bin").Answer(Answer::Ok);
+    ui.Script(
+        {Expect::FileDialog{FileDialog::OpenBIN, home / "out/none.bin"},
+         Expect::Message{question, Answer::Ok},
+         Expect::Message{Notice("Operation failed. Could not open or create file.", caption)}});
     Click([&] { CreateWavFile(state); });
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{
-                  question, Notice("Operation failed. Could not open or create file.", caption)}));
 }
 
 class Vastbank : public ImageCommands {
@@ -163,13 +156,16 @@ TEST_F(Vastbank, BrowseAcceptsOnlyWholeImages) {
     test::WriteBytes(home / "out/short.bin", test::PatternImage(1, 524287));
     test::WriteBytes(home / "out/long.bin", test::PatternImage(1, 524289));
     ui.SetBankText(2, "earlier");
-    ui.ChooseFile(home / "out/short.bin").ChooseFile(home / "out/long.bin").CancelFileDialog();
-    for (int i = 0; i < 3; ++i) Click([&] { BrowseBank(state, 2); });
-    EXPECT_EQ(ui.BankText(2), "earlier");
     const Message length =
         Notice("ERROR: File length should be 512k (524,288 bytes).", "BIN File Load");
-    EXPECT_EQ(ui.messages, (std::vector<Message>{length, length}));
-    ui.ChooseFile(home / "out/a.bin");
+    ui.Script({Expect::FileDialog{FileDialog::Open27C400BinFile, home / "out/short.bin"},
+               Expect::Message{length},
+               Expect::FileDialog{FileDialog::Open27C400BinFile, home / "out/long.bin"},
+               Expect::Message{length},
+               Expect::FileDialog{FileDialog::Open27C400BinFile, std::nullopt}});
+    for (int i = 0; i < 3; ++i) Click([&] { BrowseBank(state, 2); });
+    EXPECT_EQ(ui.BankText(2), "earlier");
+    ui.Script({Expect::FileDialog{FileDialog::Open27C400BinFile, home / "out/a.bin"}});
     Click([&] { BrowseBank(state, 2); });
     EXPECT_EQ(ui.BankText(2), home / "out/a.bin");
     EXPECT_EQ(ui.fileDialogs[0].title, "Choose 27C400 BIN File to add to 27C160 bank");
@@ -179,18 +175,14 @@ TEST_F(Vastbank, BrowseAcceptsOnlyWholeImages) {
 
 TEST_F(Vastbank, AllFourBanksAreNeededButBlanksCount) {
     ui.SetBankText(3, "");
+    ui.Script({Expect::Message{Notice(
+        "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.", "Brevik")}});
     Click([&] { CreateVastbank(state); });
-    EXPECT_EQ(
-        ui.messages,
-        std::vector<Message>{Notice(
-            "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.", "Brevik")});
-    EXPECT_TRUE(ui.fileDialogs.empty());
 
-    ui.messages.clear();
     ui.SetBankText(3, "   ");  // filled, though no such file
-    ui.ChooseFile(home / "out/v.bin");
+    ui.Script({Expect::FileDialog{FileDialog::Save27C160BinFile, home / "out/v.bin"},
+               Expect::Message{failed}});
     Click([&] { CreateVastbank(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{failed});
     EXPECT_EQ(ui.StatusText(), "File 3:    ");
     EXPECT_FALSE(state.imageCreated);
     EXPECT_FALSE(test::Exists(home / "out/v.bin"));
@@ -199,16 +191,14 @@ TEST_F(Vastbank, AllFourBanksAreNeededButBlanksCount) {
 TEST_F(Vastbank, MenuCommandRunsDialogAndTakesFolderInMemoryOnly) {
     state.paths.OutputDir = home / "out";
     test::MakeFolder(home / "vast");
-    ui.onVastbankShown = [&] {
-        ui.ChooseFile(home / "vast/v.bin");
-        Click([&] { CreateVastbank(state); });
-        EXPECT_FALSE(ui.vastbankOpen);  // closed after the completion box
-    };
+    ui.Script({Expect::Vastbank{[&] { Click([&] { CreateVastbank(state); }); }},
+               Expect::FileDialog{FileDialog::Save27C160BinFile, home / "vast/v.bin"},
+               Expect::Message{completed},
+               Expect::CloseVastbank{}});  // closed after the completion box
     Click([&] { CreateVastbankBinFile(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Choose name for 27C160 \"Vastbank\" BIN file");
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyR100Vastbank.BIN");
     EXPECT_EQ(ui.fileDialogs[0].initialDir, home / "out");
-    EXPECT_EQ(ui.messages, std::vector<Message>{completed});
     EXPECT_EQ(ReadBytes(home / "vast/v.bin").size(), 2097152u);
     EXPECT_EQ(ui.statusAtPaint,
               (std::vector<std::string>{
@@ -221,19 +211,18 @@ TEST_F(Vastbank, MenuCommandRunsDialogAndTakesFolderInMemoryOnly) {
 
     // Closed later without Create: the flag from the earlier success still holds.
     state.paths.OutputDir = "/somewhere";
-    ui.onVastbankShown = nullptr;
+    ui.Script({Expect::Vastbank{}});
     Click([&] { CreateVastbankBinFile(state); });
     EXPECT_EQ(state.paths.OutputDir, home / "vast");
-    EXPECT_EQ(ui.fileDialogs.size(), 1u);
 }
 
 TEST_F(Vastbank, VanishedBankFailsKeepsDialogOpenAndNamesTheBank) {
     ui.SetBankText(3, home / "out/vanished.bin");
     test::WriteBytes(home / "vast-old.bin", {5});
-    ui.ChooseFile(home / "vast-old.bin").Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::Save27C160BinFile, home / "vast-old.bin"},
+               Expect::Message{kBinOverwrite, Answer::Ok}, Expect::Message{failed}});
     ui.vastbankOpen = true;
     Click([&] { CreateVastbank(state); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{kBinOverwrite, failed}));
     EXPECT_EQ(ui.StatusText(), "File 3: " + home / "out/vanished.bin");
     EXPECT_TRUE(ui.vastbankOpen);
     EXPECT_FALSE(state.imageCreated);
@@ -243,10 +232,11 @@ TEST_F(Vastbank, VanishedBankFailsKeepsDialogOpenAndNamesTheBank) {
 
 TEST_F(Vastbank, CancelledSaveOrOverwriteWritesNothing) {
     test::WriteBytes(home / "v.bin", {5});
-    ui.CancelFileDialog().ChooseFile(home / "v.bin").Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::Save27C160BinFile, std::nullopt},
+               Expect::FileDialog{FileDialog::Save27C160BinFile, home / "v.bin"},
+               Expect::Message{kBinOverwrite, Answer::Cancel}});
     Click([&] { CreateVastbank(state); });
     Click([&] { CreateVastbank(state); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kBinOverwrite});
     EXPECT_EQ(ReadBytes(home / "v.bin"), std::vector<std::uint8_t>{5});
     EXPECT_EQ(ui.busyCount, 0);
 }

@@ -21,6 +21,7 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
 using test::ReadText;
@@ -74,7 +75,17 @@ class KitAudition : public test::CommandTest {
         return ReadBytes(path);
     }
     std::string Played(std::size_t i) const { return i < ui.played.size() ? ui.played[i] : ""; }
+    // The loop the window plays, written anew each time.
+    std::string Loop() const { return home / "preview/brevik-kit-loop.wav"; }
 };
+
+const Message kOverwrite{"File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
+                         Icon::Warning};
+
+// What a project's pattern the grid cannot take says.
+Expect::Message PatternStays(const std::string& said) {
+    return {said + "\nThe Kit Audition pattern stays as it was.", "Kit Audition"};
+}
 
 TEST_F(KitAudition, OpensOnAPlainRockBeat) {
     const KitGrid& kit = state.kit;
@@ -90,6 +101,7 @@ TEST_F(KitAudition, OpensOnAPlainRockBeat) {
 }
 
 TEST_F(KitAudition, StepsTempoBarsAndLengthChangeTheGrid) {
+    ui.Script({});  // nothing asked, nothing said
     Click([&] { ToggleKitStep(state, kBD1, 1); });
     EXPECT_EQ(Row(state.kit, kBD1), "xx......x.x.....");
     Click([&] { ToggleKitStep(state, kBD1, 0); });
@@ -121,7 +133,6 @@ TEST_F(KitAudition, StepsTempoBarsAndLengthChangeTheGrid) {
     Click([&] { SetKitLength(state, 8); });
     EXPECT_EQ(Row(state.kit, kHHCL), "x.x.x.x.");
     EXPECT_EQ(ui.kitChanges, 6);
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 // The grid never holds a length and a bar count that Export WAV would refuse (more than 1024
@@ -190,7 +201,7 @@ TEST_F(KitAudition, MarksTheStepThatSoundsAtATime) {
 TEST_F(KitAudition, SavedPatternOpensAsItWas) {
     Click([&] { SetKitTempo(state, 87); });
     Click([&] { ToggleKitStep(state, FindSlot("Chna"), 15); });
-    ui.ChooseFile(home / "beat.txt");
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitPattern, home / "beat.txt"}});
     Click([&] { SaveKitPattern(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Save Drum Pattern");
     EXPECT_EQ(ui.fileDialogs[0].filters,
@@ -210,7 +221,7 @@ TEST_F(KitAudition, SavedPatternOpensAsItWas) {
     Click([&] { SetKitLength(state, 32); });
     Click([&] { ToggleKitStep(state, kBD1, 3); });
     const int changes = ui.kitChanges;
-    ui.ChooseFile(home / "beat.txt");
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitPattern, home / "beat.txt"}});
     Click([&] { OpenKitPattern(state); });
     EXPECT_EQ(ui.fileDialogs[1].title, "Open Drum Pattern");
     EXPECT_EQ(ui.fileDialogs[1].initialDir, home.path());  // where the pattern was saved
@@ -218,11 +229,10 @@ TEST_F(KitAudition, SavedPatternOpensAsItWas) {
     EXPECT_EQ(state.kit.tempo, 87);
     EXPECT_EQ(state.kit.hits, saved.hits);
     EXPECT_EQ(ui.kitChanges, changes + 1);
-    EXPECT_TRUE(ui.messages.empty());
 
     // A pattern of a length of its own keeps it; one without a tempo keeps the window's.
     WriteText(home / "waltz.txt", "bd1 x.....x.....\nhhcl x.x.x.\nSD2 ...x\n");
-    ui.ChooseFile(home / "waltz.txt");
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitPattern, home / "waltz.txt"}});
     Click([&] { OpenKitPattern(state); });
     EXPECT_EQ(state.kit.length, 12);
     EXPECT_EQ(state.kit.tempo, 87);
@@ -249,13 +259,11 @@ TEST_F(KitAudition, AWrongPatternFileIsNamedWithItsLineAndTheGridStays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const KitGrid before = state.kit;
-        ui.messages.clear();
         WriteText(path, c.text);
-        ui.ChooseFile(path);
+        ui.Script({Expect::FileDialog{FileDialog::OpenKitPattern, path},
+                   Expect::Message{path + c.error, "Kit Audition"}});
         Click([&] { OpenKitPattern(state); });
-        EXPECT_EQ(
-            ui.messages,
-            (std::vector<Message>{{path + c.error, "Kit Audition", Buttons::Ok, Icon::None}}));
+        ui.ExpectScriptUsedUp();
         EXPECT_EQ(state.kit.hits, before.hits);
         EXPECT_EQ(state.kit.tempo, before.tempo);
         EXPECT_EQ(state.kit.length, before.length);
@@ -264,10 +272,8 @@ TEST_F(KitAudition, AWrongPatternFileIsNamedWithItsLineAndTheGridStays) {
     EXPECT_TRUE(state.patternFile.empty());
 
     // Cancelled: nothing asked, nothing changed.
-    ui.CancelFileDialog();
-    ui.messages.clear();
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitPattern, std::nullopt}});
     Click([&] { OpenKitPattern(state); });
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(KitAudition, ExportWritesWhatTheRendererWritesForTheSameInputs) {
@@ -278,18 +284,16 @@ TEST_F(KitAudition, ExportWritesWhatTheRendererWritesForTheSameInputs) {
     Click([&] { SetKitTempo(state, 97); });
     Click([&] { SetKitBars(state, 3); });
     Click([&] { ToggleKitStep(state, FindSlot("Crs1"), 0); });
-    ui.ChooseFile(home / "out/kit.wav");
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitRender, home / "out/kit.wav"},
+               Expect::Message{"The sound file of Crs1 cannot be opened: it plays silence in\n" +
+                                   home / "out/kit.wav",
+                               "Kit Audition"}});
     Click([&] { ExportKitWav(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Export the Kit Playing the Pattern as WAV");
     EXPECT_EQ(ui.fileDialogs[0].filters,
               (std::vector<FileFilter>{{"WAV Files (*.wav)", {"*.wav"}}}));
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyKit.wav");
     EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.OutputDir);
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"The sound file of Crs1 cannot be opened: it plays silence "
-                                     "in\n" +
-                                         home / "out/kit.wav",
-                                     "Kit Audition", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.busyCount, 1);
     EXPECT_EQ(ui.busyNow, 0);
 
@@ -302,18 +306,17 @@ TEST_F(KitAudition, ExportWritesWhatTheRendererWritesForTheSameInputs) {
         << ui.StatusText();
 
     // Another folder next time: the one exported to.
-    ui.ChooseFile(home / "out/kit.wav").Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitRender, home / "out/kit.wav"},
+               Expect::Message{kOverwrite, Answer::Cancel}});
     Click([&] { ExportKitWav(state); });
     EXPECT_EQ(ui.fileDialogs[1].initialDir, home / "out");
-    EXPECT_EQ(ui.messages.back(), (Message{"File already exists. Overwrite?", "Confirm Overwrite",
-                                           Buttons::OkCancel, Icon::Warning}));
     EXPECT_EQ(ReadBytes(home / "out/kit.wav"), exported);
 
 #ifdef BREVIK_HAS_CLI
     // brevik-cli render on the project and pattern the window saves writes the same bytes.
-    ui.ChooseFile(home / "out/kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "out/kit.ini"},
+               Expect::FileDialog{FileDialog::SaveKitPattern, home / "out/beat.txt"}});
     Click([&] { SaveProject(state); });
-    ui.ChooseFile(home / "out/beat.txt");
     Click([&] { SaveKitPattern(state); });
     std::ostringstream out, err;
     const int status = RunCli({"render", home / "out/kit.ini", "--pattern", home / "out/beat.txt",
@@ -330,7 +333,7 @@ TEST_F(KitAudition, ExportTellsHowManyHitsWereDropped) {
     for (int slot = 0; slot < 10; ++slot) Fill(slot, 3000, slot + 10);
     Fill(kHHCL, 900, 3);
     for (int slot = 1; slot < 10; ++slot) Click([&] { ToggleKitStep(state, slot, 0); });
-    ui.ChooseFile(home / "out/crowded.wav");
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitRender, home / "out/crowded.wav"}});
     Click([&] { ExportKitWav(state); });
     EXPECT_EQ(ReadBytes(home / "out/crowded.wav"), Rendered(PatternOfGrid(state.kit), 120, 2));
     const std::string dropped = ", 6 hits dropped beyond 8 on one step)";
@@ -342,13 +345,12 @@ TEST_F(KitAudition, ExportTellsHowManyHitsWereDropped) {
 TEST_F(KitAudition, ExportNeverReplacesASoundTheProjectOrThePattern) {
     const std::string kick = Fill(kBD1, 500, 1);
     const std::vector<std::uint8_t> kickBytes = ReadBytes(kick);
-    ui.ChooseFile(home / "out/kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "out/kit.ini"},
+               Expect::FileDialog{FileDialog::SaveKitPattern, home / "out/beat.txt"}});
     Click([&] { SaveProject(state); });
-    ui.ChooseFile(home / "out/beat.txt");
     Click([&] { SaveKitPattern(state); });
     const std::string project = ReadText(home / "out/kit.ini");
     const std::string pattern = ReadText(home / "out/beat.txt");
-    ui.messages.clear();
 
     for (const std::string& target : {kick, home / "out/kit.ini", home / "out/beat.txt"}) {
         SCOPED_TRACE(target);
@@ -358,12 +360,10 @@ TEST_F(KitAudition, ExportNeverReplacesASoundTheProjectOrThePattern) {
             WriteKitRender(target, ui.slotTexts, state.programFolder, PatternOfGrid(state.kit), 120,
                            2, nullptr, {home / "out/kit.ini", home / "out/beat.txt"});
         ASSERT_FALSE(refused);
-        ui.messages.clear();
-        ui.ChooseFile(target);
+        ui.Script({Expect::FileDialog{FileDialog::SaveKitRender, target},
+                   Expect::Message{refused.error(), "Kit Audition"}});
         Click([&] { ExportKitWav(state); });
-        EXPECT_EQ(
-            ui.messages,
-            (std::vector<Message>{{refused.error(), "Kit Audition", Buttons::Ok, Icon::None}}));
+        ui.ExpectScriptUsedUp();
     }
     EXPECT_EQ(ReadBytes(kick), kickBytes);
     EXPECT_EQ(ReadText(home / "out/kit.ini"), project);
@@ -371,11 +371,14 @@ TEST_F(KitAudition, ExportNeverReplacesASoundTheProjectOrThePattern) {
 
     // Nor does a pattern go over a slot's sound or the project.
     for (const std::string& target : {kick, home / "out/kit.ini"}) {
-        ui.messages.clear();
-        ui.ChooseFile(target);
+        SCOPED_TRACE(target);
+        ui.Script(
+            {Expect::FileDialog{FileDialog::SaveKitPattern, target},
+             Expect::Message{"Could not write " + target + ": it is the same file as the input " +
+                                 target + ", which would be lost",
+                             "Kit Audition"}});
         Click([&] { SaveKitPattern(state); });
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_NE(ui.messages[0].text.find(target), std::string::npos) << ui.messages[0].text;
+        ui.ExpectScriptUsedUp();
     }
     EXPECT_EQ(ReadBytes(kick), kickBytes);
     EXPECT_EQ(ReadText(home / "out/kit.ini"), project);
@@ -386,6 +389,7 @@ TEST_F(KitAudition, EachLoopPlaysTheSlotsAsTheyStandThen) {
     Fill(kSD1, 2000, 2);
     KitPattern loop = PatternOfGrid(state.kit);
     int ms = 0;
+    ui.Script({Expect::Play{Loop()}});
     Click([&] { ms = StartKitAudition(state); });
     EXPECT_EQ(ms, 2000);  // 16 sixteenths at 120 BPM
     ASSERT_EQ(ui.played.size(), 1u);
@@ -397,13 +401,14 @@ TEST_F(KitAudition, EachLoopPlaysTheSlotsAsTheyStandThen) {
     Click([&] { SetKitTempo(state, 150); });
     Click([&] { ToggleKitStep(state, kSD1, 15); });
     loop = PatternOfGrid(state.kit);
+    ui.Script({Expect::Play{Loop()}});
     Click([&] { ms = NextKitLoop(state); });
     EXPECT_EQ(ms, 1600);
     ASSERT_EQ(ui.played.size(), 2u);
     EXPECT_EQ(ReadBytes(Played(1)), Rendered(loop, 150, 1));
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.statusTexts.empty());
 
+    ui.Script({Expect::Stop{}});
     Click([&] { StopKitAudition(state); });
     EXPECT_EQ(ui.stops, 1);
     Click([&] { ms = NextKitLoop(state); });
@@ -422,38 +427,38 @@ TEST_F(KitAudition, AGridWithoutAHitExportsNothingAndLoopsInSilence) {
             }
         }
     }
+    // Said before the file dialog, which never comes.
+    ui.Script({Expect::Message{
+        "The pattern has no hits: click the steps where the kit should play.", "Kit Audition"}});
     Click([&] { ExportKitWav(state); });
-    EXPECT_TRUE(ui.fileDialogs.empty());
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"The pattern has no hits: click the steps where "
-                                                  "the kit should play.",
-                                                  "Kit Audition", Buttons::Ok, Icon::None}}));
     EXPECT_FALSE(test::Exists(home / "out/kit.wav"));
 
-    ui.messages.clear();
     int ms = 0;
+    ui.Script({Expect::Stop{}});  // nothing to hear
     Click([&] { ms = StartKitAudition(state); });
     EXPECT_EQ(ms, 2000);  // a loop of 16 sixteenths at 120 BPM, heard as silence
     EXPECT_TRUE(state.kitPlaying);
     EXPECT_TRUE(ui.played.empty());
     Click([&] { ToggleKitStep(state, kBD1, 4); });
+    ui.Script({Expect::Play{Loop()}});
     Click([&] { ms = NextKitLoop(state); });
     EXPECT_EQ(ms, 2000);
     ASSERT_EQ(ui.played.size(), 1u);
     EXPECT_EQ(ReadBytes(Played(0)), Rendered(PatternOfGrid(state.kit), 120, 1));
     // Cleared again while playing: the next loop is silent, and no box stops the loop.
     Click([&] { ToggleKitStep(state, kBD1, 4); });
-    const int stops = ui.stops;
+    ui.Script({Expect::Stop{}});
     Click([&] { ms = NextKitLoop(state); });
     EXPECT_EQ(ms, 2000);
-    EXPECT_EQ(ui.played.size(), 1u);
-    EXPECT_EQ(ui.stops, stops + 1);
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(KitAudition, LoopsTellOnceWhichSlotsPlaySilence) {
     const std::string kick = Fill(kBD1, 3000, 1);
     ui.slotTexts[kBD1] = home / "sounds/gone.wav";
     ui.slotTexts[kSD1] = home / "sounds/gone too.wav";
+    // No box stops the music.
+    ui.Script({Expect::Play{Loop()}, Expect::Play{Loop()}, Expect::Play{Loop()},
+               Expect::Play{Loop()}, Expect::Play{Loop()}});
     Click([&] { StartKitAudition(state); });
     Click([&] { NextKitLoop(state); });
     ui.slotTexts[kSD1].clear();
@@ -467,20 +472,20 @@ TEST_F(KitAudition, LoopsTellOnceWhichSlotsPlaySilence) {
                   "Kit Audition: BD1 plays silence, the sound file cannot be opened",
                   "Kit Audition: every slot sound is found again"}));
     EXPECT_EQ(ui.played.size(), 5u);
-    EXPECT_TRUE(ui.messages.empty());  // no box stops the music
 }
 
 TEST_F(KitAudition, APreviewThatCannotBeWrittenEndsTheLoopWithItsReason) {
     Fill(kBD1, 2000, 1);
     state.previewFolder = home / "no such folder";
     int ms = -1;
+    // The reason ends in the system's own words.
+    ui.Script({Expect::Message::StartingWith(
+        "Could not write " + home / "no such folder/brevik-kit-loop.wav" +
+            ": no temporary file can be created in the folder " + home / "no such folder" + ": ",
+        "Kit Audition")});
     Click([&] { ms = StartKitAudition(state); });
     EXPECT_EQ(ms, 0);
     EXPECT_FALSE(state.kitPlaying);
-    EXPECT_TRUE(ui.played.empty());
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_NE(ui.messages[0].text.find(home / "no such folder"), std::string::npos)
-        << ui.messages[0].text;
 }
 
 TEST_F(KitAudition, TheProjectKeepsThePattern) {
@@ -488,7 +493,7 @@ TEST_F(KitAudition, TheProjectKeepsThePattern) {
     Click([&] { ToggleKitStep(state, FindSlot("Chna"), 31); });
     Click([&] { SetKitTempo(state, 101); });
     const KitGrid saved = state.kit;
-    ui.ChooseFile(home / "kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "kit.ini"}});
     Click([&] { SaveProject(state); });
     const std::string text = ReadText(home / "kit.ini");
     EXPECT_NE(text.find("[PATTERN]\nBD1=x.......x.x.....x.......x.x.....\n"), std::string::npos)
@@ -498,7 +503,7 @@ TEST_F(KitAudition, TheProjectKeepsThePattern) {
 
     state.kit = RockBeatGrid();
     const int changes = ui.kitChanges;
-    ui.ChooseFile(home / "kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "kit.ini"}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(state.kit.length, 32);
     EXPECT_EQ(state.kit.tempo, 101);
@@ -507,27 +512,23 @@ TEST_F(KitAudition, TheProjectKeepsThePattern) {
 
     // An older project has no pattern: the grid plays on as it is, and nothing is said.
     WriteText(home / "old.ini", "[WAV_FILES]\nBD1=" + home / "kick.wav" + "\n");
-    ui.ChooseFile(home / "old.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "old.ini"}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.slotTexts[kBD1], home / "kick.wav");
     EXPECT_EQ(state.kit.hits, saved.hits);
     EXPECT_EQ(ui.kitChanges, changes + 1);
-    EXPECT_TRUE(ui.messages.empty());
 
     // A pattern the grid cannot take: the slots load, the grid stays, and the user is told.
     WriteText(home / "bad.ini",
               "[WAV_FILES]\nBD1=" + home / "snare.wav" + "\n[PATTERN]\nBD1=x..x\nTempo=9\n");
-    ui.ChooseFile(home / "bad.ini");
+    ui.Script(
+        {Expect::FileDialog{FileDialog::OpenProject, home / "bad.ini"},
+         PatternStays(home / "bad.ini" +
+                      ": [PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300")});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.slotTexts[kBD1], home / "snare.wav");
     EXPECT_EQ(state.kit.hits, saved.hits);
     EXPECT_EQ(state.kit.tempo, 101);
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{
-                  {home / "bad.ini" +
-                       ": [PATTERN] Tempo: the tempo is a whole number of BPM from 30 to 300\n"
-                       "The Kit Audition pattern stays as it was.",
-                   "Kit Audition", Buttons::Ok, Icon::None}}));
 }
 
 // A PATTERN section that holds no slot key is no pattern of this program: it is said as a wrong
@@ -553,12 +554,11 @@ TEST_F(KitAudition, APatternTheGridNeverHeldIsKeptWhenTheProjectIsSavedOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ui.messages.clear();
         const std::string path = home / "odd.ini";
         const std::string own = "[PATTERN]\n" + c.section + "[Other]\nkept=1\n";
         WriteText(path, "[WAV_FILES]\nBD1=" + home / "kick.wav" + "\n" + own);
         const int changes = ui.kitChanges;
-        ui.ChooseFile(path);
+        ui.Script({Expect::FileDialog{FileDialog::OpenProject, path}, PatternStays(path + c.said)});
         Click([&] { OpenProject(state); });
         EXPECT_EQ(ui.slotTexts[kBD1], home / "kick.wav");
         EXPECT_EQ(state.kit.hits, before.hits);
@@ -567,13 +567,10 @@ TEST_F(KitAudition, APatternTheGridNeverHeldIsKeptWhenTheProjectIsSavedOver) {
 
         // Saved over: the overwrite question, nothing else, and the file's own pattern stays.
         ui.slotTexts[kSD1] = home / "snare.wav";
-        ui.ChooseFile(path).Answer(Answer::Ok);
+        ui.Script({Expect::FileDialog{FileDialog::SaveProject, path},
+                   Expect::Message{kOverwrite, Answer::Ok}});
         Click([&] { SaveProject(state); });
-        EXPECT_EQ(ui.messages, (std::vector<Message>{
-                                   {path + c.said + "\nThe Kit Audition pattern stays as it was.",
-                                    "Kit Audition", Buttons::Ok, Icon::None},
-                                   {"File already exists. Overwrite?", "Confirm Overwrite",
-                                    Buttons::OkCancel, Icon::Warning}}));
+        ui.ExpectScriptUsedUp();
         const std::string saved = ReadText(path);
         EXPECT_NE(saved.find("SD1=" + home / "snare.wav"), std::string::npos) << saved;
         EXPECT_NE(saved.find(c.kept), std::string::npos) << saved;
@@ -584,13 +581,14 @@ TEST_F(KitAudition, APatternTheGridNeverHeldIsKeptWhenTheProjectIsSavedOver) {
 
         // Another project gets the grid.
         const std::string other = home / ("other " + std::string(c.name) + ".ini");
-        ui.ChooseFile(other);
+        ui.Script({Expect::FileDialog{FileDialog::SaveProject, other}});
         Click([&] { SaveProject(state); });
         EXPECT_NE(ReadText(other).find("\nTempo=101\n"), std::string::npos);
 
         // Once the grid is changed, it is what the user means to keep.
         Click([&] { ToggleKitStep(state, kSD1, 1); });
-        ui.ChooseFile(path).Answer(Answer::Ok);
+        ui.Script({Expect::FileDialog{FileDialog::SaveProject, path},
+                   Expect::Message{kOverwrite, Answer::Ok}});
         Click([&] { SaveProject(state); });
         const std::string mended = ReadText(path);
         const Result<std::optional<KitPattern>> pattern = LoadProjectPattern(path);
@@ -606,6 +604,7 @@ TEST_F(KitAudition, APatternTheGridNeverHeldIsKeptWhenTheProjectIsSavedOver) {
 // Every change of the grid is in the settings file at once, beside the paths: the next start
 // shows it, its bars too, and nothing is asked or said.
 TEST_F(KitAudition, TheGridIsKeptAcrossRunsWithoutAQuestion) {
+    ui.Script({});
     Click([&] { SetKitLength(state, 32); });
     Click([&] { ToggleKitStep(state, FindSlot("Chna"), 31); });
     Click([&] { SetKitTempo(state, 87); });
@@ -623,21 +622,19 @@ TEST_F(KitAudition, TheGridIsKeptAcrossRunsWithoutAQuestion) {
 
     test::ScriptedUi next;
     AppState restarted(next);
+    next.Script({});
     FormCreate(restarted, docs());
+    next.ExpectScriptUsedUp();
     EXPECT_EQ(restarted.kit.length, 32);
     EXPECT_EQ(restarted.kit.tempo, 87);
     EXPECT_EQ(restarted.kit.bars, 7);
     EXPECT_EQ(restarted.kit.hits, edited.hits);
     EXPECT_EQ(restarted.folders.OpenBIN, home / "out");
-    EXPECT_TRUE(next.messages.empty());
-    EXPECT_TRUE(next.errors.empty());
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(ui.errors.empty());
-    EXPECT_TRUE(ui.fileDialogs.empty());
+    ui.ExpectScriptUsedUp();
 
     // An opened pattern file is kept as the clicks are.
     WriteText(home / "beat.txt", "tempo 140\nSD2 x.x.x.x.\n");
-    ui.ChooseFile(home / "beat.txt");
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitPattern, home / "beat.txt"}});
     Click([&] { OpenKitPattern(state); });
     test::ScriptedUi third;
     AppState again(third);
@@ -651,11 +648,11 @@ TEST_F(KitAudition, TheGridIsKeptAcrossRunsWithoutAQuestion) {
 // the default count, and one with a count no render plays is said as a wrong tempo is.
 TEST_F(KitAudition, BarsGoWithTheProjectsPattern) {
     Click([&] { SetKitBars(state, 9); });
-    ui.ChooseFile(home / "kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "kit.ini"}});
     Click([&] { SaveProject(state); });
     EXPECT_NE(ReadText(home / "kit.ini").find("\nTempo=120\nBars=9\n"), std::string::npos);
     Click([&] { SetKitBars(state, 3); });
-    ui.ChooseFile(home / "kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "kit.ini"}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(state.kit.bars, 9);
 
@@ -679,21 +676,14 @@ TEST_F(KitAudition, BarsGoWithTheProjectsPattern) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ui.messages.clear();
         state.kit.bars = 9;
         const std::string path = home / "case.ini";
         WriteText(path, "[WAV_FILES]\nBD1=\n[PATTERN]\n" + c.section);
-        ui.ChooseFile(path);
+        ui.Script({Expect::FileDialog{FileDialog::OpenProject, path}});
+        if (!c.said.empty()) ui.Script({PatternStays(path + c.said)});
         Click([&] { OpenProject(state); });
+        ui.ExpectScriptUsedUp();
         EXPECT_EQ(state.kit.bars, c.bars);
-        if (c.said.empty()) {
-            EXPECT_TRUE(ui.messages.empty());
-        } else {
-            EXPECT_EQ(ui.messages,
-                      (std::vector<Message>{
-                          {path + c.said + "\nThe Kit Audition pattern stays as it was.",
-                           "Kit Audition", Buttons::Ok, Icon::None}}));
-        }
     }
 }
 
@@ -726,14 +716,14 @@ TEST_F(KitAudition, ABrokenKeptPatternStartsTheDefaultBeatAndStaysUntilTheGridCh
         WriteText(settingsFile(), "[APPL_PATHS]\nOutputDir=" + home / "out" + "\n" + kept);
         test::ScriptedUi next;
         AppState restarted(next);
+        // Said once, at the start, and nothing more.
+        next.Script({Expect::Message{settingsFile() + c.said +
+                                         "\nThe Kit Audition starts with its plain rock beat; the "
+                                         "pattern kept there stays in the file until the grid is "
+                                         "changed.",
+                                     "Kit Audition"}});
         FormCreate(restarted, docs());
         restarted.programFolder = state.programFolder;
-        EXPECT_EQ(next.messages,
-                  (std::vector<Message>{
-                      {settingsFile() + c.said +
-                           "\nThe Kit Audition starts with its plain rock beat; the pattern kept "
-                           "there stays in the file until the grid is changed.",
-                       "Kit Audition", Buttons::Ok, Icon::None}}));
         EXPECT_EQ(restarted.kit.hits, RockBeatGrid().hits);
         EXPECT_EQ(restarted.kit.tempo, kDefaultTempo);
         EXPECT_EQ(restarted.folders.OpenBIN, home / "out");
@@ -751,8 +741,7 @@ TEST_F(KitAudition, ABrokenKeptPatternStartsTheDefaultBeatAndStaysUntilTheGridCh
         EXPECT_EQ((*now)->tempo, 99);
         EXPECT_EQ(StepsText((*now)->lines[static_cast<std::size_t>(kBD1)].steps),
                   Row(RockBeatGrid(), kBD1));
-        EXPECT_EQ(next.messages.size(), 1u);
-        EXPECT_TRUE(next.errors.empty());
+        next.ExpectScriptUsedUp();
     }
 }
 
@@ -761,8 +750,8 @@ TEST_F(KitAudition, ABrokenKeptPatternStartsTheDefaultBeatAndStaysUntilTheGridCh
 // write has worked.
 TEST_F(KitAudition, AGridTheSettingsCannotKeepIsToldOnceAndAgainOnExit) {
     state.paths.SettingsFile = home / "gone/Brevik.ini";
+    ui.Script({NoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone")});
     Click([&] { ToggleKitStep(state, kBD1, 1); });
-    ExpectNoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone");
     Click([&] { ToggleKitStep(state, kBD1, 2); });
     Click([&] { SetKitTempo(state, 90); });
     EXPECT_EQ(ui.errors.size(), 1u);
@@ -770,6 +759,7 @@ TEST_F(KitAudition, AGridTheSettingsCannotKeepIsToldOnceAndAgainOnExit) {
     EXPECT_EQ(ui.kitChanges, 3);
 
     // Exit: tried again, told again.
+    ui.Script({NoTemporaryFileIn(home / "gone/Brevik.ini", home / "gone")});
     Click([&] { KeepKitPattern(state); });
     EXPECT_EQ(ui.errors.size(), 2u);
 
@@ -784,9 +774,9 @@ TEST_F(KitAudition, AGridTheSettingsCannotKeepIsToldOnceAndAgainOnExit) {
     Click([&] { KeepKitPattern(state); });  // nothing new to keep: nothing written, nothing said
     EXPECT_EQ(ui.errors.size(), 2u);
     state.paths.SettingsFile = home / "gone too/Brevik.ini";
+    ui.Script({NoTemporaryFileIn(home / "gone too/Brevik.ini", home / "gone too")});
     Click([&] { SetKitBars(state, 5); });
     EXPECT_EQ(ui.errors.size(), 3u);
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 // With every slot empty, Play says there is nothing to play, and no loop starts; a loop
@@ -796,25 +786,24 @@ TEST_F(KitAudition, EverySlotEmptyPlaysNothingAndSaysSo) {
         "Kit Audition: every slot is empty, there is nothing to play. Put sounds in the slots of "
         "the main window first.";
     int ms = -1;
+    ui.Script({Expect::Stop{}, Expect::Status{said}});  // told in the window, not in a box
     Click([&] { ms = StartKitAudition(state); });
     EXPECT_EQ(ms, 0);
     EXPECT_FALSE(state.kitPlaying);
-    EXPECT_TRUE(ui.played.empty());
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{said});
-    EXPECT_TRUE(ui.messages.empty());  // told in the window, not in a box
 
     // A sound in a slot the pattern never hits: the loop plays (silence for now), as an empty
     // grid does, so hits clicked in are heard.
     Fill(FindSlot("Crs1"), 500, 1);
+    ui.Script({Expect::Play{Loop()}});
     Click([&] { ms = StartKitAudition(state); });
     EXPECT_GT(ms, 0);
     EXPECT_TRUE(state.kitPlaying);
     ui.slotTexts[FindSlot("Crs1")].clear();
+    ui.Script({Expect::Stop{}, Expect::Status{said}});
     Click([&] { ms = NextKitLoop(state); });
     EXPECT_EQ(ms, 0);
     EXPECT_FALSE(state.kitPlaying);
-    EXPECT_EQ(ui.StatusText(), said);
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 // The Kit Audition window's commands talk through its own Ui: their dialogs, boxes and status
@@ -825,37 +814,27 @@ TEST_F(KitAudition, TheWindowsCommandsUseItsOwnUi) {
     window.slotTexts = ui.slotTexts;
     state.kitUi.emplace(Ui{window, window});
 
-    window.ChooseFile(home / "out/kit.wav");
+    ui.Script({});  // the main window's Ui sees nothing of them
+    window.Script({Expect::FileDialog{FileDialog::SaveKitRender, home / "out/kit.wav"},
+                   Expect::FileDialog{FileDialog::SaveKitRender, home / "out/kit.wav"},
+                   Expect::Message{kOverwrite, Answer::Cancel},
+                   Expect::FileDialog{FileDialog::SaveKitPattern, home / "out/beat.txt"},
+                   Expect::FileDialog{FileDialog::OpenKitPattern, home / "out/beat.txt"},
+                   Expect::Play{Loop()}, Expect::Stop{}});
     Click([&] { ExportKitWav(state); });
-    window.ChooseFile(home / "out/kit.wav").Answer(Answer::Cancel);
     Click([&] { ExportKitWav(state); });
-    window.ChooseFile(home / "out/beat.txt");
     Click([&] { SaveKitPattern(state); });
-    window.ChooseFile(home / "out/beat.txt");
     Click([&] { OpenKitPattern(state); });
     Click([&] { ToggleKitStep(state, kSD1, 1); });
     Click([&] { StartKitAudition(state); });
     Click([&] { StopKitAudition(state); });
 
-    std::vector<FileDialog> asked;
-    for (const FileDialogRequest& r : window.fileDialogs) asked.push_back(r.id);
-    EXPECT_EQ(asked,
-              (std::vector<FileDialog>{FileDialog::SaveKitRender, FileDialog::SaveKitRender,
-                                       FileDialog::SaveKitPattern, FileDialog::OpenKitPattern}));
-    EXPECT_EQ(window.messages,
-              (std::vector<Message>{{"File already exists. Overwrite?", "Confirm Overwrite",
-                                     Buttons::OkCancel, Icon::Warning}}));
     ASSERT_EQ(window.statusTexts.size(), 2u);
     EXPECT_EQ(window.statusTexts[0].rfind("Kit Audition: wrote " + home / "out/kit.wav", 0), 0u);
     EXPECT_EQ(window.statusTexts[1], "Pattern saved: " + home / "out/beat.txt");
     EXPECT_EQ(window.kitChanges, 2);
-    EXPECT_EQ(window.played.size(), 1u);
-    EXPECT_EQ(window.stops, 1);
 
-    EXPECT_TRUE(ui.fileDialogs.empty());
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.statusTexts.empty());
-    EXPECT_TRUE(ui.played.empty());
     EXPECT_EQ(ui.kitChanges, 0);
     window.ExpectScriptUsedUp();
 }

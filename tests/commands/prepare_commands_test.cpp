@@ -13,6 +13,7 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
 
@@ -36,25 +37,22 @@ class PrepareCommands : public test::CommandTest {
 };
 
 TEST_F(PrepareCommands, PreparedSoundGoesToInstrumentsAndFillsTheSlotQuietly) {
-    ui.CancelFileDialog();
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, std::nullopt}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    EXPECT_EQ(ui.fileDialogs.back().id, FileDialog::OpenAnySound);
     EXPECT_EQ(ui.fileDialogs.back().initialDir, instruments);
-    EXPECT_TRUE(ui.prepareDialogs.empty());
 
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({});
+    // Fitted: not even the too-long question.
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, home / "pack/Kick 48k.wav"},
+               Expect::Prepare{home / "pack/Kick 48k.wav", bd1, PrepareChoice{}}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    ASSERT_EQ(ui.prepareDialogs.size(), 1u);
-    EXPECT_EQ(ui.prepareDialogs[0], std::make_pair(home / "pack/Kick 48k.wav", bd1));
     std::string target = instruments + "/Kick 48k_BD1_31250.wav";
-    EXPECT_TRUE(ui.messages.empty());  // fitted: not even the too-long question
     EXPECT_EQ(ui.slotTexts[bd1], target);
     EXPECT_EQ(ReadBytes(target).size(), 44u + 8192u);
     EXPECT_EQ(ui.gauges[bd1], 100);
     EXPECT_EQ(ui.busyNow, 0);
     EXPECT_TRUE(test::Exists(home / "pack/Kick 48k.wav"));
     // The next preparation starts where this source was.
-    ui.CancelFileDialog();
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, std::nullopt}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
     EXPECT_EQ(ui.fileDialogs.back().initialDir, home / "pack");
 }
@@ -93,21 +91,23 @@ TEST_F(PrepareCommands, WhatWasCutOrClippedIsInTheStatusBar) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui.SetStatusText("before");
-        ui.messages.clear();
-        ui.ChooseFile(home / ("pack/" + std::string(c.source))).ChoosePrepare(c.choice);
+        const std::string source = home / ("pack/" + std::string(c.source));
+        ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, source},
+                   Expect::Prepare{source, FindSlot(c.slot), c.choice}});
         Click([&] { PrepareSoundForSlot(state, FindSlot(c.slot)); });
+        ui.ExpectScriptUsedUp();
         EXPECT_NE(ui.slotTexts[FindSlot(c.slot)], "");
         EXPECT_EQ(ui.StatusText(), c.status.empty() ? "before" : c.status);
-        EXPECT_TRUE(ui.messages.empty());
     }
 }
 
 TEST_F(PrepareCommands, UnfittedLongSoundStillGetsTheTooLongQuestion) {
     PrepareChoice keepWhole;
     keepWhole.fitToSlot = false;
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare(keepWhole).Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, home / "pack/Kick 48k.wav"},
+               Expect::Prepare{home / "pack/Kick 48k.wav", bd1, keepWhole},
+               Expect::Message{kTooLong, Answer::Cancel}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kTooLong});
     EXPECT_EQ(ui.slotTexts[bd1], "");
     // Not cut to the slot: named after the source alone.
     EXPECT_TRUE(test::Exists(instruments + "/Kick 48k_31250.wav"));  // made before the question
@@ -115,23 +115,29 @@ TEST_F(PrepareCommands, UnfittedLongSoundStillGetsTheTooLongQuestion) {
 
 TEST_F(PrepareCommands, ExistingPreparedFileIsReplacedOnlyOnOk) {
     test::WriteText(instruments + "/Kick 48k_BD1_31250.wav", "mine");
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({}).Answer(Answer::Cancel);
+    const Message overwrite =
+        Overwrite("WAV file \"Kick 48k_BD1_31250.wav\" already exists. Overwrite?");
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, home / "pack/Kick 48k.wav"},
+               Expect::Prepare{home / "pack/Kick 48k.wav", bd1, PrepareChoice{}},
+               Expect::Message{overwrite, Answer::Cancel}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{Overwrite(
-                               "WAV file \"Kick 48k_BD1_31250.wav\" already exists. Overwrite?")});
     EXPECT_EQ(test::ReadText(instruments + "/Kick 48k_BD1_31250.wav"), "mine");
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({}).Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, home / "pack/Kick 48k.wav"},
+               Expect::Prepare{home / "pack/Kick 48k.wav", bd1, PrepareChoice{}},
+               Expect::Message{overwrite, Answer::Ok}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
     EXPECT_EQ(ReadBytes(instruments + "/Kick 48k_BD1_31250.wav").size(), 44u + 8192u);
 }
 
 TEST_F(PrepareCommands, UnreadableSoundSaysWhyAndWritesNothing) {
     test::WriteText(home / "pack/readme.wav", "not a sound at all");
-    ui.ChooseFile(home / "pack/readme.wav").ChoosePrepare({});
+    // The reason is the sound library's own words.
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, home / "pack/readme.wav"},
+               Expect::Prepare{home / "pack/readme.wav", bd1, PrepareChoice{}},
+               Expect::Message::StartingWith("Could not prepare the sound.\nCould not read " +
+                                                 home / "pack/readme.wav" + " as a sound: ",
+                                             "Error")});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Error");
-    EXPECT_NE(ui.messages[0].text.find(home / "pack/readme.wav"), std::string::npos);
     EXPECT_FALSE(test::Exists(instruments + "/readme_BD1_31250.wav"));
     EXPECT_EQ(ui.slotTexts[bd1], "");
 }
@@ -142,26 +148,29 @@ TEST_F(PrepareCommands, FittedPreparationsOfOneSourceKeepTheirOwnFiles) {
     const int sd1 = FindSlot("SD1");
     PrepareChoice whole;
     whole.fitToSlot = false;
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({});
+    const std::string kick = home / "pack/Kick 48k.wav";
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, kick},
+               Expect::Prepare{kick, bd1, PrepareChoice{}},
+               Expect::FileDialog{FileDialog::OpenAnySound, kick},
+               Expect::Prepare{kick, sd1, PrepareChoice{}}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare({});
     Click([&] { PrepareSoundForSlot(state, sd1); });
     EXPECT_EQ(ui.slotTexts[bd1], instruments + "/Kick 48k_BD1_31250.wav");
     EXPECT_EQ(ui.slotTexts[sd1], instruments + "/Kick 48k_SD1_31250.wav");
     EXPECT_EQ(ReadBytes(ui.slotTexts[bd1]).size(), 44u + 8192u);
     EXPECT_EQ(ReadBytes(ui.slotTexts[sd1]).size(), 44u + 18432u);
-    EXPECT_TRUE(ui.messages.empty());
 
     // Kept whole for Bass Drum 1, then again for Snare Drum 1: the second replaces the file
     // Bass Drum 1 now plays, and the question says so.
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare(whole).Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, kick},
+               Expect::Prepare{kick, bd1, whole}, Expect::Message{kTooLong, Answer::Ok},
+               Expect::FileDialog{FileDialog::OpenAnySound, kick},
+               Expect::Prepare{kick, sd1, whole},
+               Expect::Message{Overwrite("WAV file \"Kick 48k_31250.wav\" already exists and "
+                                         "is the sound of Bass Drum 1. Overwrite?"),
+                               Answer::Cancel}});
     Click([&] { PrepareSoundForSlot(state, bd1); });
-    ui.messages.clear();
-    ui.ChooseFile(home / "pack/Kick 48k.wav").ChoosePrepare(whole).Answer(Answer::Cancel);
     Click([&] { PrepareSoundForSlot(state, sd1); });
-    EXPECT_EQ(ui.messages,
-              std::vector<Message>{Overwrite("WAV file \"Kick 48k_31250.wav\" already exists and "
-                                             "is the sound of Bass Drum 1. Overwrite?")});
     EXPECT_EQ(ui.slotTexts[sd1], instruments + "/Kick 48k_SD1_31250.wav");
 }
 
@@ -179,20 +188,18 @@ TEST_F(PrepareCommands, SlotsOwnSoundThatPlaysAsNoiseIsPreparedIntoTheSlot) {
     ASSERT_EQ(before.chunks.dataBytes, 3u * 44100 * 2 * 3);
 
     ui.slotTexts[crash] = home / "pack/crash.wav";
-    ui.ChoosePrepare({});
+    // Browse's check of the copy finds nothing to say.
+    ui.Script({Expect::Prepare{home / "pack/crash.wav", crash, PrepareChoice{}}});
     Click([&] { PrepareSlotSound(state, crash); });
-    EXPECT_EQ(ui.prepareDialogs,
-              (std::vector<std::pair<std::string, int>>{{home / "pack/crash.wav", crash}}));
     const std::string target = instruments + "/crash_Crs1_31250.wav";
     EXPECT_EQ(ui.slotTexts[crash], target);
-    EXPECT_TRUE(ui.messages.empty());  // Browse's check of the copy finds nothing to say
-    EXPECT_TRUE(ui.errors.empty());
     EXPECT_EQ(ReadBytes(target).size(), 44u + slot.CapacityBytes);
     EXPECT_FALSE(MarkSlotFile(slot, target, "").any());
     EXPECT_TRUE(test::Exists(home / "pack/crash.wav"));
 
     // The row menu's Prepare Sound for Slot... takes the same file when the user picks it.
-    ui.ChooseFile(home / "pack/crash.wav").ChoosePrepare({});
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, home / "pack/crash.wav"},
+               Expect::Prepare{home / "pack/crash.wav", FindSlot("Crs2"), PrepareChoice{}}});
     Click([&] { PrepareSoundForSlot(state, FindSlot("Crs2")); });
     const std::string second = instruments + "/crash_Crs2_31250.wav";
     EXPECT_EQ(ui.slotTexts[FindSlot("Crs2")], second);
@@ -205,15 +212,13 @@ TEST_F(PrepareCommands, SlotsOwnSoundThatPlaysAsNoiseIsPreparedIntoTheSlot) {
                      test::Sine(5000, 0.5, 48000, 1, 0.1));
     const int hat = FindSlot("HHCL");
     ui.slotTexts[hat] = "hat.wav";
-    ui.ChoosePrepare({});
+    ui.Script({Expect::Prepare{home / "prog/hat.wav", hat, PrepareChoice{}}});
     Click([&] { PrepareSlotSound(state, hat); });
-    EXPECT_EQ(ui.prepareDialogs.back(), std::make_pair(home / "prog/hat.wav", hat));
     EXPECT_EQ(ui.slotTexts[hat], instruments + "/hat_HHCL_31250.wav");
 
     // An empty slot has nothing to prepare: nothing is asked.
-    const std::size_t asked = ui.prepareDialogs.size();
+    ui.ExpectScriptUsedUp();
     Click([&] { PrepareSlotSound(state, FindSlot("BD1")); });
-    EXPECT_EQ(ui.prepareDialogs.size(), asked);
 }
 
 }  // namespace

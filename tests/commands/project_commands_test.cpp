@@ -9,8 +9,12 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadText;
+
+const Message kOverwrite{"File already exists. Overwrite?", "Confirm Overwrite", Buttons::OkCancel,
+                         Icon::Warning};
 
 class ProjectCommands : public test::CommandTest {
   protected:
@@ -24,13 +28,12 @@ class ProjectCommands : public test::CommandTest {
 TEST_F(ProjectCommands, SaveShortensWritesAndRemembers) {
     ui.slotTexts[0] = home / "prog/kick.wav";
     ui.slotTexts[1] = "/elsewhere/snare.wav";
-    ui.ChooseFile(home / "proj/kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "proj/kit.ini"}});
     Click([&] { SaveProject(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Save WAV Titles to Project File");
     EXPECT_EQ(ui.fileDialogs[0].proposedName, "NewR100Project.ini");
     EXPECT_EQ(ui.fileDialogs[0].filters,
               (std::vector<FileFilter>{{"Project Files (*.INI)", {"*.INI"}}}));
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.slotTexts[0], "kick.wav");  // the box shows the stored form
     std::string text = ReadText(home / "proj/kit.ini");
     EXPECT_EQ(text.rfind("[WAV_FILES]\nBD1=kick.wav\nBD2=/elsewhere/snare.wav\nBD3=\n", 0), 0u)
@@ -47,12 +50,11 @@ TEST_F(ProjectCommands, SaveShortensWritesAndRemembers) {
 
 TEST_F(ProjectCommands, SaveCancelledOrDeclinedWritesNothing) {
     test::WriteText(home / "proj/kit.ini", "mine");
-    ui.CancelFileDialog().ChooseFile(home / "proj/kit.ini").Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, std::nullopt},
+               Expect::FileDialog{FileDialog::SaveProject, home / "proj/kit.ini"},
+               Expect::Message{kOverwrite, Answer::Cancel}});
     Click([&] { SaveProject(state); });
     Click([&] { SaveProject(state); });
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"File already exists. Overwrite?", "Confirm Overwrite",
-                                     Buttons::OkCancel, Icon::Warning}}));
     EXPECT_EQ(ReadText(home / "proj/kit.ini"), "mine");
     EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
     EXPECT_TRUE(ui.statusTexts.empty());
@@ -63,14 +65,12 @@ TEST_F(ProjectCommands, SaveCancelledOrDeclinedWritesNothing) {
 TEST_F(ProjectCommands, APathAProjectCannotHoldIsRefusedAndNothingWritten) {
     test::WriteText(home / "proj/kit.ini", "[WAV_FILES]\nBD1=old.wav\n");
     ui.slotTexts[1] = home / "new\nBD1=/x.wav";
-    ui.ChooseFile(home / "proj/kit.ini").Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "proj/kit.ini"},
+               Expect::Message{kOverwrite, Answer::Ok},
+               Expect::Error{"Unable to write to " + home / "proj/kit.ini" +
+                                 "\nThe value of BD2 holds a line break",
+                             true}});
     Click([&] { SaveProject(state); });
-    ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + home / "proj/kit.ini" +
-                                     "\nThe value of BD2 holds a line break",
-                                 0),
-              0u)
-        << ui.errors[0];
     EXPECT_EQ(ReadText(home / "proj/kit.ini"), "[WAV_FILES]\nBD1=old.wav\n");
     EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
     EXPECT_TRUE(ui.statusTexts.empty());
@@ -78,9 +78,9 @@ TEST_F(ProjectCommands, APathAProjectCannotHoldIsRefusedAndNothingWritten) {
 
 TEST_F(ProjectCommands, UnwritableProjectIsReportedAndNothingRemembered) {
     ui.slotTexts[0] = home / "prog/kick.wav";
-    ui.ChooseFile(home / "no-folder/kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::SaveProject, home / "no-folder/kit.ini"},
+               NoTemporaryFileIn(home / "no-folder/kit.ini", home / "no-folder")});
     Click([&] { SaveProject(state); });
-    ExpectNoTemporaryFileIn(home / "no-folder/kit.ini", home / "no-folder");
     EXPECT_EQ(ui.slotTexts[0], "kick.wav");
     EXPECT_EQ(state.paths.ProjectsDir, appFolder() + test::Native("/Projects"));
     EXPECT_TRUE(ui.statusTexts.empty());
@@ -94,7 +94,7 @@ TEST_F(ProjectCommands, OpenSetsTextsThenGaugesAndRemembers) {
                     "[wav_files]\nbd1=" + home / "k.wav" + "\nBD2=beside.wav\nSD1=/missing.wav\n");
     ui.slotTexts.fill("stale");
     ui.gauges.fill(77);
-    ui.ChooseFile(home / "proj/kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "proj/kit.ini"}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.fileDialogs[0].title, "Load WAV Titles from Project File");
     EXPECT_EQ(ui.slotTexts[0], home / "k.wav");
@@ -105,7 +105,6 @@ TEST_F(ProjectCommands, OpenSetsTextsThenGaugesAndRemembers) {
     EXPECT_EQ(ui.gauges[3], 0);
     EXPECT_EQ(ui.slotTexts[2], "");
     EXPECT_EQ(ui.gauges[23], 0);
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(state.folders.SaveProject, home / "proj");
     EXPECT_EQ(state.folders.OpenProject, appFolder() + test::Native("/Projects"));
     EXPECT_EQ(ui.StatusText(), "Projects Dir: " + home / "proj");
@@ -114,10 +113,9 @@ TEST_F(ProjectCommands, OpenSetsTextsThenGaugesAndRemembers) {
 
 TEST_F(ProjectCommands, OpenMissingFileChangesNoSlotButRemembersFolder) {
     ui.slotTexts[0] = "kept";
-    ui.ChooseFile(home / "proj/typed.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "proj/typed.ini"}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.slotTexts[0], "kept");
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(state.paths.ProjectsDir, home / "proj");
     EXPECT_EQ(ui.StatusText(), "Projects Dir: " + home / "proj");
 }
@@ -125,12 +123,11 @@ TEST_F(ProjectCommands, OpenMissingFileChangesNoSlotButRemembersFolder) {
 TEST_F(ProjectCommands, OpenUnreadableFileSaysSoAndChangesNoSlot) {
     test::MakeFolder(home / "proj/folder.ini");
     ui.slotTexts[0] = "kept";
-    ui.ChooseFile(home / "proj/folder.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, home / "proj/folder.ini"},
+               Expect::Message{"Unable to read project file:\n" + home / "proj/folder.ini", "Error",
+                               Buttons::Ok, Icon::None}});
     Click([&] { OpenProject(state); });
     EXPECT_EQ(ui.slotTexts[0], "kept");
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"Unable to read project file:\n" + home / "proj/folder.ini",
-                                     "Error", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(state.paths.ProjectsDir, home / "proj");
 }
 
@@ -138,11 +135,11 @@ TEST_F(ProjectCommands, NewEmptiesEverySlotAndNothingElse) {
     ui.slotTexts.fill("x");
     ui.gauges.fill(5);
     ui.SetStatusText("before");
+    ui.Script({});  // nothing asked, nothing shown
     Click([&] { NewProject(state); });
     EXPECT_EQ(ui.slotTexts, SlotTexts{});
     EXPECT_EQ(ui.gauges, (std::array<int, SlotCount>{}));
     EXPECT_EQ(ui.StatusText(), "before");
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::ReadBytes;
 using test::WavFixture;
@@ -46,7 +47,7 @@ class SlotCommands : public test::CommandTest {
 TEST_F(SlotCommands, CancelledDialogChangesNothing) {
     ui.slotTexts[bd1] = "/old.wav";
     ui.gauges[bd1] = 42;
-    ui.CancelFileDialog();
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, std::nullopt}});
     Click([&] { BrowseSlot(state, bd1); });
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_EQ(ui.fileDialogs[0].title, "Select WAV File");
@@ -58,7 +59,6 @@ TEST_F(SlotCommands, CancelledDialogChangesNothing) {
     EXPECT_EQ(ui.fileDialogs[0].initialDir, appFolder() + test::Native("/Instruments"));
     EXPECT_EQ(ui.slotTexts[bd1], "/old.wav");
     EXPECT_EQ(ui.gauges[bd1], 42);
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(test::Exists(settingsFile()));
 }
 
@@ -66,9 +66,8 @@ TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
     WavFixture fixture;
     fixture.samples.assign(2048, 100);  // 4,096 data bytes + 44 header bytes in an 8,192-byte slot
     test::WriteWav(sounds("Kick.wav"), fixture);
-    ui.ChooseFile(sounds("Kick.wav"));
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("Kick.wav")}});
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.slotTexts[bd1], sounds("Kick.wav"));
     EXPECT_EQ(ui.gauges[bd1], 50);
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Instruments Dir: " + home / "Sounds"});
@@ -84,7 +83,7 @@ TEST_F(SlotCommands, GoodSoundFillsSlotAndRemembersItsFolder) {
 #ifndef _WIN32
     ::symlink("Sounds", upper.c_str());  // Windows finds the folder in any case by itself
 #endif
-    ui.ChooseFile(home / "SOUNDS/Kick.wav");
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, home / "SOUNDS/Kick.wav"}});
     Click([&] { BrowseSlot(state, FindSlot("BD2")); });
     EXPECT_EQ(ui.fileDialogs.back().initialDir, home / "Sounds");
     EXPECT_EQ(ui.slotTexts[FindSlot("BD2")], home / "SOUNDS/Kick.wav");
@@ -100,31 +99,33 @@ TEST_F(SlotCommands, NotesAndQuestionsComeInOrderAndCancelStops) {
     fixture.trailing = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
     test::WriteWav(sounds("wild.wav"), fixture);
     struct Case {
-        std::vector<Answer> answers;
-        std::vector<Message> expected;
+        std::vector<test::Exchange> after;  // what follows the file dialog
         bool filled;
     };
     const Case cases[] = {
-        {{Answer::Ok, Answer::Ok}, {kNotMono, kRate, kTooLong, kMetadata}, true},
-        {{Answer::Cancel}, {kNotMono}, false},
-        {{Answer::Ok, Answer::Cancel}, {kNotMono, kRate, kTooLong}, false},
+        {{Expect::Message{kNotMono, Answer::Ok}, Expect::Message{kRate},
+          Expect::Message{kTooLong, Answer::Ok}, Expect::Message{kMetadata}},
+         true},
+        {{Expect::Message{kNotMono, Answer::Cancel}}, false},
+        {{Expect::Message{kNotMono, Answer::Ok}, Expect::Message{kRate},
+          Expect::Message{kTooLong, Answer::Cancel}},
+         false},
     };
     for (const Case& c : cases) {
-        ui.messages.clear();
         ui.slotTexts[bd1] = "before";
-        ui.ChooseFile(sounds("wild.wav"));
-        for (Answer a : c.answers) ui.Answer(a);
+        ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("wild.wav")}});
+        ui.Script(c.after);
         Click([&] { BrowseSlot(state, bd1); });
-        EXPECT_EQ(ui.messages, c.expected);
+        ui.ExpectScriptUsedUp();
         EXPECT_EQ(ui.slotTexts[bd1], c.filled ? sounds("wild.wav") : "before");
     }
 }
 
 TEST_F(SlotCommands, UnopenableFileLeavesSlot) {
     ui.slotTexts[bd1] = "before";
-    ui.ChooseFile(sounds("typed-but-missing.wav"));
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("typed-but-missing.wav")},
+               Expect::Message{kUnopenable}});
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kUnopenable});
     EXPECT_EQ(ui.slotTexts[bd1], "before");
     EXPECT_EQ(state.paths.InstrumentsDir, appFolder() + test::Native("/Instruments"));
 }
@@ -132,15 +133,16 @@ TEST_F(SlotCommands, UnopenableFileLeavesSlot) {
 TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
     test::WriteBytes(sounds("snare.BIN"), std::vector<std::uint8_t>(4096, 0xA5));
     // Cancelled rate dialog: nothing written.
-    ui.ChooseFile(sounds("snare.BIN")).CancelRate();
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("snare.BIN")},
+               Expect::SampleRate{std::nullopt}});
     Click([&] { BrowseSlot(state, bd1); });
     EXPECT_FALSE(test::Exists(sounds("snare.wav")));
     EXPECT_EQ(ui.slotTexts[bd1], "");
 
     // 4,096 bytes give 8,192 data bytes: they just fit BD1; at 31250 Hz there is no note.
-    ui.ChooseFile(sounds("snare.BIN")).EnterRate(31250);
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("snare.BIN")},
+               Expect::SampleRate{31250}});
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.slotTexts[bd1], sounds("snare.wav"));
     EXPECT_EQ(ui.gauges[bd1], 100);
     auto wav = ReadBytes(sounds("snare.wav"));
@@ -148,16 +150,16 @@ TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
     EXPECT_EQ(test::Le32(wav, 24), 31250u);
 
     // Again at 24000: the overwrite question, then the rate note.
-    ui.ChooseFile(sounds("snare.BIN")).EnterRate(24000).Answer(Answer::Ok);
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("snare.BIN")},
+               Expect::SampleRate{24000}, Expect::Message{kOverwrite, Answer::Ok},
+               Expect::Message{kRate}});
     Click([&] { BrowseSlot(state, FindSlot("SD1")); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{kOverwrite, kRate}));
     EXPECT_EQ(test::Le32(ReadBytes(sounds("snare.wav")), 24), 24000u);
 
     // Declining the overwrite leaves the old WAV file alone.
-    ui.messages.clear();
-    ui.ChooseFile(sounds("snare.BIN")).EnterRate(44100).Answer(Answer::Cancel);
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("snare.BIN")},
+               Expect::SampleRate{44100}, Expect::Message{kOverwrite, Answer::Cancel}});
     Click([&] { BrowseSlot(state, FindSlot("SD2")); });
-    EXPECT_EQ(ui.messages, std::vector<Message>{kOverwrite});
     EXPECT_EQ(test::Le32(ReadBytes(sounds("snare.wav")), 24), 24000u);
     EXPECT_EQ(ui.slotTexts[FindSlot("SD2")], "");
 }
@@ -165,11 +167,10 @@ TEST_F(SlotCommands, UlawImportAsksTheRateAndMakesAWavBesideIt) {
 TEST_F(SlotCommands, FailedImportNeverTakesAnOlderWav) {
     test::WriteWav(sounds("gone.wav"), WavFixture{});
     auto before = ReadBytes(sounds("gone.wav"));
-    ui.ChooseFile(sounds("gone.obj")).EnterRate(31250).Answer(Answer::Ok);  // no such .obj
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("gone.obj")},  // no such .obj
+               Expect::SampleRate{31250}, Expect::Message{kOverwrite, Answer::Ok},
+               Expect::Message{"Could not convert the u-law file to WAV!", "Error"}});
     Click([&] { BrowseSlot(state, bd1); });
-    EXPECT_EQ(ui.messages, (std::vector<Message>{kOverwrite,
-                                                 {"Could not convert the u-law file to WAV!",
-                                                  "Error", Buttons::Ok, Icon::None}}));
     EXPECT_EQ(ui.slotTexts[bd1], "");
     EXPECT_EQ(ReadBytes(sounds("gone.wav")), before);
 }
@@ -184,43 +185,47 @@ TEST_F(SlotCommands, PlayOnlyWavFiles) {
         {"/s/missing.wav", true},  // nothing is tested before playing
     };
     for (auto [text, plays] : cases) {
-        ui.played.clear();
+        SCOPED_TRACE(text);
+        ui.Script({});
+        if (plays) ui.Script({Expect::Play{text}});
         ui.slotTexts[bd1] = text;
         Click([&] { PlaySlot(state, bd1); });
-        EXPECT_EQ(ui.played.size(), plays ? 1u : 0u) << text;
+        ui.ExpectScriptUsedUp();
     }
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(SlotCommands, RemoveEmptiesSlotOnly) {
     test::WriteWav(sounds("keep.wav"), WavFixture{});
     ui.slotTexts[bd1] = sounds("keep.wav");
     ui.gauges[bd1] = 3;
+    ui.Script({});
     Click([&] { RemoveSlot(state, bd1); });
     EXPECT_EQ(ui.slotTexts[bd1], "");
     EXPECT_EQ(ui.gauges[bd1], 0);
     EXPECT_TRUE(test::Exists(sounds("keep.wav")));
     Click([&] { RemoveSlot(state, bd1); });
     EXPECT_EQ(ui.slotTexts[bd1], "");
-    EXPECT_TRUE(ui.messages.empty() && ui.statusTexts.empty());
+    EXPECT_TRUE(ui.statusTexts.empty());
 }
 
 TEST_F(SlotCommands, UnwritableSettingsEndTheCommandWithTheErrorReport) {
     test::WriteWav(sounds("k.wav"), WavFixture{});
     state.paths.SettingsFile = home / "no-such-folder/Brevik.ini";
-    ui.ChooseFile(sounds("k.wav"));
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds("k.wav")},
+               NoTemporaryFileIn(home / "no-such-folder/Brevik.ini", home / "no-such-folder")});
     Click([&] { BrowseSlot(state, bd1); });
-    ExpectNoTemporaryFileIn(home / "no-such-folder/Brevik.ini", home / "no-such-folder");
     EXPECT_EQ(ui.slotTexts[bd1], sounds("k.wav"));  // the slot was filled before the write
 }
 
 TEST_F(SlotCommands, PlayAsEncodedPlaysWhatTheImageHolds) {
     state.previewFolder = home.path();
-    Click([&] { PlayAsEncoded(state, bd1); });
-    EXPECT_TRUE(ui.played.empty());  // an empty slot plays nothing
+    ui.Script({});
+    Click([&] { PlayAsEncoded(state, bd1); });  // an empty slot plays nothing
+    ui.ExpectScriptUsedUp();
 
     test::WriteRampWav(home / "ramp.wav", 5000);  // longer than BD1's 4,096 samples
     ui.slotTexts[bd1] = home / "ramp.wav";
+    ui.Script({Expect::Play{home / "brevik-encoded-BD1.wav"}});
     Click([&] { PlayAsEncoded(state, bd1); });
     ASSERT_EQ(ui.played.size(), 1u);
     auto wav = ReadBytes(ui.played[0]);
@@ -273,21 +278,16 @@ TEST_F(SlotCommands, PlayAsEncodedNamesASoundItCannotPlay) {
         SCOPED_TRACE(c.name);
         if (!c.bytes.empty()) test::WriteBytes(home / c.name, c.bytes);
         ui.slotTexts[bd1] = home / c.name;
-        ui.messages.clear();
+        ui.Script({Expect::Message{"Cannot play Bass Drum 1 as encoded.\n" + c.why,
+                                   "Play as Encoded", Buttons::Ok, Icon::Warning}});
         Click([&] { PlayAsEncoded(state, bd1); });
-        EXPECT_EQ(ui.messages,
-                  (std::vector<Message>{{"Cannot play Bass Drum 1 as encoded.\n" + c.why,
-                                         "Play as Encoded", Buttons::Ok, Icon::Warning}}));
-        EXPECT_TRUE(ui.played.empty());
-        EXPECT_TRUE(ui.errors.empty());
+        ui.ExpectScriptUsedUp();
     }
     // A slot sound plays without a word.
     test::WriteRampWav(home / "ramp.wav", 100);
     ui.slotTexts[bd1] = home / "ramp.wav";
-    ui.messages.clear();
+    ui.Script({Expect::Play{home / "brevik-encoded-BD1.wav"}});
     Click([&] { PlayAsEncoded(state, bd1); });
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(ui.played.size(), 1u);
 }
 
 TEST(SampleRateEntry, OnlyFiveDigitsFrom10000To99999) {

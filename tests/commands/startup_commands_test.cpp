@@ -16,18 +16,22 @@
 namespace brevik {
 namespace {
 
+using test::Expect;
 using test::Message;
 using test::Native;
 using test::ScriptedUi;
 using test::TempDir;
 
+const char* const kEditFolderLabel = "Folder for the slot sounds and the project file:";
+
 TEST(FormCreate, FirstStartMakesFoldersSetsDialogsAndStatus) {
     TempDir home;
     ScriptedUi ui;
     AppState state(ui);
-    FormCreate(state, home / "Documents");
     std::string app = home / "Documents/Talvero/Brevik";
-    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"User's Document Path: " + app});
+    ui.Script({Expect::Status{"User's Document Path: " + app}});
+    FormCreate(state, home / "Documents");
+    ui.ExpectScriptUsedUp();
     EXPECT_EQ(state.folders.OpenInstr, app + Native("/Instruments"));
     EXPECT_EQ(state.folders.OpenProject, app + Native("/Projects"));
     EXPECT_EQ(state.folders.SaveProject, app + Native("/Projects"));
@@ -50,17 +54,19 @@ TEST(FormCreate, StoredFoldersMoveOnlyTheirDialogsAndNotTheStatus) {
                     "[APPL_PATHS]\nOutputDir=\nProjectsDir=/elsewhere/proj\n");
     ScriptedUi ui;
     AppState state(ui);
+    ui.Script({Expect::Status{"User's Document Path: " + app}});
     FormCreate(state, home / "Documents");
+    ui.ExpectScriptUsedUp();
     EXPECT_EQ(state.folders.OpenProject, "/elsewhere/proj");
     EXPECT_EQ(state.folders.SaveProject, "/elsewhere/proj");
     EXPECT_EQ(state.folders.OpenInstr, app + Native("/Instruments"));
     EXPECT_EQ(state.folders.OpenBIN, app + Native("/Output"));
-    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"User's Document Path: " + app});
 }
 
 TEST(FormCreate, NoDocumentsFolderLeavesEverythingEmpty) {
     ScriptedUi ui;
     AppState state(ui);
+    ui.Script({});
     FormCreate(state, "");
     EXPECT_TRUE(ui.statusTexts.empty());
     EXPECT_EQ(state.folders.OpenInstr, "");
@@ -95,12 +101,12 @@ TEST(FormCreate, FoldersThatCannotBeCreatedAreSaidOnceWithTheReason) {
             KindOf(home / c.failing) == FileKind::Regular ? "it is not a folder" : probe.error();
         ScriptedUi ui;
         AppState state(ui);
-        FormCreate(state, home / c.documents);
         const std::string app = home / (c.documents + "/Talvero/Brevik");
-        EXPECT_EQ(ui.messages,
-                  (std::vector<Message>{{"Brevik's working folders cannot be created in " + app +
-                                             ":\n" + home / c.failing + ": " + why,
-                                         "Brevik", Buttons::Ok, Icon::Warning}}));
+        ui.Script({Expect::Message{"Brevik's working folders cannot be created in " + app + ":\n" +
+                                       home / c.failing + ": " + why,
+                                   "Brevik", Buttons::Ok, Icon::Warning}});
+        FormCreate(state, home / c.documents);
+        ui.ExpectScriptUsedUp();
         EXPECT_TRUE(ui.statusTexts.empty());
         const std::string instruments = c.othersMade ? app + Native("/Instruments") : "";
         const std::string output = c.othersMade ? app + Native("/Output") : "";
@@ -132,19 +138,16 @@ class HelpDocuments : public test::CommandTest {};
 TEST_F(HelpDocuments, MissingDocumentOrFailingViewerGivesTheMessage) {
     test::MakeFolder(home / "prog");
     test::WriteText(home / "prog/Brevik.pdf", "%PDF");
+    ui.Script({Expect::Document{home / "prog/Brevik.pdf"},
+               // Never handed to the viewer.
+               Expect::Message{"ERROR: Could not find the file \"R100_Aspen_Install.pdf\".",
+                               "Brevik Help", Buttons::Ok, Icon::None},
+               Expect::Document{home / "prog/Brevik.pdf", false},
+               Expect::Message{"ERROR: Could not find the file \"Brevik.pdf\".", "Brevik Help",
+                               Buttons::Ok, Icon::None}});
     OpenHelpDocument(state, "Brevik.pdf");
-    EXPECT_EQ(ui.documents, std::vector<std::string>{home / "prog/Brevik.pdf"});
-    EXPECT_TRUE(ui.messages.empty());
-
     OpenHelpDocument(state, "R100_Aspen_Install.pdf");
-    EXPECT_EQ(ui.documents.size(), 1u);  // never handed to the viewer
-    ui.documentsOpen = false;
     OpenHelpDocument(state, "Brevik.pdf");
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"ERROR: Could not find the file \"R100_Aspen_Install.pdf\".",
-                                     "Brevik Help", Buttons::Ok, Icon::None},
-                                    {"ERROR: Could not find the file \"Brevik.pdf\".",
-                                     "Brevik Help", Buttons::Ok, Icon::None}}));
 }
 
 // An installed program (<prefix>/bin/brevik) keeps its documents in <prefix>/share/brevik/;
@@ -177,19 +180,14 @@ TEST_F(HelpDocuments, FoundBesideTheProgramOrInTheInstalledDataFolder) {
         }
         if (!test::Exists(prefix / "prog")) test::MakeFolder(prefix / "prog");
         state.programFolder = prefix / "prog/";
-        ui.documents.clear();
-        ui.messages.clear();
-        OpenHelpDocument(state, "Brevik.pdf");
         if (c.opened.empty()) {
-            EXPECT_TRUE(ui.documents.empty());
-            EXPECT_EQ(ui.messages,
-                      (std::vector<Message>{{"ERROR: Could not find the file "
-                                             "\"Brevik.pdf\".",
-                                             "Brevik Help", Buttons::Ok, Icon::None}}));
+            ui.Script({Expect::Message{"ERROR: Could not find the file \"Brevik.pdf\".",
+                                       "Brevik Help", Buttons::Ok, Icon::None}});
         } else {
-            EXPECT_EQ(ui.documents, std::vector<std::string>{prefix / c.opened});
-            EXPECT_TRUE(ui.messages.empty());
+            ui.Script({Expect::Document{prefix / c.opened}});
         }
+        OpenHelpDocument(state, "Brevik.pdf");
+        ui.ExpectScriptUsedUp();
     }
 }
 
@@ -238,22 +236,22 @@ class StartupFiles : public test::CommandTest {
 TEST_F(StartupFiles, AProjectOpensAsOpenProjectFileOpensIt) {
     const std::string kick = Sound("kick.wav");
     const std::string project = Project("kit.ini", "SD2=" + kick + "\n");
+    ui.Script({});
     Open({project});
     EXPECT_EQ(ui.slotTexts[At("SD2")], kick);
     EXPECT_EQ(ui.slotTexts[At("BD1")], "");
     EXPECT_EQ(state.projectFile, project);
     EXPECT_EQ(ui.statusTexts, std::vector<std::string>{"Projects Dir: " + home.path()});
-    EXPECT_TRUE(ui.messages.empty());
 
     // One it cannot read gives Open's own message, word for word.
     test::WriteText(home / "with-nul-byte.ini", std::string("[WAV_FILES]\nBD1=a\0b\n", 20));
+    const Message unreadable{"Unable to read project file:\n" + home / "with-nul-byte.ini",
+                             "Error"};
+    ui.Script({Expect::Message{unreadable}});
     Open({home / "with-nul-byte.ini"});
-    const std::vector<Message> fromStart = ui.messages;
-    ui.messages.clear();
+    ui.ExpectScriptUsedUp();
+    ui.Script({Expect::Message{unreadable}});
     Click([&] { OpenProjectFile(state, home / "with-nul-byte.ini"); });
-    ASSERT_EQ(fromStart.size(), 1u);
-    EXPECT_EQ(fromStart, ui.messages);
-    EXPECT_EQ(fromStart[0].text, "Unable to read project file:\n" + home / "with-nul-byte.ini");
     EXPECT_EQ(ui.slotTexts[At("SD2")], kick);  // no slot changed
 }
 
@@ -261,12 +259,11 @@ TEST_F(StartupFiles, AnErrorThatEndsOneFileLeavesTheNextToOpen) {
     // Each project remembers its folder in the settings file, which cannot be written here.
     test::MakeFolder(settingsFile());
     const std::string kick = Sound("kick.wav");
+    // Both projects and the sound remember a folder.
+    const Expect::Error unwritable{"Unable to write to " + settingsFile(), true};
+    ui.Script({unwritable, unwritable, unwritable});
     Open({Project("first.ini", "BD1=" + kick + "\n"), Project("second.ini", "SD1=" + kick + "\n"),
           Sound("snare.wav")});
-    ASSERT_EQ(ui.errors.size(), 3u);  // both projects and the sound remember a folder
-    for (const std::string& error : ui.errors) {
-        EXPECT_EQ(error.rfind("Unable to write to " + settingsFile(), 0), 0u) << error;
-    }
     EXPECT_EQ(ui.slotTexts[At("BD1")], home / "snare.wav");  // the second project emptied it
     EXPECT_EQ(ui.slotTexts[At("SD1")], kick);
     EXPECT_EQ(state.projectFile, home / "second.ini");
@@ -278,13 +275,10 @@ TEST_F(StartupFiles, AnImageOpensForEditingAsTheToolsMenuOpensIt) {
     texts[At("BD2")] = kick;
     // Named as no image usually is: the bytes tell an image.
     ASSERT_TRUE(BuildEpromImage(home / "burned.rom", texts, "/nonexistent/", nullptr));
-    ui.EnterText(home / "edit");
+    ui.Script({Expect::Text{kEditFolderLabel, ProjectsDir() + Native("/burned"), home / "edit"}});
     Open({home / "burned.rom"});
-    ASSERT_EQ(ui.textsAsked.size(), 1u);
-    EXPECT_EQ(ui.textsAsked[0].second, ProjectsDir() + Native("/burned"));  // proposed
     EXPECT_EQ(ui.slotTexts[At("BD2")], home / "edit/BD2.wav");
     EXPECT_EQ(ui.StatusText(), "Opened burned.rom for editing: " + home / "edit/burned.ini");
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(StartupFiles, SoundsGoIntoTheFirstEmptySlotsAfterAProjectGivenWithThem) {
@@ -294,13 +288,13 @@ TEST_F(StartupFiles, SoundsGoIntoTheFirstEmptySlotsAfterAProjectGivenWithThem) {
     // The project comes last on the command line and still opens first, keeping BD2 and the
     // slots after it for the sounds.
     const std::string project = Project("kit.ini", "BD1=" + kick + "\nBD3=" + kick + "\n");
+    ui.Script({});
     Open({snare, hat, project});
     EXPECT_EQ(ui.slotTexts[At("BD1")], kick);
     EXPECT_EQ(ui.slotTexts[At("BD2")], snare);
     EXPECT_EQ(ui.slotTexts[At("BD3")], kick);
     EXPECT_EQ(ui.slotTexts[At("SD1")], hat);
     EXPECT_GT(ui.gauges[At("SD1")], 0);
-    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.StatusText(), "Instruments Dir: " + home.path());
 }
 
@@ -310,12 +304,12 @@ TEST_F(StartupFiles, ASoundThatIsNoSlotSoundIsOfferedPreparationAsADropIs) {
     stereo.samples.assign(2000, 100);
     test::WriteWav(home / "stereo.wav", stereo);
     // Cancel leaves it out; the next sound takes the slot it would have had.
-    ui.Answer(Answer::Cancel);
+    ui.Script({Expect::Message{
+        "\"stereo.wav\" is not a 16-bit mono WAV file at 31250 Hz that "
+        "fits Bass Drum 1.\nPrepare a copy that does, or use the file as "
+        "it is?",
+        "Prepare Sound", Buttons::PrepareUseAsIsCancel, Icon::Question, Answer::Cancel}});
     Open({home / "stereo.wav", Sound("kick.wav")});
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Prepare Sound");
-    EXPECT_EQ(ui.messages[0].buttons, Buttons::PrepareUseAsIsCancel);
-    EXPECT_NE(ui.messages[0].text.find("Bass Drum 1"), std::string::npos) << ui.messages[0].text;
     EXPECT_EQ(ui.slotTexts[At("BD1")], home / "kick.wav");
     EXPECT_EQ(ui.slotTexts[At("BD2")], "");
 }
@@ -335,19 +329,19 @@ TEST_F(StartupFiles, WhatIsNotThereOrNoFileIsNamedAndNothingChanges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        ui.messages.clear();
+        ui.Script({Expect::Message{"Brevik cannot open " + c.path + ": " + c.why + ".", "Brevik",
+                                   Buttons::Ok, Icon::Warning}});
         Open({c.path});
-        EXPECT_EQ(ui.messages,
-                  (std::vector<Message>{{"Brevik cannot open " + c.path + ": " + c.why + ".",
-                                         "Brevik", Buttons::Ok, Icon::Warning}}));
+        ui.ExpectScriptUsedUp();
         for (const std::string& text : ui.slotTexts) EXPECT_EQ(text, "");
         EXPECT_TRUE(ui.statusTexts.empty());
         EXPECT_FALSE(test::Exists(settingsFile()));  // no folder remembered
     }
     // The files after a missing one still open.
-    ui.messages.clear();
+    ui.Script(
+        {Expect::Message{"Brevik cannot open " + home / "gone.wav" + ": there is no such file.",
+                         "Brevik", Buttons::Ok, Icon::Warning}});
     Open({home / "gone.wav", Sound("kick.wav")});
-    EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.slotTexts[At("BD1")], home / "kick.wav");
 }
 
@@ -358,13 +352,12 @@ TEST_F(StartupFiles, SoundsBeyondTheLastEmptySlotAreLeftOutAndNamed) {
         if (s.Key != "Chna") lines += std::string(s.Key) + "=" + kick + "\n";
     }
     const std::string project = Project("full.ini", lines);
+    ui.Script({Expect::Message{"Every slot holds a sound already; these were left out:\n" +
+                                   home / "b.wav" + "\n" + home / "c.wav",
+                               "Brevik", Buttons::Ok, Icon::Information}});
     Open({project, Sound("a.wav"), Sound("b.wav"), Sound("c.wav")});
     EXPECT_EQ(ui.slotTexts[At("Chna")], home / "a.wav");
     EXPECT_EQ(ui.slotTexts[At("BD1")], kick);
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"Every slot holds a sound already; these were left out:\n" +
-                                         home / "b.wav" + "\n" + home / "c.wav",
-                                     "Brevik", Buttons::Ok, Icon::Information}}));
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST_F(KitAuditionWindowTest, LoopsUntilStopAndEndsWhenClosed) {
 
 TEST_F(KitAuditionWindowTest, AProjectOpenedInTheMainWindowShowsItsPattern) {
     WriteText(documents / "kit.ini", "[WAV_FILES]\n[PATTERN]\nSD2=x..x..x..x..\nTempo=75\n");
-    ui.ChooseFile(documents / "kit.ini");
+    ui.Script({Expect::FileDialog{FileDialog::OpenProject, documents / "kit.ini"}});
     Find<QAction>(window.get(), "mnuOpenProject")->trigger();
     EXPECT_EQ(Shown("SD2"), "x..x..x..x..");
     EXPECT_EQ(Shown("BD1"), "............");

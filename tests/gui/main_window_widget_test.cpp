@@ -448,22 +448,36 @@ TEST(StartupStyleTest, WrapsTheStyleTheApplicationChose) {
 TEST_F(MainWindowTest, MenuCommandsOpenTheirOwnFileDialogs) {
     struct Case {
         const char* action;
+        FileDialog dialog;
         const char* title;
+        std::vector<Exchange> after;  // what a cancelled dialog leads to
     } cases[] = {
-        {"mnuOpenProject", "Load WAV Titles from Project File"},
-        {"mnuSaveProject", "Save WAV Titles to Project File"},
-        {"mnuCreateBINFile", "Choose name for 27C400 BIN file"},
-        {"mnuCreateWAVFile", "Choose 27C400 BIN File to convert to WAV"},
-        {"mnuOpenImageForEditing", "Choose EPROM Image to Open for Editing"},
-        {"mnuExportForProgrammer", "Choose EPROM Image to Export for a Programmer"},
+        {"mnuOpenProject", FileDialog::OpenProject, "Load WAV Titles from Project File", {}},
+        {"mnuSaveProject", FileDialog::SaveProject, "Save WAV Titles to Project File", {}},
+        {"mnuCreateBINFile",
+         FileDialog::SaveBINFile,
+         "Choose name for 27C400 BIN file",
+         {Expect::Message{"Operation cancelled by user.", "Brevik Create Bin File"}}},
+        {"mnuCreateWAVFile",
+         FileDialog::OpenBIN,
+         "Choose 27C400 BIN File to convert to WAV",
+         {Expect::Message{"Operation cancelled by user.", "Brevik Bin to WAV"}}},
+        {"mnuOpenImageForEditing",
+         FileDialog::OpenImageForEditing,
+         "Choose EPROM Image to Open for Editing",
+         {}},
+        {"mnuExportForProgrammer",
+         FileDialog::OpenImageForExport,
+         "Choose EPROM Image to Export for a Programmer",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
-        ui.fileDialogs.clear();
-        ui.CancelFileDialog();
+        ui.Script({Expect::FileDialog{c.dialog, std::nullopt}});
+        ui.Script(c.after);
         Trigger(c.action);
-        ASSERT_EQ(ui.fileDialogs.size(), 1u);
-        EXPECT_EQ(ui.fileDialogs[0].title, c.title);
+        ui.ExpectScriptUsedUp();
+        EXPECT_EQ(ui.fileDialogs.back().title, c.title);
     }
 }
 
@@ -556,12 +570,10 @@ TEST_F(MainWindowTest, BrowsePlayAndRemoveActOnTheirOwnSlot) {
         const int percent =
             static_cast<int>((44 + slot.CapacityBytes / 2) * 100 / slot.CapacityBytes);
 
-        ui.fileDialogs.clear();
-        ui.ChooseFile(wav);
+        ui.Script({Expect::FileDialog{FileDialog::OpenInstr, wav}});
         QTest::mouseClick(Control("btnBrowse" + key), Qt::LeftButton);
-        ASSERT_EQ(ui.fileDialogs.size(), 1u);
-        EXPECT_EQ(ui.fileDialogs[0].title, "Select WAV File");
-        EXPECT_TRUE(ui.messages.empty());
+        ui.ExpectScriptUsedUp();
+        EXPECT_EQ(ui.fileDialogs.back().title, "Select WAV File");
         for (int j = 0; j < SlotCount; ++j) {
             EXPECT_EQ(Control<QLineEdit>("ed" + Key(j))->text().toStdString(), j == i ? wav : "")
                 << Key(j).toStdString();
@@ -569,9 +581,9 @@ TEST_F(MainWindowTest, BrowsePlayAndRemoveActOnTheirOwnSlot) {
                 << Key(j).toStdString();
         }
 
+        ui.Script({Expect::Play{wav}});
         QTest::mouseClick(Control("btnPlay" + key), Qt::LeftButton);
-        EXPECT_EQ(ui.played, std::vector<std::string>{wav});
-        ui.played.clear();
+        ui.ExpectScriptUsedUp();
 
         QTest::mouseClick(Control("lblRemove" + key), Qt::LeftButton);
         EXPECT_TRUE(Control<QLineEdit>("ed" + key)->text().isEmpty());
@@ -584,7 +596,7 @@ TEST_F(MainWindowTest, BrowsePlayAndRemoveActOnTheirOwnSlot) {
 TEST_F(MainWindowTest, GaugeIsABlueBarUnderTheEditBox) {
     TempDir sounds;
     WriteRampWav(sounds / "kick.wav", 8192 / 4);  // BD1 half full
-    ui.ChooseFile(sounds / "kick.wav");
+    ui.Script({Expect::FileDialog{FileDialog::OpenInstr, sounds / "kick.wav"}});
     QTest::mouseClick(Control("btnBrowseBD1"), Qt::LeftButton);
     auto* gauge = Control<QProgressBar>("gaugeBD1");
     ASSERT_EQ(gauge->value(), 50);
@@ -782,7 +794,8 @@ TEST_F(WindowToolsTest, PrepareFromToolsAsksWhichSlotOfferingTheRowLastWorkedOn)
         chooser->setTextValue(QStringLiteral("Conga"));
         chooser->accept();
     });
-    ui.ChooseFile("/packs/conga.flac").CancelPrepare();
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, "/packs/conga.flac"},
+               Expect::Prepare{"/packs/conga.flac", FindSlot("Cong"), std::nullopt}});
     Trigger("mnuPrepareSound");
 
     QStringList captions;
@@ -791,10 +804,6 @@ TEST_F(WindowToolsTest, PrepareFromToolsAsksWhichSlotOfferingTheRowLastWorkedOn)
     }
     EXPECT_EQ(listed, captions);  // screen order
     EXPECT_EQ(offered.toStdString(), "Tom Lo");
-    ASSERT_EQ(ui.fileDialogs.size(), 1u);
-    EXPECT_EQ(ui.fileDialogs[0].id, FileDialog::OpenAnySound);
-    EXPECT_EQ(ui.prepareDialogs,
-              (std::vector<std::pair<std::string, int>>{{"/packs/conga.flac", FindSlot("Cong")}}));
 
     // Cancel in the chooser ends it there.
     ui.fileDialogs.clear();
@@ -828,7 +837,8 @@ TEST_F(WindowToolsTest, RowMenuMakesItsRowTheOneLastWorkedOn) {
             QMenu* menu = RightClick(target, target->rect().center());
             ASSERT_NE(menu, nullptr);
             if (s.prepareFromMenu) {
-                ui.ChooseFile("/packs/ride.wav").CancelPrepare();
+                ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, "/packs/ride.wav"},
+                           Expect::Prepare{"/packs/ride.wav", FindSlot("Rid1"), std::nullopt}});
                 Pick(menu, "Prepare Sound for Slot...");
             } else {
                 menu->close();
@@ -870,15 +880,11 @@ TEST_F(WindowToolsTest, RowMenuOverAnyPartOfARowPreparesThatSlot) {
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(Entries(menu),
                   (std::vector<std::string>{"Prepare Sound for Slot...", "Play as Encoded"}));
-        ui.fileDialogs.clear();
-        ui.prepareDialogs.clear();
-        ui.ChooseFile("/packs/any.aif").CancelPrepare();
+        ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, "/packs/any.aif"},
+                   Expect::Prepare{"/packs/any.aif", FindSlot(c.key), std::nullopt}});
         Pick(menu, "Prepare Sound for Slot...");
         EXPECT_FALSE(menu->isVisible());
-        ASSERT_EQ(ui.fileDialogs.size(), 1u);
-        EXPECT_EQ(ui.fileDialogs[0].id, FileDialog::OpenAnySound);
-        EXPECT_EQ(ui.prepareDialogs,
-                  (std::vector<std::pair<std::string, int>>{{"/packs/any.aif", FindSlot(c.key)}}));
+        ui.ExpectScriptUsedUp();
     }
     // Below the last row of a panel there is no row.
     EXPECT_EQ(RightClick(Control("Panel6"), QPoint(300, 150)), nullptr);
@@ -960,18 +966,16 @@ TEST_F(WindowToolsTest, BrowsedSoundThatPlaysAsNoiseIsMarkedInItsRow) {
     const int crash = FindSlot("Crs1");
     auto* mark = Control<QLabel>("lblMarkCrs1");
     EXPECT_TRUE(mark->text().isEmpty());
-    ui.ChooseFile(sounds / "crash.wav").Answer(Answer::Ok);  // the notes need no answer
+    ui.Script(
+        {Expect::FileDialog{FileDialog::OpenInstr, sounds / "crash.wav"},
+         Expect::Message{"File does not report MONO or PCM. Continue anyway?", "Error",
+                         Buttons::OkCancel, Icon::Question, Answer::Ok},
+         Expect::Message{"Sample rate should ideally be 31250Hz. Recommend Resampling.",
+                         "Please Note", Buttons::Ok, Icon::Information},
+         Expect::Message{"WAV file may contain Metadata. If you hear glitches remove the Metadata.",
+                         "Warning", Buttons::Ok, Icon::Information}});
     RowPoint(crash);
     QTest::mouseClick(Control("btnBrowseCrs1"), Qt::LeftButton);
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{
-                  {"File does not report MONO or PCM. Continue anyway?", "Error", Buttons::OkCancel,
-                   Icon::Question},
-                  {"Sample rate should ideally be 31250Hz. Recommend Resampling.", "Please Note",
-                   Buttons::Ok, Icon::Information},
-                  {"WAV file may contain Metadata. If you hear glitches remove the Metadata.",
-                   "Warning", Buttons::Ok, Icon::Information},
-              }));
     EXPECT_EQ(Slot("Crs1"), sounds / "crash.wav");
     EXPECT_EQ(mark->text().toStdString(), kWideCrashMark);
     EXPECT_TRUE(mark->isVisible());
@@ -1032,10 +1036,9 @@ TEST_F(WindowToolsTest, ClickOnTheMarkPreparesTheSlotsOwnSound) {
     RowPoint(crash);
     auto* mark = Control<QLabel>("lblMarkCrs1");
     EXPECT_EQ(mark->cursor().shape(), Qt::PointingHandCursor);
-    ui.CancelPrepare();
+    ui.Script({Expect::Prepare{sounds / "crash.wav", crash, std::nullopt}});
     QTest::mouseClick(mark, Qt::LeftButton);
-    EXPECT_EQ(ui.prepareDialogs,
-              (std::vector<std::pair<std::string, int>>{{sounds / "crash.wav", crash}}));
+    ui.ExpectScriptUsedUp();
     EXPECT_EQ(Slot("Crs1"), sounds / "crash.wav");  // cancelled: the slot keeps its sound
 
     ui.prepareDialogs.clear();
@@ -1079,10 +1082,10 @@ TEST_F(WindowToolsTest, MarkBelongsToItsOwnRow) {
 
     QMenu* menu = RightClick(mark, low);
     ASSERT_NE(menu, nullptr);
-    ui.ChooseFile("/packs/any.aif").CancelPrepare();
+    ui.Script({Expect::FileDialog{FileDialog::OpenAnySound, "/packs/any.aif"},
+               Expect::Prepare{"/packs/any.aif", bd1, std::nullopt}});
     Pick(menu, "Prepare Sound for Slot...");
-    EXPECT_EQ(ui.prepareDialogs,
-              (std::vector<std::pair<std::string, int>>{{"/packs/any.aif", bd1}}));
+    ui.ExpectScriptUsedUp();
 
     EXPECT_EQ(Drop(mark, low, Files({sounds / "kick.wav"})), Qt::CopyAction);
     EXPECT_EQ(Slot("BD1"), sounds / "kick.wav");
@@ -1212,10 +1215,18 @@ TEST_F(WindowToolsTest, UndoBalanceIsGreyedWhenThereIsNothingToUndo) {
     Control<QLineEdit>("edBD1")->setText(QString::fromStdString(sounds / "kick.wav"));
     Control<QLineEdit>("edSD1")->setText(QString::fromStdString(sounds / "snare.wav"));
     auto balance = [&](const std::string& folder) {
-        ui.messages.clear();
-        ui.Choose(0).EnterText(folder);
+        ui.Script({Expect::Choice{Expect::kAnyLabel,
+                                  {"Highest common level", "A loudness in LUFS",
+                                   "Highest common level, sharp peaks limited",
+                                   "A loudness in LUFS, sharp peaks limited"},
+                                  0,
+                                  0},
+                   Expect::Text{"Folder for the balanced sounds and their project file:",
+                                documents / "Talvero/Brevik/Instruments/Kit_balanced", folder},
+                   Expect::Message::StartingWith("All 2 sounds now play at ", "Balance Levels",
+                                                 Buttons::Ok, Icon::Information)});
         Trigger("mnuBalanceLevels");
-        ASSERT_EQ(ui.messages.size(), 1u);
+        ui.ExpectScriptUsedUp();
         EXPECT_EQ(Slot("BD1"), folder + "/BD1.wav");
     };
     balance(sounds / "first");
@@ -1233,7 +1244,7 @@ TEST_F(WindowToolsTest, UndoBalanceIsGreyedWhenThereIsNothingToUndo) {
     tools->close();
     QTest::keyClicks(Control<QLineEdit>("edTamb"), QStringLiteral("x"));
     EXPECT_FALSE(offered());
-    EXPECT_EQ(ui.messages.size(), 1u);  // the balance's report; Undo never ran
+    EXPECT_EQ(ui.messages.size(), 2u);  // the two balances' reports; Undo never ran
 }
 
 TEST_F(WindowToolsTest, SlotOverviewIsOneWindowReadAfreshEachTimeItIsShown) {

@@ -148,39 +148,36 @@ TEST_F(VastbankDialogTest, BrowseAndRemoveActOnTheirOwnBank) {
         SCOPED_TRACE(bank);
         const std::string image = images / ImageName(bank);
         WriteBytes(image, PatternImage(static_cast<std::uint8_t>(bank)));
-        ui.fileDialogs.clear();
-        ui.ChooseFile(image);
+        ui.Script({Expect::FileDialog{FileDialog::Open27C400BinFile, image}});
         Click(QStringLiteral("btnBrowseBank%1").arg(bank));
-        ASSERT_EQ(ui.fileDialogs.size(), 1u);
-        EXPECT_EQ(ui.fileDialogs[0].title, "Choose 27C400 BIN File to add to 27C160 bank");
+        ui.ExpectScriptUsedUp();
+        EXPECT_EQ(ui.fileDialogs.back().title, "Choose 27C400 BIN File to add to 27C160 bank");
         for (int other = 1; other <= 4; ++other) {
             EXPECT_EQ(Bank(other)->text().toStdString(), other == bank ? image : "") << other;
         }
         Click(QStringLiteral("lblRemoveBank%1").arg(bank));
         EXPECT_TRUE(Bank(bank)->text().isEmpty());
     }
-    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(VastbankDialogTest, BrowseRefusesAFileOfTheWrongLength) {
     TempDir images;
     WriteBytes(images / "short.bin", PatternImage(1, 524287));
     Bank(2)->setText("/images/kept.bin");
-    ui.ChooseFile(images / "short.bin");
+    ui.Script(
+        {Expect::FileDialog{FileDialog::Open27C400BinFile, images / "short.bin"},
+         Expect::Message{"ERROR: File length should be 512k (524,288 bytes).", "BIN File Load"}});
     Click("btnBrowseBank2");
     EXPECT_EQ(Bank(2)->text().toStdString(), "/images/kept.bin");
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"ERROR: File length should be 512k (524,288 bytes).",
-                                     "BIN File Load", Buttons::Ok, Icon::None}}));
 }
 
 TEST_F(VastbankDialogTest, EscClosesAndTheBanksStay) {
     Open();
     Bank(1)->setText("/images/a.bin");
+    ui.Script({});  // nothing said
     QTest::keyClick(Bank(1), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    EXPECT_TRUE(ui.messages.empty());
     Open();
     EXPECT_EQ(Bank(1)->text().toStdString(), "/images/a.bin");
 }
@@ -189,11 +186,9 @@ TEST_F(VastbankDialogTest, EnterInABankBoxPressesCreate) {
     Open();
     Bank(1)->setText("/images/a.bin");
     Bank(1)->setFocus();
+    ui.Script({Expect::Message{
+        "ERROR: All four 27C400 BIN files must be specified. Duplicates are OK.", "Brevik"}});
     QTest::keyClick(Bank(1), Qt::Key_Return);
-    EXPECT_EQ(ui.messages,
-              (std::vector<Message>{{"ERROR: All four 27C400 BIN files must be specified. "
-                                     "Duplicates are OK.",
-                                     "Brevik", Buttons::Ok, Icon::None}}));
     EXPECT_TRUE(dialog->isVisible());
 }
 
@@ -206,19 +201,18 @@ TEST_F(VastbankDialogTest, MenuCommandJoinsTheFourBanksOfTheDialog) {
     }
     TempDir output;
     const std::string target = output / "MyR100Vastbank.BIN";
-    ui.ChooseFile(target);
-    ui.onVastbankShown = [&] {
-        for (int bank = 1; bank <= 4; ++bank) {
-            Bank(bank)->setText(QString::fromStdString(images / ImageName(bank)));
-        }
-        Click("btnOK");
-    };
+    ui.Script({Expect::Vastbank{[&] {
+                   for (int bank = 1; bank <= 4; ++bank) {
+                       Bank(bank)->setText(QString::fromStdString(images / ImageName(bank)));
+                   }
+                   Click("btnOK");
+               }},
+               Expect::FileDialog{FileDialog::Save27C160BinFile, target},
+               Expect::Message{"Create Vastbank BIN File - Completed!", "Brevik"},
+               Expect::CloseVastbank{}});
     Find<QAction>(window.get(), "mnuCreateVastbankBinFile")->trigger();
 
-    EXPECT_EQ(ui.vastbankShown, 1);
     EXPECT_EQ(ui.fileDialogs.back().title, "Choose name for 27C160 \"Vastbank\" BIN file");
-    EXPECT_EQ(ui.messages, (std::vector<Message>{{"Create Vastbank BIN File - Completed!", "Brevik",
-                                                  Buttons::Ok, Icon::None}}));
     std::vector<std::uint8_t> expected;
     for (int bank = 1; bank <= 4; ++bank) {
         const auto part = PatternImage(static_cast<std::uint8_t>(bank));

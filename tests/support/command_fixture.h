@@ -10,14 +10,16 @@
 namespace brevik::test {
 
 // A started program without a screen: working folders under a fresh Documents folder, the
-// scripted Ui, and a program folder of its own. A test fails that leaves scripted answers
-// unused, unless it says so with ui.LeaveScriptUnused.
+// scripted Ui, and a program folder of its own. A test fails that leaves its conversation, or
+// leaves scripted exchanges unused, unless it says so with ui.LeaveScriptUnused.
 class CommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
         FormCreate(state, docs());
         state.programFolder = home / "prog/";
         ui.statusTexts.clear();
+        ui.conversation.clear();
+        ui.Script({});  // from here on every exchange is one the test scripted
     }
     void TearDown() override { ui.ExpectScriptUsedUp(); }
 
@@ -31,17 +33,13 @@ class CommandTest : public ::testing::Test {
         RunCommand(ui, std::forward<F>(command));
     }
 
-    // The one error report a failed settings or project write gives: the program's text
-    // naming the file, and on the next line that no temporary file could be made in `folder`,
-    // with the system's reason (its words differ between platforms).
-    void ExpectNoTemporaryFileIn(const std::string& file, const std::string& folder) {
-        ASSERT_EQ(ui.errors.size(), 1u);
-        EXPECT_EQ(ui.errors[0].rfind("Unable to write to " + file +
-                                         "\nNo temporary file can be created in the folder " +
-                                         folder + ": ",
-                                     0),
-                  0u)
-            << ui.errors[0];
+    // The error report a failed settings or project write gives: the program's text naming
+    // the file, and on the next line that no temporary file could be made in `folder`, with
+    // the system's reason (its words differ between platforms).
+    static Expect::Error NoTemporaryFileIn(const std::string& file, const std::string& folder) {
+        return {"Unable to write to " + file + "\nNo temporary file can be created in the folder " +
+                    folder + ": ",
+                true};
     }
 
     TempDir home;
