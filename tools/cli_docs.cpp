@@ -129,7 +129,7 @@ std::string ValueCompletion(const CliOptionRecord& record, const CliCommand& com
         case CliCompletion::Nothing:
             break;
     }
-    return ":";  // a number to type: nothing to offer
+    return "";  // a number to type: nothing to offer
 }
 
 }  // namespace
@@ -276,9 +276,10 @@ std::string CliBashCompletion() {
             Append(options, " ", record.flag);
             if (!record.longFlag.empty()) Append(options, " ", record.longFlag);
             if (record.kind == CliValueKind::None) continue;
-            values += "                " + flags + ")\n                    " +
-                      ValueCompletion(record, command) + "\n                    return\n" +
-                      "                    ;;\n";
+            const std::string offer = ValueCompletion(record, command);
+            values += "                " + flags + ")\n" +
+                      (offer.empty() ? "" : "                    " + offer + "\n") +
+                      "                    return\n                    ;;\n";
         }
         script +=
             "        " + std::string(command.name) + ")\n            options='" + options + "'\n";

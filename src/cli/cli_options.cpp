@@ -48,6 +48,14 @@ std::string WholeText(double value) {
     return std::to_string(static_cast<long long>(value));
 }
 
+// "30 to 300": every range is whole at its ends.
+std::string RangeText(const CliOptionRecord& record) {
+    return WholeText(record.lowest) + " to " + WholeText(record.highest);
+}
+
+// Where a summary names its option's range.
+constexpr std::string_view kRange = "{range}";
+
 }  // namespace
 
 const std::vector<CliOptionRecord>& CliOptionRecords() {
@@ -88,7 +96,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .highest = kHighestUlawRate,
          .wrong = "must be a whole number",
          .missing = "needs a number of hertz",
-         .summary = "The sample rate of a raw u-law sound in hertz, 10000 to 99999 (default "
+         .summary = "The sample rate of a raw u-law sound in hertz, {range} (default "
                     "24000).",
          .completion = CliCompletion::Nothing,
          .store = [](CliArgs& args,
@@ -114,7 +122,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .wrong = "needs a number of semitones",
          .example = ", such as 7 or -3.5",
          .summary = "Semitones higher (and shorter) or lower (and longer) as the machine plays "
-                    "it, -24 to 24; decimals allowed.",
+                    "it, {range}; decimals allowed.",
          .completion = CliCompletion::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.pitchSemitones = v.number; }},
         {.option = Bank,
@@ -124,7 +132,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .lowest = 1,
          .highest = kVastbankBanks,
          .wrong = "needs a bank number",
-         .summary = "Only this bank (1 to 4) of a 27C160 image.",
+         .summary = "Only this bank ({range}) of a 27C160 image.",
          .completion = CliCompletion::Numbers,
          .store = [](CliArgs& args, const CliValue& v) { args.bank = static_cast<int>(v.number); }},
         {.option = Force,
@@ -147,7 +155,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .lowest = kLowestTempo,
          .highest = kHighestTempo,
          .wrong = "must be a whole number of BPM",
-         .summary = "Beats per minute, 30 to 300 (default 120, or the pattern's own).",
+         .summary = "Beats per minute, {range} (default 120, or the pattern's own).",
          .completion = CliCompletion::Nothing,
          .store = [](CliArgs& args,
                      const CliValue& v) { args.tempo = static_cast<int>(v.number); }},
@@ -158,7 +166,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .lowest = kFewestBars,
          .highest = kMostBars,
          .wrong = "must be a whole number",
-         .summary = "How many times the pattern plays, 1 to 64 (default 2), at most 1024 steps "
+         .summary = "How many times the pattern plays, {range} (default 2), at most 1024 steps "
                     "in all.",
          .completion = CliCompletion::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.bars = static_cast<int>(v.number); }},
@@ -170,7 +178,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .highest = 0,
          .wrong = "needs a loudness in LUFS",
          .example = ", such as -12",
-         .summary = "The loudness every sound is brought to, in LUFS (-60 to 0); without it, "
+         .summary = "The loudness every sound is brought to, in LUFS ({range}); without it, "
                     "the highest all of them can reach.",
          .completion = CliCompletion::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.targetLufs = v.number; }},
@@ -183,7 +191,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .wrong = "needs a number of dB",
          .example = ", such as 6",
          .summary = "The most a look-ahead peak limiter may lower a sound's peaks so that it "
-                    "reaches the kit's loudness, in dB (0 to 12, default 0: no limiting).",
+                    "reaches the kit's loudness, in dB ({range}, default 0: no limiting).",
          .completion = CliCompletion::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.limitDb = v.number; }},
         {.option = Encoding,
@@ -226,8 +234,13 @@ bool CliOptionTakesValue(CliOption option) {
     return CliOptionRecordOf(option).kind != CliValueKind::None;
 }
 
-std::string_view CliOptionSummary(CliOption option) {
-    return CliOptionRecordOf(option).summary;
+std::string CliOptionSummary(CliOption option) {
+    const CliOptionRecord& record = CliOptionRecordOf(option);
+    std::string summary(record.summary);
+    if (const std::size_t at = summary.find(kRange); at != std::string::npos) {
+        summary.replace(at, kRange.size(), RangeText(record));
+    }
+    return summary;
 }
 
 const std::vector<CliOption>& CliOptions() {
@@ -274,8 +287,7 @@ std::string TakeCliOptionValue(const CliOptionRecord& record, std::string_view t
                 !value ? std::nullopt
                        : (record.kind == Whole ? WholeNumber(*value) : DecimalNumber(*value));
             if (!number || !(*number >= record.lowest && *number <= record.highest)) {
-                return flag + " " + std::string(record.wrong) + " from " +
-                       WholeText(record.lowest) + " to " + WholeText(record.highest) +
+                return flag + " " + std::string(record.wrong) + " from " + RangeText(record) +
                        std::string(record.example);
             }
             taken.number = *number;

@@ -68,7 +68,7 @@ struct CliOptionRecord {
     std::string_view wrong = {};
     std::string_view example = {};
     std::string_view missing = {};  // when no value follows at all, if that is said otherwise
-    std::string_view summary = {};  // the manual page's words for it
+    std::string_view summary = {};  // the manual page's words for it; {range} is its range
     CliCompletion completion = CliCompletion::Nothing;
     void (*store)(CliArgs& args, const CliValue& value);  // where the value goes
 };
@@ -84,7 +84,7 @@ std::string_view CliOptionLongFlag(CliOption option);
 // True when the option is followed by a value.
 bool CliOptionTakesValue(CliOption option);
 // What the option does, one sentence or two: the manual page's list of options.
-std::string_view CliOptionSummary(CliOption option);
+std::string CliOptionSummary(CliOption option);
 // Every option, in the order the manual page lists them.
 const std::vector<CliOption>& CliOptions();
 
