@@ -113,12 +113,12 @@ std::string SlotKeys(std::string_view separator) {
 // command that writes a folder is a folder.
 std::string ValueCompletion(const CliOptionRecord& record, const CliCommand& command) {
     switch (record.completion) {
-        case CliCompletion::Files:
+        case CliCompletionKind::Files:
             return record.option == CliOption::Output && command.writesFolder ? "_filedir -d"
                                                                               : "_filedir";
-        case CliCompletion::Words:
+        case CliCompletionKind::Words:
             return "COMPREPLY=($(compgen -W '" + CliOptionNames(record, " ") + "' -- \"$cur\"))";
-        case CliCompletion::Numbers: {
+        case CliCompletionKind::Numbers: {
             std::string numbers;
             for (int n = static_cast<int>(record.lowest); n <= static_cast<int>(record.highest);
                  ++n) {
@@ -126,7 +126,7 @@ std::string ValueCompletion(const CliOptionRecord& record, const CliCommand& com
             }
             return "COMPREPLY=($(compgen -W '" + numbers + "' -- \"$cur\"))";
         }
-        case CliCompletion::Nothing:
+        case CliCompletionKind::Nothing:
             break;
     }
     return "";  // a number to type: nothing to offer

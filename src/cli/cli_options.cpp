@@ -68,7 +68,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .summary = "The file (for extract and balance, the folder) the command writes. It is "
                     "replaced only once it is complete. - is standard output (the report then "
                     "goes to standard error).",
-         .completion = CliCompletion::Files,
+         .completion = CliCompletionKind::Files,
          .store = [](CliArgs& args, const CliValue& v) { args.output = v.text; }},
         {.option = Format,
          .flag = "--format",
@@ -76,7 +76,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .valueName = "FORMAT",
          .names = {std::begin(kExportFormatNames), std::end(kExportFormatNames)},
          .summary = "The form an EPROM programmer takes: bin-swapped, ihex or srec.",
-         .completion = CliCompletion::Words,
+         .completion = CliCompletionKind::Words,
          .store = [](CliArgs& args, const CliValue& v) { args.format = v.text; }},
         {.option = Slot,
          .flag = "--slot",
@@ -86,7 +86,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .missing = "needs a slot key (see 'brevik-cli slots')",
          .summary = "A slot key as brevik-cli slots lists them (BD1, SD1, ... Chna); letter case "
                     "is ignored.",
-         .completion = CliCompletion::Words,
+         .completion = CliCompletionKind::Words,
          .store = [](CliArgs& args, const CliValue& v) { args.slot = v.text; }},
         {.option = Rate,
          .flag = "--rate",
@@ -98,7 +98,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .missing = "needs a number of hertz",
          .summary = "The sample rate of a raw u-law sound in hertz, {range} (default "
                     "24000).",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args,
                      const CliValue& v) { args.rate = static_cast<std::uint32_t>(v.number); }},
         {.option = Normalize,
@@ -111,7 +111,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .example = ", such as -1",
          .summary = "Raise or lower the loudest sample to this peak level in dBFS (-1 for "
                     "-1 dBFS).",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.normalizeDbfs = v.number; }},
         {.option = Pitch,
          .flag = "--pitch",
@@ -123,7 +123,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .example = ", such as 7 or -3.5",
          .summary = "Semitones higher (and shorter) or lower (and longer) as the machine plays "
                     "it, {range}; decimals allowed.",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.pitchSemitones = v.number; }},
         {.option = Bank,
          .flag = "--bank",
@@ -133,20 +133,20 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .highest = kVastbankBanks,
          .wrong = "needs a bank number",
          .summary = "Only this bank ({range}) of a 27C160 image.",
-         .completion = CliCompletion::Numbers,
+         .completion = CliCompletionKind::Numbers,
          .store = [](CliArgs& args, const CliValue& v) { args.bank = static_cast<int>(v.number); }},
         {.option = Force,
          .flag = "--force",
          .kind = None,
          .summary = "Replace files or links already in the folder.",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue&) { args.force = true; }},
         {.option = Pattern,
          .flag = "--pattern",
          .kind = File,
          .valueName = "FILE",
          .summary = "The drum pattern file: one line per slot, its key and its steps.",
-         .completion = CliCompletion::Files,
+         .completion = CliCompletionKind::Files,
          .store = [](CliArgs& args, const CliValue& v) { args.pattern = v.text; }},
         {.option = Tempo,
          .flag = "--tempo",
@@ -156,7 +156,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .highest = kHighestTempo,
          .wrong = "must be a whole number of BPM",
          .summary = "Beats per minute, {range} (default 120, or the pattern's own).",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args,
                      const CliValue& v) { args.tempo = static_cast<int>(v.number); }},
         {.option = Bars,
@@ -168,7 +168,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .wrong = "must be a whole number",
          .summary = "How many times the pattern plays, {range} (default 2), at most 1024 steps "
                     "in all.",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.bars = static_cast<int>(v.number); }},
         {.option = Target,
          .flag = "--target",
@@ -180,7 +180,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .example = ", such as -12",
          .summary = "The loudness every sound is brought to, in LUFS ({range}); without it, "
                     "the highest all of them can reach.",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.targetLufs = v.number; }},
         {.option = Limit,
          .flag = "--limit",
@@ -192,7 +192,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .example = ", such as 6",
          .summary = "The most a look-ahead peak limiter may lower a sound's peaks so that it "
                     "reaches the kit's loudness, in dB ({range}, default 0: no limiting).",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue& v) { args.limitDb = v.number; }},
         {.option = Encoding,
          .flag = "--encoding",
@@ -202,14 +202,14 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .summary = "How samples become the machine's codes: original (the machine's own "
                     "encoder, the default) or nearest (each sample as the level nearest to it); "
                     "without it, the project's [BUILD] Encoding.",
-         .completion = CliCompletion::Words,
+         .completion = CliCompletionKind::Words,
          .store = [](CliArgs& args, const CliValue& v) { args.encoding = EncodingNamed(v.text); }},
         {.option = Fade,
          .flag = "--fade",
          .kind = None,
          .summary = "Fade the last 5 ms of a sound that is longer than its slot, so the cut "
                     "does not click.",
-         .completion = CliCompletion::Nothing,
+         .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue&) { args.fade = true; }},
     };
     return records;

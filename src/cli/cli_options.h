@@ -40,7 +40,7 @@ enum class CliValueKind {
 };
 
 // What the shell offers for the value.
-enum class CliCompletion {
+enum class CliCompletionKind {
     Nothing,  // a number to type
     Files,    // files and folders (only folders where the command writes a folder)
     Words,    // the record's names
@@ -69,7 +69,7 @@ struct CliOptionRecord {
     std::string_view example = {};
     std::string_view missing = {};  // when no value follows at all, if that is said otherwise
     std::string_view summary = {};  // the manual page's words for it; {range} is its range
-    CliCompletion completion = CliCompletion::Nothing;
+    CliCompletionKind completion = CliCompletionKind::Nothing;
     void (*store)(CliArgs& args, const CliValue& value);  // where the value goes
 };
 
