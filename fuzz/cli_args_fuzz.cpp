@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/cli_args.h"
+#include "core/audio/ulaw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
@@ -20,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CliArgs parsed = ParseCliArgs(args);
     bool usage = !parsed.usageError.empty();
     if (usage == (parsed.command != nullptr)) std::abort();
-    if (parsed.rate != 0 && (parsed.rate < 10000 || parsed.rate > 99999)) std::abort();
+    if (parsed.rate != 0 && (parsed.rate < brevik::kLowestUlawRate || parsed.rate > brevik::kHighestUlawRate)) std::abort();
     return 0;
 }

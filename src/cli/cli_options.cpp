@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "cli/cli_args.h"
