@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CliArgs parsed = ParseCliArgs(args);
     bool usage = !parsed.usageError.empty();
     if (usage == (parsed.command != nullptr)) std::abort();
-    if (parsed.rate != 0 && (parsed.rate < brevik::kLowestUlawRate || parsed.rate > brevik::kHighestUlawRate)) std::abort();
+    if (parsed.rate != 0 &&
+        (parsed.rate < brevik::kLowestUlawRate || parsed.rate > brevik::kHighestUlawRate))
+        std::abort();
     return 0;
 }
