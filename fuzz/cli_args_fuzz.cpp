@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/cli_args.h"
+#include "core/audio/ulaw.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brevik;
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size) args.push_back(current);
     CliArgs parsed = ParseCliArgs(args);
     bool usage = !parsed.usageError.empty();
-    if (usage == (parsed.command != CliArgs::Command::None)) std::abort();
-    if (parsed.rate != 0 && (parsed.rate < 10000 || parsed.rate > 99999)) std::abort();
+    if (usage == (parsed.command != nullptr)) std::abort();
+    if (parsed.rate != 0 &&
+        (parsed.rate < brevik::kLowestUlawRate || parsed.rate > brevik::kHighestUlawRate))
+        std::abort();
     return 0;
 }

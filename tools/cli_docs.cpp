@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "core/audio/sample_encoding.h"
-#include "core/eprom/image_export.h"
 #include "core/eprom/slot_table.h"
-#include "core/eprom/vastbank.h"
 #include "core/version.h"
 
 namespace brevik {
@@ -85,23 +82,13 @@ std::string OptionRoff(CliOption option) {
             }
         }
     }
-    if (option == CliOption::Format) {
-        values.clear();
-        for (std::string_view name : kExportFormatNames) {
-            Append(values, "|", name);
-        }
-    }
-    if (option == CliOption::Encoding) {
-        values.clear();
-        for (std::string_view name : kEncodingNames) {
-            Append(values, "|", name);
-        }
-    }
+    const CliOptionRecord& record = CliOptionRecordOf(option);
+    if (record.kind == CliValueKind::Name) values = CliOptionNames(record, "|");
     std::string head = "\\fB" + Roff(CliOptionFlag(option)) + "\\fR";
     if (!CliOptionLongFlag(option).empty()) {
         head += ", \\fB" + Roff(CliOptionLongFlag(option)) + "\\fR";
     }
-    if (CliOptionTakesValue(option)) head += " \\fI" + Roff(values) + "\\fR";
+    if (record.kind != CliValueKind::None) head += " \\fI" + Roff(values) + "\\fR";
     return ".TP\n" + head + "\n" + Roff(CliOptionSummary(option)) + " (" + Roff(commands) + ")\n";
 }
 
@@ -122,10 +109,27 @@ std::string SlotKeys(std::string_view separator) {
     return keys;
 }
 
-std::string EncodingNames() {
-    std::string names;
-    for (std::string_view name : kEncodingNames) Append(names, " ", name);
-    return names;
+// What bash offers for an option's value, as the option's record says; the output of a
+// command that writes a folder is a folder.
+std::string ValueCompletion(const CliOptionRecord& record, const CliCommand& command) {
+    switch (record.completion) {
+        case CliCompletionKind::Files:
+            return record.option == CliOption::Output && command.writesFolder ? "_filedir -d"
+                                                                              : "_filedir";
+        case CliCompletionKind::Words:
+            return "COMPREPLY=($(compgen -W '" + CliOptionNames(record, " ") + "' -- \"$cur\"))";
+        case CliCompletionKind::Numbers: {
+            std::string numbers;
+            for (int n = static_cast<int>(record.lowest); n <= static_cast<int>(record.highest);
+                 ++n) {
+                Append(numbers, " ", std::to_string(n));
+            }
+            return "COMPREPLY=($(compgen -W '" + numbers + "' -- \"$cur\"))";
+        }
+        case CliCompletionKind::Nothing:
+            break;
+    }
+    return "";  // a number to type: nothing to offer
 }
 
 }  // namespace
@@ -244,12 +248,6 @@ std::string CliBashCompletion() {
     for (const CliCommand& command : CliCommands()) {
         Append(commands, " ", command.name);
     }
-    std::string formats;
-    for (std::string_view name : kExportFormatNames) {
-        Append(formats, " ", name);
-    }
-    std::string banks;
-    for (int bank = 1; bank <= kVastbankBanks; ++bank) Append(banks, " ", std::to_string(bank));
     std::string script =
         "# bash completion for brevik-cli\n"
         "# Written by brevik_make_cli_docs from brevik-cli's command table.\n"
@@ -266,73 +264,28 @@ std::string CliBashCompletion() {
         "        return\n"
         "    fi\n"
         "\n"
-        "    case $prev in\n"
-        "        --slot)\n"
-        "            COMPREPLY=($(compgen -W '" +
-        SlotKeys(" ") +
-        "' -- \"$cur\"))\n"
-        "            return\n"
-        "            ;;\n"
-        "        --format)\n"
-        "            COMPREPLY=($(compgen -W '" +
-        formats +
-        "' -- \"$cur\"))\n"
-        "            return\n"
-        "            ;;\n"
-        "        --encoding)\n"
-        "            COMPREPLY=($(compgen -W '" +
-        EncodingNames() +
-        "' -- \"$cur\"))\n"
-        "            return\n"
-        "            ;;\n"
-        "        --bank)\n"
-        "            COMPREPLY=($(compgen -W '" +
-        banks +
-        "' -- \"$cur\"))\n"
-        "            return\n"
-        "            ;;\n";
-    // Options whose value is a number: nothing to offer.
-    std::string numbers;
-    for (CliOption option : CliOptions()) {
-        if (option == CliOption::Output || option == CliOption::Pattern ||
-            option == CliOption::Slot || option == CliOption::Format || option == CliOption::Bank ||
-            option == CliOption::Encoding || !CliOptionTakesValue(option)) {
-            continue;
-        }
-        Append(numbers, "|", CliOptionFlag(option));
-    }
-    script += "        " + numbers +
-              ")\n"
-              "            return\n"
-              "            ;;\n"
-              "        --pattern)\n"
-              "            _filedir\n"
-              "            return\n"
-              "            ;;\n"
-              "    esac\n"
-              "\n"
-              "    local options files=_filedir\n"
-              "    case ${words[1]} in\n";
+        "    local options files=_filedir\n"
+        "    case ${words[1]} in\n";
     for (const CliCommand& command : CliCommands()) {
         std::string options;
-        bool folderOutput = false;
+        std::string values;  // what follows each of its options that takes a value
         for (const CliOptionUse& use : command.options) {
-            Append(options, " ", CliOptionFlag(use.option));
-            if (!CliOptionLongFlag(use.option).empty()) {
-                Append(options, " ", CliOptionLongFlag(use.option));
-            }
-            folderOutput =
-                folderOutput || (use.option == CliOption::Output && use.value == "FOLDER");
+            const CliOptionRecord& record = CliOptionRecordOf(use.option);
+            std::string flags(record.flag);
+            if (!record.longFlag.empty()) flags += "|" + std::string(record.longFlag);
+            Append(options, " ", record.flag);
+            if (!record.longFlag.empty()) Append(options, " ", record.longFlag);
+            if (record.kind == CliValueKind::None) continue;
+            const std::string offer = ValueCompletion(record, command);
+            values += "                " + flags + ")\n" +
+                      (offer.empty() ? "" : "                    " + offer + "\n") +
+                      "                    return\n                    ;;\n";
         }
         script +=
             "        " + std::string(command.name) + ")\n            options='" + options + "'\n";
         if (command.operands.empty()) script += "            files=\n";
-        if (folderOutput) {
-            script +=
-                "            if [[ $prev == -o || $prev == --output ]]; then\n"
-                "                _filedir -d\n"
-                "                return\n"
-                "            fi\n";
+        if (!values.empty()) {
+            script += "            case $prev in\n" + values + "            esac\n";
         }
         script += "            ;;\n";
     }
@@ -346,7 +299,6 @@ std::string CliBashCompletion() {
         "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
         "        return\n"
         "    fi\n"
-        "    [[ $prev == -o || $prev == --output ]] && files=_filedir\n"
         "    [[ -n $files ]] && $files\n"
         "} &&\n"
         "    complete -F _brevik_cli brevik-cli\n";

@@ -9,27 +9,12 @@
 
 namespace brevik {
 
+struct CliCommand;
+
 // One parsed brevik-cli command line. Parsing never touches a file.
 struct CliArgs {
-    enum class Command {
-        None,
-        Help,
-        Version,
-        Build,
-        ToWav,
-        Vastbank,
-        ImportUlaw,
-        Check,
-        Slots,
-        Prepare,
-        Levels,
-        Extract,
-        Info,
-        Export,
-        Render,
-        Balance
-    };
-    Command command = Command::None;
+    // What runs: a command of the table, or help or the version; none on a usage error.
+    const CliCommand* command = nullptr;
     std::vector<std::string> inputs;         // positional arguments after the command name
     std::string output;                      // -o / --output
     std::uint32_t rate = 0;                  // --rate, 0 when not given

@@ -1,33 +1,17 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/cli_args.h"
+#include "cli/cli_options.h"
 
-// brevik-cli's commands as one table: what each takes and what it does. The parser, the help
-// text (and from it the manual page and the shell completion) are made from this table, so
-// they cannot disagree.
+// brevik-cli's commands, each one record: what it takes, what it does, and the function that
+// does it. The parser, the help text (and from it the manual page and the shell completion)
+// and RunCli are made from these records, so they cannot disagree.
 namespace brevik {
-
-enum class CliOption {
-    Output,
-    Rate,
-    Slot,
-    Normalize,
-    Pitch,
-    Bank,
-    Force,
-    Format,
-    Pattern,
-    Tempo,
-    Bars,
-    Target,
-    Encoding,
-    Fade,
-    Limit
-};
 
 // An option as a command takes it.
 struct CliOptionUse {
@@ -36,41 +20,46 @@ struct CliOptionUse {
     std::string_view value = {};  // what the help calls its value: "IMAGE.bin", "HZ"
 };
 
-struct CliCommand {
-    std::string_view name;  // as typed: "build"
-    CliArgs::Command command;
-    std::vector<std::string_view> operands;  // the file names it takes, as the help calls them
-    std::vector<CliOptionUse> options;       // in the order the help lists them
-    std::string_view description;            // lines of the help text, without their indent
-};
-
-// The commands in the order the help lists them.
-const std::vector<CliCommand>& CliCommands();
-const CliCommand* FindCliCommand(std::string_view name);
-
-// The option as typed ("--rate"; "-o" for the output, whose long form is "--output").
-std::string_view CliOptionFlag(CliOption option);
-// The other spelling the parser takes for the option ("--output"), or "".
-std::string_view CliOptionLongFlag(CliOption option);
-// True when the option is followed by a value.
-bool CliOptionTakesValue(CliOption option);
-// What the option does, one sentence or two: the manual page's list of options.
-std::string_view CliOptionSummary(CliOption option);
-// Every option, in the order the manual page lists them.
-const std::vector<CliOption>& CliOptions();
-
-// The exit statuses, in the help text's order: 0 success, 1 ..., 2 a wrong command line.
-struct CliExitStatus {
-    int status;
-    std::string_view meaning;  // "the job failed or was incomplete"
-};
-const std::vector<CliExitStatus>& CliExitStatuses();
-
 // Whole command lines as a user types them, and what each does: the manual page's examples.
 struct CliExample {
     std::string_view line;  // "brevik-cli build kit.ini -o kit.bin"
     std::string_view what;
 };
+
+// Where a command talks: out is its report (standard error when its output is standard
+// output), err its messages; programFolder is where slot paths that name no file are looked up.
+struct CliIo {
+    std::ostream& out;
+    std::ostream& err;
+    const std::string& programFolder;
+};
+
+struct CliCommand {
+    std::string_view name;                        // as typed: "build"
+    std::vector<std::string_view> operands = {};  // the file names it takes, as the help calls them
+    std::vector<CliOptionUse> options = {};       // in the order the help lists them
+    std::string_view description = {};            // lines of the help text, without their indent
+    int (*run)(const CliArgs& args, const CliIo& io);  // the exit status
+    bool writesFolder = false;       // its output is a folder, never standard output
+    std::string_view notReady = {};  // what exit status 1 means for it besides a failed job
+    std::vector<CliExample> examples = {};
+};
+
+// The commands in the order the help lists them.
+const std::vector<CliCommand>& CliCommands();
+const CliCommand* FindCliCommand(std::string_view name);
+// --help and --version: run as commands, listed on a line of their own.
+const CliCommand& CliHelpRequest();
+const CliCommand& CliVersionRequest();
+
+// The exit statuses, in the help text's order: 0 success, 1 ..., 2 a wrong command line.
+struct CliExitStatus {
+    int status;
+    std::string meaning;  // "the job failed or was incomplete"
+};
+const std::vector<CliExitStatus>& CliExitStatuses();
+
+// Every command's examples, in the order of the commands.
 const std::vector<CliExample>& CliExamples();
 
 // "brevik-cli build PROJECT.ini -o IMAGE.bin": how a command is called, optional parts in [].

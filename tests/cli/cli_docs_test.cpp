@@ -10,6 +10,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 #include "core/audio/sample_encoding.h"
 #include "core/eprom/image_export.h"
 #include "core/eprom/slot_table.h"
@@ -262,6 +263,58 @@ TEST_F(CliCompletion, OffersCommandsOptionsSlotKeysFormatsAndFiles) {
                 options.emplace_back(CliOptionLongFlag(use.option));
         }
         cases.push_back({"brevik-cli " + std::string(command.name) + " -", options});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Complete(c.line), Sorted(c.offered));
+    }
+}
+
+// After an option that takes a value, bash offers what that value is, as the option's record
+// says, and never the command's options: the parser takes the next word as the value whatever
+// it is. An output that is a folder offers folders alone; a switch takes no value, so the
+// files come after it.
+TEST_F(CliCompletion, OffersEachOptionsValueAsItsRecordSays) {
+    const std::vector<std::string> files{"kit.ini", "out"};
+    struct Case {
+        std::string line;
+        std::vector<std::string> offered;
+    };
+    std::vector<Case> cases = {
+        {"brevik-cli build kit.ini -o -", {}},
+        {"brevik-cli build kit.ini --output ", files},
+        {"brevik-cli balance kit.ini --output ", {"out"}},
+        {"brevik-cli render kit.ini --pattern ", files},
+        {"brevik-cli render kit.ini --pattern -", {}},
+        {"brevik-cli import-ulaw a.bin --rate ", {}},
+        {"brevik-cli prepare a.wav --pitch -", {}},
+        {"brevik-cli balance kit.ini --force ", files},
+        {"brevik-cli build kit.ini --fade ", files},
+    };
+    for (const CliCommand& command : CliCommands()) {
+        std::string line = "brevik-cli " + std::string(command.name);
+        for (std::size_t i = 0; i < command.operands.size(); ++i) line += " in" + std::to_string(i);
+        for (const CliOptionUse& use : command.options) {
+            const CliOptionRecord& record = CliOptionRecordOf(use.option);
+            if (record.kind == CliValueKind::None) continue;
+            std::vector<std::string> offered;
+            switch (record.completion) {
+                case CliCompletionKind::Files:
+                    offered = command.writesFolder ? std::vector<std::string>{"out"} : files;
+                    break;
+                case CliCompletionKind::Words:
+                    offered.assign(record.names.begin(), record.names.end());
+                    break;
+                case CliCompletionKind::Numbers:
+                    for (int n = static_cast<int>(record.lowest); n <= record.highest; ++n)
+                        offered.push_back(std::to_string(n));
+                    break;
+                case CliCompletionKind::Nothing:
+                    break;
+            }
+            cases.push_back({line + " " + std::string(record.flag) + " ", offered});
+            cases.push_back({line + " " + std::string(record.flag) + " -", {}});
+        }
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -189,7 +189,7 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
         }
         const CliArgs all = ParseCliArgs(argv);
         EXPECT_EQ(all.usageError, "");
-        EXPECT_EQ(all.command, command.command);
+        EXPECT_EQ(all.command, &command);
         EXPECT_EQ(ParseCliArgs(required).usageError, "");
         std::vector<std::string> extra = required;
         extra.insert(extra.end(), {"--rate", "24000"});

@@ -15,6 +15,9 @@ std::int16_t UlawToPcm(std::uint8_t byte);
 
 // The default rate of an imported u-law sound.
 inline constexpr std::uint32_t kDefaultUlawRate = 24000;
+// The rates an import takes: five digits, as the desktop program's rate box.
+inline constexpr std::uint32_t kLowestUlawRate = 10000;
+inline constexpr std::uint32_t kHighestUlawRate = 99999;
 
 // True for the names raw u-law sounds come under (.bin, .obj, any letter case).
 bool IsUlawFileName(const std::string& path);

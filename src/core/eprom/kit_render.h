@@ -16,6 +16,7 @@ namespace brevik {
 // How the kit is played back: the sounds as the machine plays them, hit by a pattern.
 inline constexpr int kMostVoices = 8;  // sounding at once
 inline constexpr int kDefaultBars = 2;
+inline constexpr int kFewestBars = 1;
 inline constexpr int kMostBars = 64;
 // No rendering runs longer than this many steps (bars times the pattern's length): at the
 // slowest tempo 8.5 minutes, 32 MiB of samples.
@@ -23,7 +24,7 @@ inline constexpr std::uint64_t kMostRenderedSteps = 1024;
 
 // True for a bar count the renderer takes: 1 to 64.
 inline bool IsBarCount(int bars) {
-    return bars >= 1 && bars <= kMostBars;
+    return bars >= kFewestBars && bars <= kMostBars;
 }
 
 // Per slot in screen order, the PCM the machine plays for it.
