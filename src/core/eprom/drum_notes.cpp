@@ -1,0 +1,195 @@
+#include "core/eprom/drum_notes.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "core/eprom/slot_table.h"
+
+namespace brevik {
+namespace {
+
+// In note order. The first note of each slot in kSlotNotes below is the one it is written as.
+constexpr std::array<DrumNote, 36> kDrumNotes = {{
+    {34, "BD3", "(below the General MIDI kicks)"},
+    {35, "BD2", "Acoustic Bass Drum"},
+    {36, "BD1", "Bass Drum 1"},
+    {37, "SD3", "Side Stick"},
+    {38, "SD1", "Acoustic Snare"},
+    {39, "Clps", "Hand Clap"},
+    {40, "SD2", "Electric Snare"},
+    {41, "TomL", "Low Floor Tom"},
+    {42, "HHCL", "Closed Hi-Hat"},
+    {43, "TomL", "High Floor Tom"},
+    {44, "HHCL", "Pedal Hi-Hat"},
+    {45, "TomM", "Low Tom"},
+    {46, "HHOP", "Open Hi-Hat"},
+    {47, "TomM", "Low-Mid Tom"},
+    {48, "TomH", "Hi-Mid Tom"},
+    {49, "Crs1", "Crash Cymbal 1"},
+    {50, "TomH", "High Tom"},
+    {51, "Rid1", "Ride Cymbal 1"},
+    {52, "Chna", "Chinese Cymbal"},
+    {53, "Rid2", "Ride Bell"},
+    {54, "Tamb", "Tambourine"},
+    {55, "Crs2", "Splash Cymbal"},
+    {56, "Cowb", "Cowbell"},
+    {57, "Crs2", "Crash Cymbal 2"},
+    {59, "Rid2", "Ride Cymbal 2"},
+    {62, "Cong", "Mute Hi Conga"},
+    {63, "Cong", "Open Hi Conga"},
+    {64, "Cong", "Low Conga"},
+    {65, "Timb", "High Timbale"},
+    {66, "Timb", "Low Timbale"},
+    {67, "Agog", "High Agogo"},
+    {68, "Agog", "Low Agogo"},
+    {69, "Shak", "Cabasa"},
+    {70, "Shak", "Maracas"},
+    {75, "Clvs", "Claves"},
+    {82, "Shak", "Shaker"},
+}};
+
+// The note each slot is written as, by key.
+struct SlotNote {
+    std::string_view key;
+    int note;
+};
+constexpr std::array<SlotNote, SlotCount> kSlotNotes = {{
+    {"BD1", 36},  {"BD2", 35},  {"BD3", 34},  {"SD1", 38},  {"SD2", 40},  {"SD3", 37},
+    {"TomH", 50}, {"TomM", 47}, {"TomL", 43}, {"Cowb", 56}, {"Clps", 39}, {"Shak", 70},
+    {"Agog", 67}, {"Cong", 63}, {"Tamb", 54}, {"HHCL", 42}, {"HHOP", 46}, {"Timb", 65},
+    {"Rid1", 51}, {"Rid2", 59}, {"Clvs", 75}, {"Crs1", 49}, {"Crs2", 57}, {"Chna", 52},
+}};
+
+// Words of a name in lower case: split at anything but a letter, at a change between letters
+// and digits, and where a lower-case letter meets an upper-case one ("hiHat").
+std::vector<std::string> Words(std::string_view name) {
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&] {
+        if (!word.empty()) words.push_back(std::move(word));
+        word.clear();
+    };
+    char previous = 0;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool letter = std::isalpha(u) != 0;
+        const bool digit = std::isdigit(u) != 0;
+        if (!letter && !digit) {
+            flush();
+        } else if (!word.empty()) {
+            const auto p = static_cast<unsigned char>(previous);
+            const bool kindChanges = (std::isdigit(p) != 0) != digit;
+            const bool camel = std::islower(p) != 0 && std::isupper(u) != 0;
+            if (kindChanges || camel) flush();
+        }
+        if (letter || digit) word.push_back(static_cast<char>(std::tolower(u)));
+        previous = c;
+    }
+    flush();
+    return words;
+}
+
+bool Has(const std::vector<std::string>& words, std::initializer_list<std::string_view> any) {
+    return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+        return std::find(any.begin(), any.end(), w) != any.end();
+    });
+}
+
+bool HasPair(const std::vector<std::string>& words, std::string_view first,
+             std::string_view second) {
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == first && words[i + 1] == second) return true;
+    }
+    return false;
+}
+
+std::string_view KeyOfName(const std::vector<std::string>& w) {
+    // The rim before the snare ("Snare Rim" is a rim), the hats before the toms ("hi" is in both).
+    if (Has(w, {"rim", "rimshot", "sidestick", "stick", "xstick"}) || HasPair(w, "side", "stick"))
+        return "SD3";
+    if (Has(w, {"kick", "kickdrum", "bd", "bassdrum", "kik"}) || HasPair(w, "bass", "drum"))
+        return "BD1";
+    if (Has(w, {"snare", "sd", "snaredrum"})) return "SD1";
+    if (Has(w, {"hat", "hihat", "hh", "hats", "hihats", "chh", "ohh", "phh", "hhc", "hho"})) {
+        return Has(w, {"open", "ohh", "op", "o", "hho"}) ? "HHOP" : "HHCL";
+    }
+    if (Has(w, {"tom", "toms", "floortom", "tomtom"})) {
+        if (Has(w, {"floor", "low", "lo", "l"})) return "TomL";
+        if (Has(w, {"high", "hi", "h"})) return "TomH";
+        return "TomM";
+    }
+    if (Has(w, {"crash", "crsh", "crs"})) return "Crs1";
+    if (Has(w, {"splash"})) return "Crs2";
+    if (Has(w, {"ride", "rid"})) return Has(w, {"bell"}) ? "Rid2" : "Rid1";
+    if (Has(w, {"china", "chinese", "chna"})) return "Chna";
+    if (Has(w, {"clap", "claps", "handclap", "handclaps", "clp"})) return "Clps";
+    if (Has(w, {"cowbell", "cowb", "cow"})) return "Cowb";
+    if (Has(w, {"tambourine", "tamb", "tambo", "tamborine"})) return "Tamb";
+    if (Has(w, {"shaker", "shake", "shk", "maracas", "maraca", "cabasa", "shak"})) return "Shak";
+    if (Has(w, {"agogo", "agogos", "agog"})) return "Agog";
+    if (Has(w, {"conga", "congas", "tumba", "quinto", "cong"})) return "Cong";
+    if (Has(w, {"timbale", "timbales", "timb"})) return "Timb";
+    if (Has(w, {"clave", "claves", "clvs"})) return "Clvs";
+    return {};
+}
+
+int SlotOfKey(std::string_view key) {
+    return key.empty() ? -1 : FindSlot(key);
+}
+
+}  // namespace
+
+std::span<const DrumNote> DrumNotes() {
+    return kDrumNotes;
+}
+
+int SlotOfDrumNote(int note) {
+    auto it = std::find_if(kDrumNotes.begin(), kDrumNotes.end(),
+                           [&](const DrumNote& d) { return d.note == note; });
+    return it == kDrumNotes.end() ? -1 : SlotOfKey(it->key);
+}
+
+int DrumNoteOfSlot(int slot) {
+    if (slot < 0 || slot >= SlotCount) return -1;
+    const std::string_view key = SlotTable[static_cast<std::size_t>(slot)].Key;
+    auto it = std::find_if(kSlotNotes.begin(), kSlotNotes.end(),
+                           [&](const SlotNote& s) { return s.key == key; });
+    return it == kSlotNotes.end() ? -1 : it->note;
+}
+
+int SlotOfInstrumentName(std::string_view name) {
+    // A slot's own key ("BD2", "hhop") names that slot, not just its kind.
+    if (const int exact = FindSlotIgnoringCase(name); exact >= 0) return exact;
+    return SlotOfKey(KeyOfName(Words(name)));
+}
+
+std::span<const int> SlotsOfTheSameKind(int slot) {
+    // Built once from the keys: each kind in its order of preference.
+    static const auto kinds = [] {
+        const std::array<std::vector<std::string_view>, 5> groups = {{
+            {"BD1", "BD2", "BD3"},
+            {"SD1", "SD2", "SD3"},
+            {"TomH", "TomM", "TomL"},
+            {"Crs1", "Crs2"},
+            {"Rid1", "Rid2"},
+        }};
+        std::array<std::vector<int>, SlotCount> result;
+        for (int s = 0; s < SlotCount; ++s) result[static_cast<std::size_t>(s)] = {s};
+        for (const auto& group : groups) {
+            for (std::string_view key : group) {
+                auto& list = result[static_cast<std::size_t>(FindSlot(key))];
+                for (std::string_view other : group) {
+                    if (other != key) list.push_back(FindSlot(other));
+                }
+            }
+        }
+        return result;
+    }();
+    if (slot < 0 || slot >= SlotCount) return {};
+    return kinds[static_cast<std::size_t>(slot)];
+}
+
+}  // namespace brevik
