@@ -38,7 +38,7 @@ struct CliCommand {
     std::string_view name;                        // as typed: "build"
     std::vector<std::string_view> operands = {};  // the file names it takes, as the help calls them
     std::vector<CliOptionUse> options = {};       // in the order the help lists them
-    std::string_view description = {};            // lines of the help text, without their indent
+    std::string description = {};                 // lines of the help text, without their indent
     int (*run)(const CliArgs& args, const CliIo& io);  // the exit status
     bool writesFolder = false;       // its output is a folder, never standard output
     std::string_view notReady = {};  // what exit status 1 means for it besides a failed job

@@ -104,7 +104,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     const Result<BalancedKit> kit =
         BalanceProjectFile(args.inputs[0], programFolder, args.output, options);
     if (!kit) {
-        const bool inTheWay = kit.error().ends_with(kInTheWay);
+        const bool inTheWay = kit.Is(FailureKind::InTheWay);
         return Failed(
             err, kit.error() + (inTheWay && !args.force ? " (use --force to replace it)" : ""));
     }
@@ -155,9 +155,9 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     const int tempo = args.tempo ? args.tempo : pattern->tempo.value_or(kDefaultTempo);
     const int bars = args.bars ? args.bars : kDefaultBars;
     int missing = 0;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
+    auto onFailed = [&](int slot, const std::string& why) {
         ++missing;
-        err << "brevik-cli: " << slot.Key << ": " << why << "; it plays silence\n";
+        err << "brevik-cli: " << KeyOfSlot(slot) << ": " << why << "; it plays silence\n";
     };
     const Result<KitRenderSummary> rendered =
         WriteKitRender(args.output, texts, programFolder, *pattern, tempo, bars, onFailed,

@@ -84,9 +84,7 @@ int PlayOneLoop(AppState& state) {
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     const std::string wav = JoinPath(folder, "brevik-kit-loop.wav");
     std::vector<std::string> silent;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
-        silent.emplace_back(slot.Key);
-    };
+    auto onFailed = [&](int slot, const std::string&) { silent.emplace_back(KeyOfSlot(slot)); };
     // One repetition: the next loop starts where the pattern begins again and cuts the tail.
     const Result<KitRenderSummary> loop =
         WriteKitRender(wav, CurrentSlots(ui), state.programFolder, PatternOfGrid(state.kit),
@@ -340,9 +338,7 @@ void ExportKitWav(AppState& state) {
     }
     if (!ConfirmOverwrite(ui, *chosen)) return;
     std::vector<std::string> silent;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
-        silent.emplace_back(slot.Key);
-    };
+    auto onFailed = [&](int slot, const std::string&) { silent.emplace_back(KeyOfSlot(slot)); };
     Result<KitRenderSummary> rendered = Failure("");
     {
         BusyCursor busy(ui);

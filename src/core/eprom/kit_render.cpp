@@ -125,7 +125,7 @@ std::string DroppedHitsText(std::uint64_t dropped) {
 
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
                                         const std::string& programFolder, const KitPattern& pattern,
-                                        int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
+                                        int tempo, int bars, const SlotFailed& onSlotFailed,
                                         const InputPaths& moreInputs,
                                         const ImageBuildOptions& options) {
     InputPaths inputs = moreInputs;
@@ -135,7 +135,7 @@ Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTe
     // Refused before a sound is read: the rendering would replace one of its own inputs.
     if (Status apart = TargetIsNoInput(wavPath, inputs); !apart) return apart;
     const std::vector<std::uint8_t> image =
-        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed, options);
+        BuildImageFromFiles(slotTexts, programFolder, onSlotFailed, options);
     const Result<KitRender> render = RenderKit(KitSoundsOfImage(image), pattern, tempo, bars);
     if (!render) return render.status();
     if (Status written = WriteMonoWav(wavPath, inputs, kSlotSampleRate, render->samples);

@@ -60,7 +60,7 @@ std::string DroppedHitsText(std::uint64_t dropped);
 
 // Renders the kit the slot texts name, as the image built from them holds it (nothing is
 // written but the WAV file; `options` as for the build), into a 31250 Hz mono 16-bit WAV file at
-// wavPath. A slot whose file cannot be opened is silent and reported through onSlotOpenFailed. The
+// wavPath. A slot whose file cannot be opened is silent and reported through onSlotFailed. The
 // WAV file replaces wavPath only when complete, and never one of the slots' files nor moreInputs
 // (the project, the pattern). Gives the rendering's length, its clamped samples and its dropped
 // hits.
@@ -71,7 +71,7 @@ struct KitRenderSummary {
 };
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
                                         const std::string& programFolder, const KitPattern& pattern,
-                                        int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
+                                        int tempo, int bars, const SlotFailed& onSlotFailed,
                                         const InputPaths& moreInputs = {},
                                         const ImageBuildOptions& options = {});
 
