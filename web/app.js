@@ -1020,7 +1020,7 @@ function enterOpensPickers() {
 }
 
 async function start() {
-  keepOffline({ idle: () => !page.busy && !page.audition?.playing });
+  keepOffline();
   enterOpensPickers();
   try {
     page.core = await Core.load();

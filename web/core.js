@@ -261,7 +261,10 @@ export class CoreThread {
     this.next = 1;
     this.ready = false;
     try {
-      this.worker = new Worker(new URL('./core-worker.js', import.meta.url), { type: 'module' });
+      // The worker runs this very core.js (see core-worker.js).
+      const url = new URL('./core-worker.js', import.meta.url);
+      url.searchParams.set('core', import.meta.url);
+      this.worker = new Worker(url, { type: 'module' });
     } catch {
       this.worker = null;
       return;
