@@ -2,10 +2,11 @@
 // audition under the slots (audition.js). The core does the checks, the encoding, the
 // building, the joining, the extracting and the rendering.
 import { Core, CoreThread } from './core.js';
-import { SlotStore } from './store.js';
+import { SlotStore, storageReason } from './store.js';
 import { Audition } from './audition.js';
 import { SLOT_RATE, decodeForSlot, playWav, soundLength } from './sound.js';
 import { keepOffline, updatedJustNow } from './offline.js';
+import { applySettings, readSettings, watchSettings } from './settings.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
@@ -438,9 +439,7 @@ async function keep(change, what) {
   try {
     await page.store.change(change);
   } catch (e) {
-    const why = e?.name === 'QuotaExceededError' ? 'this browser has no room left for the page'
-      : (e?.message || String(e));
-    throw new Error(`${what} could not be kept (${why}): nothing was changed.`);
+    throw new Error(`${what} could not be kept (${storageReason(e)}): nothing was changed.`);
   }
 }
 
@@ -1010,6 +1009,63 @@ async function keptBalance() {
   return { ...balance, originals, slots: (balance.slots ?? []).filter((s) => s.key in originals) };
 }
 
+// ---- What the browser keeps beside the slots ----
+
+// The loudness field counts only with its choice (which a reload may have kept).
+function showBalanceTarget() {
+  $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';
+}
+
+// The settings kept (at the start, or after another tab changed them), shown with what
+// follows from them.
+async function restoreSettings() {
+  try {
+    applySettings(await page.store.settings());
+  } catch (e) {
+    console.error(e);
+  }
+  showPitch();
+  showBalanceTarget();
+}
+
+async function keepSettings() {
+  try {
+    await page.store.putSettings(readSettings());
+  } catch (e) {
+    say(`Your settings could not be kept (${storageReason(e)}): they hold until you leave the page.`, true);
+  }
+}
+
+// Everything the page shows, for a store emptied under it to keep again.
+function shownToKeep() {
+  const put = [];
+  page.core.slots.forEach((slot, index) => {
+    if (page.sounds[index]) put.push(slotRecord(slot.key, page.sounds[index]));
+  });
+  return { put, balance: page.balance, encoding: page.encoding,
+    pattern: page.audition?.patternText(), settings: readSettings() };
+}
+
+// What befalls the store, said where no other message replaces it.
+function storeNews(news) {
+  const texts = {
+    blocked: 'Another tab holds an older version of this page open: close or reload it, and ' +
+      'this one starts.',
+    versionchange: 'A newer version of this page was opened in another tab: this tab has let go ' +
+      'of what the browser keeps for it, so that the other can start, and keeps nothing more. ' +
+      'Reload this tab to use the new version.',
+    reopened: "This browser's data for the page was cleared while it was open: the slots, the " +
+      'pattern and the settings shown are kept again.',
+    lost: "This browser's data for the page was cleared while it was open, and the page cannot " +
+      `keep anything again (${news.lost}): reload the page. Until then nothing you change is kept.`,
+  };
+  const [what] = Object.keys(news);
+  const element = $('#store-news');
+  element.textContent = texts[what];
+  element.classList.toggle('problem', what !== 'reopened');
+  element.hidden = false;
+}
+
 // Files picked by Enter too, not only by Space or a click.
 function enterOpensPickers() {
   document.addEventListener('keydown', (e) => {
@@ -1020,7 +1076,7 @@ function enterOpensPickers() {
 }
 
 async function start() {
-  keepOffline();
+  keepOffline({ before: () => page.flushSettings?.() });
   enterOpensPickers();
   try {
     page.core = await Core.load();
@@ -1034,7 +1090,9 @@ async function start() {
     say(`The encoder could not be loaded: ${e.message || e}`, true);
     return;
   }
-  page.store = await SlotStore.open();
+  page.store = await SlotStore.open(storeNews);
+  $('#store-news').hidden = true;
+  page.store.shown = shownToKeep;
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   const pitch = $('#opt-pitch');
   pitch.min = String(-page.core.maxPitchSemitones);
@@ -1045,13 +1103,9 @@ async function start() {
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
   $('#balance-limit').max = String(page.core.maxBalanceLimitDb);
-  // The loudness field counts only with its choice (which a reload may have kept).
-  const targetChosen = () => {
-    $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';
-  };
-  targetChosen();
+  await restoreSettings();
   $('#balance-target').addEventListener('change', () => {
-    targetChosen();
+    showBalanceTarget();
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
   buildRows();
@@ -1072,9 +1126,13 @@ async function start() {
   page.audition = new Audition({ core: page.core, sounds: soundBytes,
     encoding: () => page.encoding, store: page.store, say: sayKit, panelColour });
   // A change kept by another tab is shown at once, or after the job running here.
-  page.store.onOtherChange(() => {
-    page.othersChanged = true;
-    if (!page.busy) job(showStoredSlots);
+  page.store.onOtherChange((what) => {
+    if (what === 'pattern') page.audition.showKept().catch((e) => console.error(e));
+    else if (what === 'settings') restoreSettings();
+    else {
+      page.othersChanged = true;
+      if (!page.busy) job(showStoredSlots);
+    }
   });
   await page.audition.start(download);
   // The controls that need the encoder, disabled until now.
@@ -1098,6 +1156,7 @@ async function start() {
     if (page.busy) say(`${file.name} was not opened: open it again once the page is done.`, true);
     else job(() => openImage(file));
   });
+  page.flushSettings = watchSettings(keepSettings);
   $('#show-join').addEventListener('click', () => {
     const section = $('#join');
     section.hidden = !section.hidden;

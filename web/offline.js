@@ -57,7 +57,8 @@ export function keepOffline({ before = async () => {} } = {}) {
     worker.addEventListener('statechange', () => {
       if (worker.state === 'installed' && workers.controller) offer();
       if (worker.state === 'redundant' && !registration.waiting && !registration.active) {
-        tellNotOffline('the site changed while the page was being kept; reload the page to try again');
+        tellNotOffline('the browser refused to keep it, or the site changed meanwhile; reload the ' +
+          'page to try again');
       }
     });
   };

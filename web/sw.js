@@ -12,22 +12,15 @@ const CACHE = `brevik-${VERSION}`;
 // deploy landing meanwhile makes a file differ, and the install fails (this worker is dropped,
 // the last one stays and the next visit tries again) rather than keep a cache of two versions.
 async function keepThisVersion() {
-  await caches.delete(CACHE);
   const cache = await caches.open(CACHE);
   const index = FILES.find(([file]) => file === 'index.html');
   const entries = index ? [['./', index[1]], ...FILES] : FILES;
-  await Promise.all(entries.map(async ([file, integrity]) => {
-    // Past the browser's HTTP cache, which may still hold the files of the last version.
-    const response = await fetch(new Request(file, { cache: 'reload', integrity }));
-    if (!response.ok) throw new Error(`${file}: ${response.status}`);
-    await cache.put(file, response);
-  }));
+  // All of them or none. Past the browser's HTTP cache, which may still hold the files of the
+  // last version.
+  await cache.addAll(entries.map(([file, integrity]) => new Request(file, { cache: 'reload', integrity })));
   // The cache holds this version whole before the worker may take over.
   const kept = await cache.keys();
-  if (kept.length !== entries.length) {
-    await caches.delete(CACHE);
-    throw new Error(`the cache holds ${kept.length} of ${entries.length} files`);
-  }
+  if (kept.length !== entries.length) throw new Error(`the cache holds ${kept.length} of ${entries.length} files`);
 }
 
 self.addEventListener('install', (event) => {

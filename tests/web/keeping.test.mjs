@@ -180,6 +180,14 @@ function siteVersion(page) {
   return page.evaluate(() => getComputedStyle(document.body).getPropertyValue('--site-version').trim());
 }
 
+async function assertSettings(page, { pitch, normalise, level, joinOpen }) {
+  assert.equal(await page.locator('#opt-pitch').inputValue(), pitch);
+  assert.equal(await page.locator('#opt-normalize').isChecked(), normalise);
+  assert.equal(await page.locator('#opt-normalize-db').inputValue(), level);
+  assert.equal(await page.locator('#join').isVisible(), joinOpen);
+  assert.equal(await page.locator('#show-join').getAttribute('aria-expanded'), String(joinOpen));
+}
+
 async function shot(page, name) {
   if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name), fullPage: false });
 }
@@ -266,7 +274,7 @@ describe('a deploy never leaves a page or its cache with two versions', () => {
       try {
         await page.waitForSelector('#offline-news:not([hidden])');
         assert.match(await page.locator('#offline-news').textContent(),
-          /cannot be kept for use without the network \(the site changed while the page was being kept; reload/);
+          /cannot be kept for use without the network \(the browser refused to keep it, or the site changed meanwhile; reload the page to try again\)/);
         assert.deepEqual(await page.evaluate(() => caches.keys()), []);
         assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
       } finally {
@@ -293,6 +301,12 @@ describe('a new version is taken when the user says so, in every tab', () => {
           navigator.serviceWorker.addEventListener('controllerchange', () => { window.newWorker = true; });
         });
 
+        // Settings of b's not kept anywhere else: a reload must not lose them.
+        await b.locator('#opt-pitch').fill('5');
+        await b.locator('#opt-normalize').check();
+        await b.locator('#opt-normalize-db').fill('-3');
+        await b.click('#show-join');
+
         nextVersion(dir, 2);
         await a.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
         await a.waitForSelector('#update-news:not([hidden])');
@@ -312,9 +326,247 @@ describe('a new version is taken when the user says so, in every tab', () => {
         await b.waitForFunction(() => /^Updated to the new version/.test(document.querySelector('#status')?.textContent));
         await ready(b);
         assert.equal(await siteVersion(b), '2');
+        await assertSettings(b, { pitch: '5', normalise: true, level: '-3', joinOpen: true });
       } finally {
         await context.close();
         await site.stop();
       }
     });
+});
+
+// The page's own site, served as built.
+let own;
+before(async () => { own = await host(() => [SITE]); });
+after(async () => { await own?.stop(); });
+
+// Two tabs of one browser profile on the page.
+async function twoTabs() {
+  const { context, page: a } = await openAt(own.url);
+  const b = await context.newPage();
+  b.on('dialog', (d) => d.accept());
+  await b.goto(own.url);
+  await ready(b);
+  return { context, a, b };
+}
+
+function cell(page, key, step) {
+  return page.locator(`input[data-step-slot="${key}"][data-step="${step}"]`);
+}
+
+// A record of the kit store as the browser keeps it, read in the page.
+function keptKit(page, key) {
+  return page.evaluate((k) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('brevik');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      const get = db.transaction('kit').objectStore('kit').get(k);
+      get.onsuccess = () => { db.close(); resolve(get.result ?? null); };
+      get.onerror = () => reject(get.error);
+    };
+  }), key);
+}
+
+function keptPattern(page) { return keptKit(page, 'pattern'); }
+
+async function kitSays(page, pattern) {
+  await page.waitForFunction((p) => new RegExp(p).test(
+    document.querySelector('#audition-status').textContent), pattern.source);
+  return page.locator('#audition-status').textContent();
+}
+
+async function statusSays(page, pattern) {
+  await page.waitForFunction((p) => new RegExp(p).test(document.querySelector('#status').textContent),
+    pattern.source);
+  return page.locator('#status').textContent();
+}
+
+describe('tabs and storage: one truth, every failure told', () => {
+  test('the pattern and its tempo are kept and shown in every tab, as the slots are', async () => {
+    const { context, a, b } = await twoTabs();
+    try {
+      await cell(a, 'Crs1', 3).check();
+      await b.waitForFunction(() => document.querySelector('[data-step-slot="Crs1"][data-step="3"]').checked);
+      assert.match(await b.locator('#audition-status').textContent(), /Pattern changed in another tab/);
+      await b.locator('#audition-tempo').fill('90');
+      await a.waitForFunction(() => document.querySelector('#audition-tempo').value === '90');
+      // A tick in the tab that heard of the tempo keeps it, and the other's tick.
+      await cell(a, 'Rid1', 5).check();
+      await b.waitForFunction(() => document.querySelector('[data-step-slot="Rid1"][data-step="5"]').checked);
+      for (const page of [a, b]) {
+        await page.reload();
+        await ready(page);
+        assert.equal(await page.locator('#audition-tempo').inputValue(), '90');
+        assert.ok(await cell(page, 'Crs1', 3).isChecked());
+        assert.ok(await cell(page, 'Rid1', 5).isChecked());
+      }
+      assert.match(await keptPattern(a), /^tempo 90\n/);
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a pattern change the browser refuses is said, and the grid is as kept', async () => {
+    const { context, page } = await openAt(own.url);
+    try {
+      await cell(page, 'Crs1', 2).check();
+      await page.waitForFunction(() => document.querySelector('[data-step-slot="Crs1"][data-step="2"]').checked);
+      const before = await keptPattern(page);
+      await page.evaluate(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function refuse(value, key) {
+          if (key === 'pattern') throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+          return put.call(this, value, key);
+        };
+      });
+      await cell(page, 'Crs1', 6).click();
+      const said = await kitSays(page, /could not be kept/);
+      assert.equal(said, 'The change of the pattern could not be kept (this browser has no room ' +
+        'left for the page): the pattern is as it was.');
+      assert.equal(await cell(page, 'Crs1', 6).isChecked(), false);
+      assert.ok(await cell(page, 'Crs1', 2).isChecked());
+      assert.equal(await page.locator('#audition-status').getAttribute('role'), 'alert');
+      await page.reload();
+      await ready(page);
+      assert.equal(await keptPattern(page), before);
+      assert.equal(await cell(page, 'Crs1', 6).isChecked(), false);
+      assert.ok(await cell(page, 'Crs1', 2).isChecked());
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('a newer store in a new tab: the old tab lets go and says so, and the new one starts',
+    async () => {
+      const sound = writeFixture('store-version.wav', makeWav({ rate: 31250, channels: [drum(3000, 3)] }));
+      const { context, page: old } = await openAt(own.url);
+      try {
+        // A page that ignores the news, as a version of the page before it was told: the new
+        // tab waits for it, and says so.
+        const deaf = await context.newPage();
+        await deaf.addInitScript(() => {
+          Object.defineProperty(IDBDatabase.prototype, 'onversionchange', { set() {}, get() { return null; } });
+        });
+        await deaf.goto(own.url);
+        await ready(deaf);
+        const next = await context.newPage();
+        // The next version of the store.
+        await next.addInitScript(() => {
+          const open = IDBFactory.prototype.open;
+          IDBFactory.prototype.open = function newer(name, version) {
+            return open.call(this, name, version === undefined ? undefined : version + 1);
+          };
+        });
+        await next.goto(own.url);
+        await next.waitForSelector('#store-news:not([hidden])');
+        assert.match(await next.locator('#store-news').textContent(), /^Another tab holds an older version of this page open/);
+        assert.equal(await next.locator('body[data-ready="true"]').count(), 0);
+        await deaf.close();
+        await ready(next);
+        assert.ok(await next.locator('#store-news').isHidden());
+        await choose(next, 'BD1', sound);
+
+        // The old tab let go at once, and says so, and of every change after.
+        await old.waitForSelector('#store-news:not([hidden])');
+        assert.match(await old.locator('#store-news').textContent(),
+          /^A newer version of this page was opened in another tab: .* Reload this tab/);
+        assert.deepEqual(await filledKeys(old), []);
+        await row(old, 'SD1').locator('input[type=file]').setInputFiles(sound);
+        assert.match(await statusSays(old, /could not be kept/), new RegExp('^store-version\\.wav in .* could not ' +
+          'be kept \\(this tab let go of what it keeps for a newer version of the page in another tab: ' +
+          'reload this tab\\): nothing was changed\\.'));
+        await cell(old, 'Crs1', 6).click();
+        assert.match(await kitSays(old, /could not be kept/), /reload this tab/);
+        assert.equal(await cell(old, 'Crs1', 6).isChecked(), false);
+      } finally {
+        await context.close();
+      }
+    });
+
+  test("site data cleared while the page is open: the store is opened again and keeps what the page shows",
+    async () => {
+      const sounds = ['BD1', 'SD1', 'HHCL'].map((key, i) => writeFixture(`cleared-${key}.wav`,
+        makeWav({ rate: 31250, channels: [drum(2000 + 500 * i, 20 + i)] })));
+      const { context, page } = await openAt(own.url);
+      try {
+        await choose(page, 'BD1', sounds[0]);
+        await cell(page, 'Crs1', 4).check();
+        await page.locator('#opt-pitch').fill('3');
+        await page.locator('#opt-pitch').blur();
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Storage.clearDataForOrigin', { origin: new URL(own.url).origin, storageTypes: 'indexeddb' });
+
+        await choose(page, 'SD1', sounds[1]);
+        assert.match(await page.locator('#status').textContent(), /^1 sound added\.$/);
+        await page.waitForSelector('#store-news:not([hidden])');
+        assert.match(await page.locator('#store-news').textContent(), /cleared while it was open: the slots, the pattern and the settings shown are kept again/);
+        await page.reload();
+        await ready(page);
+        assert.deepEqual(await filledKeys(page), ['BD1', 'SD1']);
+        assert.ok(await cell(page, 'Crs1', 4).isChecked());
+        assert.equal(await page.locator('#opt-pitch').inputValue(), '3');
+
+        // Cleared again, and the store cannot be opened any more: said, with what to do.
+        await cdp.send('Storage.clearDataForOrigin', { origin: new URL(own.url).origin, storageTypes: 'indexeddb' });
+        await page.evaluate(() => {
+          IDBFactory.prototype.open = () => { throw new DOMException('storage is off', 'SecurityError'); };
+        });
+        await row(page, 'HHCL').locator('input[type=file]').setInputFiles(sounds[2]);
+        assert.match(await statusSays(page, /could not be kept/), /could not be kept \(this browser's data for the page was cleared and cannot be opened again: reload the page\): nothing was changed\./);
+        assert.deepEqual(await filledKeys(page), ['BD1', 'SD1']);
+        assert.match(await page.locator('#store-news').textContent(), /cannot keep anything again \(storage is off\): reload the page/);
+      } finally {
+        await context.close();
+      }
+    });
+
+  test('storage blocked: the page works, and says it keeps neither the slots nor itself offline',
+    async () => {
+      const context = await browser.newContext();
+      try {
+        await context.addInitScript(() => {
+          IDBFactory.prototype.open = () => { throw new DOMException('access denied', 'SecurityError'); };
+          ServiceWorkerContainer.prototype.register = () => Promise.reject(new DOMException(
+            'Failed to register a ServiceWorker: The user denied permission to use Service Worker.', 'SecurityError'));
+        });
+        const page = await context.newPage();
+        await page.goto(own.url);
+        await ready(page);
+        assert.match(await page.locator('#status').textContent(), /will not be kept/);
+        await page.waitForSelector('#offline-news:not([hidden])');
+        assert.match(await page.locator('#offline-news').textContent(),
+          /^This page cannot be kept for use without the network \(Failed to register a ServiceWorker: The user denied permission to use Service Worker\.\): it works while you are online\.$/);
+      } finally {
+        await context.close();
+      }
+    });
+
+  test('the settings come back after a reload', async () => {
+    const { context, page } = await openAt(own.url);
+    try {
+      await page.locator('#opt-pitch').fill('-7');
+      await page.locator('#opt-normalize').check();
+      await page.locator('#opt-normalize-db').fill('-6');
+      await page.locator('#opt-fit').uncheck();
+      await page.click('#show-join');
+      await page.selectOption('#balance-target', 'lufs');
+      await page.locator('#balance-lufs').fill('-20');
+      await page.locator('#balance-lufs').blur();
+      // Kept once the fields have settled.
+      for (;;) {
+        const kept = await keptKit(page, 'settings');
+        if (kept?.['balance-lufs'] === '-20' && kept['opt-pitch'] === '-7' && kept.joinOpen) break;
+        await page.waitForTimeout(100);
+      }
+      await page.reload();
+      await ready(page);
+      await assertSettings(page, { pitch: '-7', normalise: true, level: '-6', joinOpen: true });
+      assert.equal(await page.locator('#opt-fit').isChecked(), false);
+      assert.equal(await page.locator('#balance-lufs').inputValue(), '-20');
+      assert.ok(await page.locator('#balance-lufs').isEnabled());
+      assert.match(await page.locator('#opt-pitch-length').textContent(), /×1\.50 length/);
+    } finally {
+      await context.close();
+    }
+  });
 });
