@@ -1,11 +1,11 @@
 // The core on a thread of its own: sounds are converted, levels balanced, images built and opened
 // here, so the page answers while the core works. A message { id, method, args } is answered with
 // { id, result } or { id, error }; the bytes made are handed over, not copied.
-// The page names its own core.js (?core=): the worker runs that very file, with the loader and
-// module it names, never another version of them a deploy has put on the host meanwhile.
+// The page names its own core.js as the worker's name: the worker runs that very file, with the
+// loader and module it names, never another version of them a deploy has put on the host
+// meanwhile.
 function coreModule() {
-  const named = new URL(self.location.href).searchParams.get('core');
-  const url = new URL(named ?? './core.js', self.location.href);
+  const url = new URL(self.name || './core.js', self.location.href);
   if (url.origin !== self.location.origin) throw new Error('the core must come from this site');
   return url.href;
 }

@@ -247,6 +247,8 @@ describe('a deploy never leaves a page or its cache with two versions', () => {
       await ready(page);
       assert.match(await page.locator('#status').textContent(), /1 slot restored/);
       assert.equal(await siteVersion(page), '2');
+      // The core's worker runs offline too: the core it is named is kept.
+      await page.waitForSelector('body[data-core-thread="worker"]');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -565,6 +567,172 @@ describe('tabs and storage: one truth, every failure told', () => {
       assert.equal(await page.locator('#balance-lufs').inputValue(), '-20');
       assert.ok(await page.locator('#balance-lufs').isEnabled());
       assert.match(await page.locator('#opt-pitch-length').textContent(), /×1\.50 length/);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+// ---- Long files ----
+
+// A sound made by ffmpeg from its lavfi source `source` (a sine of `seconds`) with `codec`.
+function ffmpeg(name, { seconds, rate, codec }) {
+  const file = path.join(work, name);
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i',
+    `sine=frequency=220:sample_rate=${rate}:duration=${seconds}`, ...codec, file]);
+  return file;
+}
+
+// The resident memory of the browser's renderers, in bytes, as Linux counts it.
+async function rendererBytes(cdp) {
+  const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+  let bytes = 0;
+  for (const { type, id } of processInfo) {
+    if (type !== 'renderer') continue;
+    try {
+      const rss = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${id}/status`, 'utf8'));
+      bytes += Number(rss?.[1] ?? 0) * 1024;
+    } catch { /* ended meanwhile */ }
+  }
+  return bytes;
+}
+
+// Counts, in the page, every sound the browser is asked to decode.
+function countDecodes() {
+  const decode = BaseAudioContext.prototype.decodeAudioData;
+  window.decodes = 0;
+  BaseAudioContext.prototype.decodeAudioData = function counted(...args) {
+    window.decodes += 1;
+    return decode.apply(this, args);
+  };
+}
+
+describe('long files never take the browser down', () => {
+  const mib = (n) => `${(n / 2 ** 20).toFixed(1)} MiB`;
+
+  test('an hour of Ogg Opus at 1.9 MiB is refused before it is decoded, the slot untouched',
+    async (t) => {
+      const hour = ffmpeg('an-hour.ogg', { seconds: 3600, rate: 8000,
+        codec: ['-c:a', 'libopus', '-b:a', '4k', '-compression_level', '0', '-frame_duration', '60'] });
+      const kept = writeFixture('kept-tom.wav', makeWav({ rate: 31250, channels: [drum(4000, 5)] }));
+      const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+      try {
+        await context.addInitScript(countDecodes);
+        const page = await context.newPage();
+        await page.goto(own.url);
+        await ready(page);
+        await choose(page, 'TomL', kept);
+        const cdp = await browser.newBrowserCDPSession();
+        const before = await rendererBytes(cdp);
+        let peak = before;
+        await row(page, 'TomL').locator('input[type=file]').setInputFiles(hour);
+        while (!/an-hour\.ogg: /.test(await page.locator('#status').textContent())) {
+          peak = Math.max(peak, await rendererBytes(cdp));
+          await page.waitForTimeout(50);
+        }
+        peak = Math.max(peak, await rendererBytes(cdp));
+        await idle(page);
+        t.diagnostic(`renderers: ${mib(before)} before, ${mib(peak)} at most while an-hour.ogg ` +
+          `(${mib(fs.statSync(hour).size)}) was refused: ${mib(peak - before)} more`);
+        assert.equal(await page.locator('#status').textContent(), 'an-hour.ogg: at 31250 Hz it ' +
+          'would be longer than 60 seconds, far too long for any slot: it plays 1:00:00 (Ogg Opus). ' +
+          'Nothing was read; the slot is as it was.');
+        assert.equal(await page.evaluate(() => window.decodes), 0);
+        assert.equal(await row(page, 'TomL').locator('.file').textContent(), 'kept-tom.wav');
+        await page.waitForSelector('#cancel-job', { state: 'hidden' });
+        await shot(page, 'refused-long-file.png');
+      } finally {
+        await context.close();
+      }
+    });
+
+  test('MP3 and Ogg Vorbis are judged by their headers: the long refused undecoded, the short read',
+    async () => {
+      const cases = [
+        { file: ffmpeg('ten-minutes.mp3', { seconds: 600, rate: 22050, codec: ['-c:a', 'libmp3lame', '-b:a', '32k'] }),
+          plays: '10:00 (MP3)' },
+        // Without the Info header: by its frames' bit rate.
+        { file: ffmpeg('no-info.mp3', { seconds: 75, rate: 44100,
+          codec: ['-c:a', 'libmp3lame', '-b:a', '64k', '-write_xing', '0'] }), plays: '1:15 (MP3)' },
+        { file: ffmpeg('two-minutes.ogg', { seconds: 120, rate: 44100, codec: ['-c:a', 'libvorbis', '-q:a', '0'] }),
+          plays: '2:00 (Ogg Vorbis)' },
+        // 40 seconds an octave down is 80.
+        { file: ffmpeg('forty.opus', { seconds: 40, rate: 48000, codec: ['-c:a', 'libopus', '-b:a', '8k'] }),
+          pitch: '-12', plays: '0:40 (Ogg Opus)' },
+        { file: ffmpeg('short.mp3', { seconds: 3, rate: 44100, codec: ['-c:a', 'libmp3lame', '-b:a', '64k'] }) },
+        { file: ffmpeg('short.ogg', { seconds: 3, rate: 48000, codec: ['-c:a', 'libvorbis'] }) },
+        { file: ffmpeg('short.opus', { seconds: 58, rate: 48000, codec: ['-c:a', 'libopus', '-b:a', '8k'] }) },
+      ];
+      const context = await browser.newContext();
+      try {
+        await context.addInitScript(countDecodes);
+        const page = await context.newPage();
+        await page.goto(own.url);
+        await ready(page);
+        for (const c of cases) {
+          const name = path.basename(c.file);
+          await page.locator('#opt-pitch').fill(c.pitch ?? '0');
+          await page.evaluate(() => { window.decodes = 0; });
+          await row(page, 'Rid2').locator('input[type=file]').setInputFiles(c.file);
+          await page.waitForFunction(() => /: |added/.test(document.querySelector('#status').textContent));
+          await idle(page);
+          const said = await page.locator('#status').textContent();
+          if (c.plays) {
+            assert.ok(said.startsWith(`${name}: at 31250 Hz it would be longer than 60 seconds, far ` +
+              `too long for any slot: it plays ${c.plays}.`), said);
+            assert.equal(await page.evaluate(() => window.decodes), 0, name);
+            assert.equal(await row(page, 'Rid2').locator('.file').textContent(), 'empty', name);
+          } else {
+            assert.equal(said, '1 sound added.', name);
+            assert.match(await row(page, 'Rid2').locator('.file').textContent(), new RegExp(`^${name.replace('.', '\\.')} \\(converted`));
+            await row(page, 'Rid2').locator('.clear').click();
+            await idle(page);
+          }
+        }
+      } finally {
+        await context.close();
+      }
+    });
+
+  test('Cancel beside the progress stops a long conversion at once, and nothing changes', async () => {
+    const sound = writeFixture('held.wav', makeWav({ rate: 44100, channels: [drum(44100, 8), drum(44100, 9)] }));
+    const small = writeFixture('after-cancel.wav', makeWav({ rate: 22050, channels: [drum(5000, 10)] }));
+    const context = await browser.newContext();
+    try {
+      // A decoding that takes as long as the test wants: the browser's, once released.
+      await context.addInitScript(() => {
+        const decode = BaseAudioContext.prototype.decodeAudioData;
+        window.holdDecodes = true;
+        BaseAudioContext.prototype.decodeAudioData = function held(...args) {
+          if (!window.holdDecodes) return decode.apply(this, args);
+          return new Promise((resolve, reject) => {
+            window.releaseDecode = () => decode.apply(this, args).then(resolve, reject);
+          });
+        };
+      });
+      const page = await context.newPage();
+      await page.goto(own.url);
+      await ready(page);
+      await row(page, 'Crs2').locator('input[type=file]').setInputFiles(sound);
+      await page.waitForSelector('#cancel-job:not([hidden])');
+      assert.ok(await page.locator('#progress').isVisible());
+      await page.click('#cancel-job');
+      await idle(page);
+      assert.equal(await page.locator('#status').textContent(), 'Cancelled: nothing was changed.');
+      assert.ok(await page.locator('#cancel-job').isHidden());
+      assert.ok(await page.locator('#progress').isHidden());
+      // The decoding ending after it changes nothing.
+      await page.evaluate(() => { window.holdDecodes = false; window.releaseDecode(); });
+      await page.waitForTimeout(500);
+      assert.deepEqual(await filledKeys(page), []);
+      assert.equal(await page.locator('#status').textContent(), 'Cancelled: nothing was changed.');
+      // The next job runs as ever, on a new worker.
+      await choose(page, 'Crs2', small);
+      assert.match(await page.locator('#status').textContent(), /^1 sound added/);
+      await page.waitForSelector('body[data-core-thread="worker"]');
+      await page.reload();
+      await ready(page);
+      assert.deepEqual(await filledKeys(page), ['Crs2']);
     } finally {
       await context.close();
     }
