@@ -38,8 +38,10 @@ class TrackReader {
         std::uint8_t running = 0;
         while (at_ < end_) {
             std::uint32_t delta = 0;
+            where_ = at_;
             if (Status read = Quantity(delta, "a delta time"); !read) return read;
             tick += delta;
+            where_ = at_;
             if (at_ >= end_) return Error("an event is cut short by the track's end");
             const std::uint8_t lead = file_[at_];
             if (lead == 0xFF) {
@@ -114,7 +116,7 @@ class TrackReader {
 
   private:
     Status Error(const std::string& what) const {
-        return Failure("track " + std::to_string(number_) + ", byte " + std::to_string(at_) + ": " +
+        return Failure("track " + std::to_string(number_) + ", byte " + std::to_string(where_) + ": " +
                        what);
     }
 
@@ -141,6 +143,7 @@ class TrackReader {
 
     std::span<const std::uint8_t> file_;
     std::size_t at_;
+    std::size_t where_ = 0;  // the first byte of the event (or delta time) read now
     std::size_t end_;
     std::size_t number_;
 };
