@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "cli/cli_run.h"
 #include "core/audio/wav_header.h"
@@ -263,6 +267,35 @@ TEST(CliMidi, RenderPlaysAGrooveAtItsExactTimesAndNamesWhatItLeftOut) {
         1);
     EXPECT_EQ(ReadBytes(dir / "groove"), groove);
 }
+
+#ifndef _WIN32
+// A pattern from a pipe (a shell's <(...)) is read once, by its own reader: the pipe is never
+// opened ahead to see whether it is a MIDI file. A MIDI file through a pipe is known by its name.
+TEST(CliMidi, APatternFromAPipeIsReadOnce) {
+    TempDir dir;
+    WriteKit(dir);
+    test::WriteText(dir / "beat.txt", "tempo 100\nBD1 x.x.\nSD1 ..x.\n");
+    ASSERT_EQ(
+        Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "-o", dir / "a.wav"}).status,
+        0);
+    ASSERT_EQ(Cli({"pattern-to-midi", dir / "beat.txt", "-o", dir / "beat.mid"}).status, 0);
+    struct Case {
+        std::string pipe;
+        std::string from;
+    };
+    for (const Case& c :
+         {Case{dir / "pattern", dir / "beat.txt"}, Case{dir / "groove.mid", dir / "beat.mid"}}) {
+        SCOPED_TRACE(c.pipe);
+        ASSERT_EQ(::mkfifo(c.pipe.c_str(), 0600), 0);
+        const std::vector<std::uint8_t> bytes = ReadBytes(c.from);
+        std::thread writer([&] { test::WriteBytes(c.pipe, bytes); });
+        const CliRun r = Cli({"render", dir / "kit.ini", "--pattern", c.pipe, "-o", dir / "b.wav"});
+        writer.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadBytes(dir / "b.wav"), ReadBytes(dir / "a.wav"));
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace brevik

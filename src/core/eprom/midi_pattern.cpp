@@ -40,7 +40,8 @@ class MidiClock {
         // The tempo map: MIDI's 120 BPM until the file sets one.
         segments_.push_back({0, kDefaultMidiTempo, 0});
         for (const MidiEvent& e : file.events) {
-            if (e.kind != MidiEventKind::Tempo) continue;
+            // A tempo of 0 would stop time; the reader never gives one.
+            if (e.kind != MidiEventKind::Tempo || e.tempo == 0) continue;
             Segment& last = segments_.back();
             if (e.tempo == last.tempo) continue;
             if (e.tick == last.tick) {
@@ -169,6 +170,7 @@ std::string NoDrumNotes(const DrumNotesOf& notes) {
 }  // namespace
 
 Result<MidiHits> HitsOfMidi(const MidiFile& file, int tempo) {
+    if (file.ticksPerQuarter <= 0) return Failure("it counts no ticks per quarter note");
     const DrumNotesOf notes = SortNotes(file);
     if (notes.onDrumChannel == 0) return Failure(NoDrumNotes(notes));
     MidiHits result;
@@ -251,6 +253,7 @@ Result<MidiFile> MidiOfPattern(const KitPattern& pattern, int tempo, int bars) {
 }
 
 Result<MidiPattern> PatternOfMidi(const MidiFile& file, int mostSteps) {
+    if (file.ticksPerQuarter <= 0) return Failure("it counts no ticks per quarter note");
     const DrumNotesOf notes = SortNotes(file);
     if (notes.onDrumChannel == 0) return Failure(NoDrumNotes(notes));
     MidiPattern result;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/io/file_system.h"
 #include "core/io/path_text.h"
 
 namespace brevik {
@@ -288,6 +289,8 @@ Result<MidiFile> ReadMidiFile(const std::string& path) {
 bool IsMidiFile(const std::string& path) {
     const std::string extension = ToLowerAscii(FileNameExtension(path));
     if (extension == ".mid" || extension == ".midi" || extension == ".smf") return true;
+    // A pipe is never opened here: it is read once, by the reader that takes it.
+    if (KindOf(path) != FileKind::Regular) return false;
     FileSource file;
     if (!file.Open(path)) return false;
     std::uint8_t head[4] = {};

@@ -50,8 +50,8 @@ struct MidiFile {
 Result<MidiFile> ReadMidi(ByteSource& source);
 Result<MidiFile> ReadMidiFile(const std::string& path);
 
-// True for a file to read as MIDI: its name ends in .mid, .midi or .smf (any case), or it
-// begins as a MIDI file does, with "MThd".
+// True for a file to read as MIDI: its name ends in .mid, .midi or .smf (any case), or it is a
+// regular file that begins as a MIDI file does, with "MThd" (a pipe is not read ahead).
 bool IsMidiFile(const std::string& path);
 
 // The file as format 0: one track with every event in order, ending at endTick (at the last
