@@ -117,8 +117,8 @@ class TrackReader {
 
   private:
     Status Error(const std::string& what) const {
-        return Failure("track " + std::to_string(number_) + ", byte " + std::to_string(where_) + ": " +
-                       what);
+        return Failure("track " + std::to_string(number_) + ", byte " + std::to_string(where_) +
+                       ": " + what);
     }
 
     // A variable-length quantity: seven bits a byte, the high bit set on all but the last.
