@@ -140,7 +140,8 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
         {.option = Force,
          .flag = "--force",
          .kind = None,
-         .summary = "Replace files or links already in the folder.",
+         .summary = "Replace files or links already in the folder (for pattern-to-midi, the "
+                    "file already at the output).",
          .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue&) { args.force = true; }},
         {.option = Pattern,

@@ -51,6 +51,20 @@ constexpr std::array<DrumNote, 36> kDrumNotes = {{
     {82, "Shak", "Shaker"},
 }};
 
+// The General MIDI drum notes (with those General MIDI 2 adds at both ends) that lead to no
+// slot: named only, so a note left out can be told.
+constexpr std::array<DrumNote, 25> kNotesWithoutSlot = {{
+    {27, "", "High Q"},          {28, "", "Slap"},          {29, "", "Scratch Push"},
+    {30, "", "Scratch Pull"},    {31, "", "Sticks"},        {32, "", "Square Click"},
+    {33, "", "Metronome Click"}, {58, "", "Vibraslap"},     {60, "", "Hi Bongo"},
+    {61, "", "Low Bongo"},       {71, "", "Short Whistle"}, {72, "", "Long Whistle"},
+    {73, "", "Short Guiro"},     {74, "", "Long Guiro"},    {76, "", "Hi Wood Block"},
+    {77, "", "Low Wood Block"},  {78, "", "Mute Cuica"},    {79, "", "Open Cuica"},
+    {80, "", "Mute Triangle"},   {81, "", "Open Triangle"}, {83, "", "Jingle Bell"},
+    {84, "", "Bell Tree"},       {85, "", "Castanets"},     {86, "", "Mute Surdo"},
+    {87, "", "Open Surdo"},
+}};
+
 // The note each slot is written as, by key.
 struct SlotNote {
     std::string_view key;
@@ -158,6 +172,16 @@ int DrumNoteOfSlot(int slot) {
     auto it = std::find_if(kSlotNotes.begin(), kSlotNotes.end(),
                            [&](const SlotNote& s) { return s.key == key; });
     return it == kSlotNotes.end() ? -1 : it->note;
+}
+
+std::string_view DrumNoteName(int note) {
+    for (const auto& table :
+         {std::span<const DrumNote>(kDrumNotes), std::span<const DrumNote>(kNotesWithoutSlot)}) {
+        for (const DrumNote& d : table) {
+            if (d.note == note) return d.name;
+        }
+    }
+    return {};
 }
 
 int SlotOfInstrumentName(std::string_view name) {

@@ -28,6 +28,10 @@ int SlotOfDrumNote(int note);
 // file). No two slots share one, and SlotOfDrumNote leads back to the slot.
 int DrumNoteOfSlot(int slot);
 
+// What General MIDI calls a drum note, also one that leads to no slot ("Long Whistle"), or ""
+// for a note it names not.
+std::string_view DrumNoteName(int note);
+
 // The slot an instrument name suggests, or -1. Letter case, separators (space, _, -, ., digits)
 // and camel case are ignored: "Kick", "BD_1", "hiHatClosed", "Tom-Lo" all match.
 int SlotOfInstrumentName(std::string_view name);
