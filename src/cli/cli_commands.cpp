@@ -9,7 +9,7 @@ const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = {
         BuildCommand(),  ToWavCommand(),   VastbankCommand(), ImportUlawCommand(), CheckCommand(),
         SlotsCommand(),  PrepareCommand(), LevelsCommand(),   ExtractCommand(),    InfoCommand(),
-        ExportCommand(), RenderCommand(),  BalanceCommand(),
+        ExportCommand(), RenderCommand(),  BalanceCommand(),  ExportKitCommand(),
     };
     return commands;
 }
