@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <numbers>
 #include <sstream>
 
 #include "cli/cli_run.h"
@@ -41,7 +42,7 @@ std::vector<std::int16_t> DrumSound(std::size_t length, double hz, int level) {
         const double t = static_cast<double>(i);
         const double rise = std::min(1.0, t / 16.0);
         s[i] = static_cast<std::int16_t>(level * rise * std::exp(-t / 900.0) *
-                                         std::sin(2 * M_PI * hz * t / 31250.0 + 0.3));
+                                         std::sin(2 * std::numbers::pi * hz * t / 31250.0 + 0.3));
     }
     return s;
 }
@@ -246,15 +247,18 @@ std::string Quoted(const std::string& text) {
     return q + "'";
 }
 
-// Runs h2cli from `cwd` with `home` as its HOME, exporting `song` to `wav` at 48 kHz 16-bit:
+// Runs h2cli from `cwd` with `home` as its HOME, exporting `song` to `wav` at 48 kHz 16-bit,
+// with the installed kit `kit` loaded over the song's own copy of its instruments (so what
+// plays is what drumkit.xml says: files, levels, pitch), or the song alone for no kit:
 // whether it wrote the file; its output goes to `log`. No audio device is needed for the
 // export: with the ALSA driver asked for, h2cli finds none, says so and goes on (left to choose,
 // it first waits for a JACK server for many seconds).
-bool RunH2cli(const std::string& cwd, const std::string& home, const std::string& song,
-              const std::string& wav, const std::string& log) {
+bool RunH2cli(const std::string& cwd, const std::string& home, const std::string& kit,
+              const std::string& song, const std::string& wav, const std::string& log) {
     const std::string command = "cd " + Quoted(cwd) + " && HOME=" + Quoted(home) +
-                                " timeout 300 h2cli -d alsa -s " + Quoted(song) + " -o " +
-                                Quoted(wav) + " -r 48000 -b 16 >" + Quoted(log) + " 2>&1";
+                                " timeout 300 h2cli -d alsa" +
+                                (kit.empty() ? "" : " -k " + Quoted(kit)) + " -s " + Quoted(song) +
+                                " -o " + Quoted(wav) + " -r 48000 -b 16 >" + Quoted(log) + " 2>&1";
     return std::system(command.c_str()) == 0 && test::Exists(wav);
 }
 
@@ -335,14 +339,14 @@ TEST(CliExportKit, HydrogenPlaysTheKitAsRenderDoes) {
     // Hydrogen 1.2 takes a sample's file name as a path from its working folder first when a
     // file of that name is there: it runs in an empty folder.
     test::MakeFolder(dir / "cwd");
-    if (!RunH2cli(dir / "cwd", dir / "home", dir / "beat.h2song", dir / "hydrogen.wav",
+    if (!RunH2cli(dir / "cwd", dir / "home", "R100Kit", dir / "beat.h2song", dir / "hydrogen.wav",
                   dir / "h2cli.log")) {
         // Whether h2cli can export here at all: its own demo song with its own kit.
         const std::string demo = "/usr/share/hydrogen/data/demo_songs/TR808kit-demo.h2song";
         TempDir clean;
         test::MakeFolder(clean / "home");
         if (!test::Exists(demo) ||
-            !RunH2cli(clean.path(), clean / "home", demo, clean / "demo.wav", clean / "log")) {
+            !RunH2cli(clean.path(), clean / "home", "", demo, clean / "demo.wav", clean / "log")) {
             GTEST_SKIP() << "h2cli cannot export a song on this machine:\n"
                          << test::ReadText(dir / "h2cli.log");
         }

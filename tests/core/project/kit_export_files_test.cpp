@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -190,14 +192,16 @@ TEST(KitExport, HydrogenDrumkitHasEveryFilledSlotWithItsFile) {
     test::WriteBytes(dir / "kit.bin", kit.image);
     KitExportOptions options;
     options.format = KitFormat::Hydrogen;
-    const std::string folder = dir / "R&B <808> \"kit\"";
+    // A name as folders may have it (< > and " are for the escaping's own test: Windows
+    // refuses them in file names).
+    const std::string folder = dir / "R&B 'n' Caf\xC3\xA9";
     const auto kits = ExportImageKit(dir / "kit.bin", folder, options);
     ASSERT_TRUE(kits) << kits.error();
     const std::string xml = test::ReadText(folder + "/drumkit.xml");
     std::string why;
     EXPECT_TRUE(WellFormedXml(xml, why)) << why;
     std::size_t at = 0;
-    EXPECT_EQ(Element(xml, "name", at), "R&amp;B &lt;808&gt; &quot;kit&quot;");
+    EXPECT_EQ(Element(xml, "name", at), "R&amp;B &apos;n&apos; Caf\xC3\xA9");
 
     const KitSounds sounds = KitSoundsOfImage(kit.image);
     std::vector<int> slots;
