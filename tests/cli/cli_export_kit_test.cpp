@@ -35,25 +35,32 @@ CliRun Cli(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-// A drum-like sound: a short rise, then a decaying tone, its peak `level`.
+// A drum-like sound: a short rise, then a tone decaying to a sixteenth by its end, its peak
+// about `level`.
 std::vector<std::int16_t> DrumSound(std::size_t length, double hz, int level) {
     std::vector<std::int16_t> s(length);
+    const double decay = static_cast<double>(length) / 2.8;
     for (std::size_t i = 0; i < length; ++i) {
         const double t = static_cast<double>(i);
         const double rise = std::min(1.0, t / 16.0);
-        s[i] = static_cast<std::int16_t>(level * rise * std::exp(-t / 900.0) *
+        s[i] = static_cast<std::int16_t>(level * rise * std::exp(-t / decay) *
                                          std::sin(2 * std::numbers::pi * hz * t / 31250.0 + 0.3));
     }
     return s;
 }
 
-// A project with sounds in `keys`, each its own level, in dir.
-void WriteKitProject(const TempDir& dir, const std::vector<std::string>& keys) {
+// A project with sounds in `keys`, each its own level, 2500 samples (80 ms) long or as long
+// as `lengths` says, in dir.
+void WriteKitProject(const TempDir& dir, const std::vector<std::string>& keys,
+                     const std::vector<std::size_t>& lengths = {}) {
     SlotTexts texts;
     int n = 0;
     for (const std::string& key : keys) {
         test::WavFixture wav;
-        wav.samples = DrumSound(2500, 90.0 + 40 * n, 30000 - 3500 * n);
+        const std::size_t length = static_cast<std::size_t>(n) < lengths.size()
+                                       ? lengths[static_cast<std::size_t>(n)]
+                                       : 2500;
+        wav.samples = DrumSound(length, 90.0 + 40 * n, 30000 - 3500 * n);
         test::WriteWav(dir / (key + "_in.wav"), wav);
         texts[static_cast<std::size_t>(FindSlot(key))] = dir / (key + "_in.wav");
         ++n;
@@ -203,7 +210,13 @@ std::string HydrogenSong(const std::string& kit, int tempo, int steps,
          " <componentList>\n  <drumkitComponent>\n   <id>0</id>\n   <name>Main</name>\n"
          "   <volume>1</volume>\n  </drumkitComponent>\n </componentList>\n"
          " <instrumentList>\n";
-    for (const auto& [step, slot] : hits) {
+    // In the kit's order (screen order): loading the kit over the song (h2cli -k) gives the
+    // song's n-th instrument the kit's n-th.
+    std::vector<int> listed;
+    for (const auto& hit : hits) listed.push_back(hit.second);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (int slot : listed) {
         s << "  <instrument>\n   <id>" << slot << "</id>\n   <name>"
           << SlotTable[static_cast<std::size_t>(slot)].Caption << "</name>\n"
           << "   <drumkit>" << kit << "</drumkit>\n   <drumkitLookup>1</drumkitLookup>\n"
@@ -293,26 +306,72 @@ std::vector<Hit> HitsOf(const Pcm& pcm, const std::vector<double>& startsMs) {
     return hits;
 }
 
-// The exported kit, installed where Hydrogen looks for a user's kits, plays a pattern in h2cli
-// as brevik-cli render plays it from the same image: each hit starts within 1 ms and peaks
-// within 0.5 dB. Hydrogen resamples to 48 kHz and mixes its own way, so only the hits are
-// compared, each a different slot at its own level, well apart.
-TEST(CliExportKit, HydrogenPlaysTheKitAsRenderDoes) {
-    if (std::system("command -v h2cli >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "h2cli is not installed (Debian package hydrogen: scripts/install-deps "
-                        "hydrogen); the exported kit is not played in Hydrogen";
-    }
-    TempDir dir;
-    const std::vector<std::string> keys = {"BD1", "SD1", "TomH", "Cowb", "Clps", "HHCL", "Rid1"};
-    WriteKitProject(dir, keys);
-    ASSERT_EQ(Cli({"build", dir / "kit.ini", "-o", dir / "kit.bin"}).status, 0);
+// What came of playing a kit in h2cli: its rendering, or why there is none and whether that
+// is because h2cli cannot export anything here.
+struct Played {
+    Pcm pcm;
+    bool skip = false;
+    std::string why;
+};
+
+// Exports the kit of dir/kit.bin with brevik-cli into a private HOME, where Hydrogen looks for
+// a user's kits (~/.hydrogen/data/drumkits/R100Kit), and plays `hits` with it in h2cli.
+Played PlayInHydrogen(const TempDir& dir, int tempo, int steps,
+                      const std::vector<std::pair<int, int>>& hits) {
+    Played played;
     test::MakeFolder(dir / "home");
     test::MakeFolder(dir / "home/.hydrogen");
     test::MakeFolder(dir / "home/.hydrogen/data");
     test::MakeFolder(dir / "home/.hydrogen/data/drumkits");
     const CliRun exported = Cli({"export-kit", dir / "kit.bin", "--format", "hydrogen", "-o",
                                  dir / "home/.hydrogen/data/drumkits/R100Kit"});
-    ASSERT_EQ(exported.status, 0) << exported.err;
+    if (exported.status != 0) {
+        played.why = "export-kit failed: " + exported.err;
+        return played;
+    }
+    test::WriteText(dir / "beat.h2song", HydrogenSong("R100Kit", tempo, steps, hits));
+    // Hydrogen 1.2 takes a sample's file name as a path from its working folder first when a
+    // file of that name is there: it runs in an empty folder.
+    test::MakeFolder(dir / "cwd");
+    if (RunH2cli(dir / "cwd", dir / "home", "R100Kit", dir / "beat.h2song", dir / "hydrogen.wav",
+                 dir / "h2cli.log")) {
+        played.pcm = ReadPcm16(dir / "hydrogen.wav");
+        return played;
+    }
+    // Whether h2cli can export here at all: its own demo song with its own kit.
+    const std::string demo = "/usr/share/hydrogen/data/demo_songs/TR808kit-demo.h2song";
+    TempDir clean;
+    test::MakeFolder(clean / "home");
+    played.skip = !test::Exists(demo) || !RunH2cli(clean.path(), clean / "home", "", demo,
+                                                   clean / "demo.wav", clean / "log");
+    played.why = (played.skip ? "h2cli cannot export a song on this machine:\n"
+                              : "h2cli exports its own demo but not the exported kit's song:\n") +
+                 test::ReadText(dir / "h2cli.log");
+    return played;
+}
+
+bool HasH2cli() {
+    return std::system("command -v h2cli >/dev/null 2>&1") == 0;
+}
+constexpr char kNoH2cli[] =
+    "h2cli is not installed (Debian package hydrogen: scripts/install-deps hydrogen); the "
+    "exported kit is not played in Hydrogen";
+
+// The first sample of a step, in ms.
+double StepMs(int step, int tempo) {
+    return static_cast<double>(StepStart(static_cast<std::uint64_t>(step), tempo)) * 1000.0 / 31250;
+}
+
+// The exported kit, installed where Hydrogen looks for a user's kits, plays a pattern in h2cli
+// as brevik-cli render plays it from the same image: each hit starts within 1 ms and peaks
+// within 0.5 dB. Hydrogen resamples to 48 kHz and mixes its own way, so only the hits are
+// compared, each a different slot at its own level, well apart.
+TEST(CliExportKit, HydrogenPlaysTheKitAsRenderDoes) {
+    if (!HasH2cli()) GTEST_SKIP() << kNoH2cli;
+    TempDir dir;
+    const std::vector<std::string> keys = {"BD1", "SD1", "TomH", "Cowb", "Clps", "HHCL", "Rid1"};
+    WriteKitProject(dir, keys);
+    ASSERT_EQ(Cli({"build", dir / "kit.ini", "-o", dir / "kit.bin"}).status, 0);
 
     // Every other step (250 ms at 120 BPM), one slot each in the order of the keys: each sound
     // (80 ms) ends long before the next hit.
@@ -327,34 +386,17 @@ TEST(CliExportKit, HydrogenPlaysTheKitAsRenderDoes) {
         line[keys[k].size() + 1 + static_cast<std::size_t>(step)] = 'x';
         pattern += line + "\n";
         hits.emplace_back(step, FindSlot(keys[k]));
-        startsMs.push_back(static_cast<double>(StepStart(static_cast<std::uint64_t>(step), tempo)) *
-                           1000.0 / 31250);
+        startsMs.push_back(StepMs(step, tempo));
     }
     test::WriteText(dir / "beat.txt", pattern);
     const CliRun rendered = Cli({"render", dir / "kit.ini", "--pattern", dir / "beat.txt", "--bars",
                                  "1", "-o", dir / "render.wav"});
     ASSERT_EQ(rendered.status, 0) << rendered.err;
 
-    test::WriteText(dir / "beat.h2song", HydrogenSong("R100Kit", tempo, steps, hits));
-    // Hydrogen 1.2 takes a sample's file name as a path from its working folder first when a
-    // file of that name is there: it runs in an empty folder.
-    test::MakeFolder(dir / "cwd");
-    if (!RunH2cli(dir / "cwd", dir / "home", "R100Kit", dir / "beat.h2song", dir / "hydrogen.wav",
-                  dir / "h2cli.log")) {
-        // Whether h2cli can export here at all: its own demo song with its own kit.
-        const std::string demo = "/usr/share/hydrogen/data/demo_songs/TR808kit-demo.h2song";
-        TempDir clean;
-        test::MakeFolder(clean / "home");
-        if (!test::Exists(demo) ||
-            !RunH2cli(clean.path(), clean / "home", "", demo, clean / "demo.wav", clean / "log")) {
-            GTEST_SKIP() << "h2cli cannot export a song on this machine:\n"
-                         << test::ReadText(dir / "h2cli.log");
-        }
-        FAIL() << "h2cli exports its own demo but not the exported kit's song:\n"
-               << test::ReadText(dir / "h2cli.log");
-    }
-
-    const Pcm hydrogen = ReadPcm16(dir / "hydrogen.wav");
+    const Played played = PlayInHydrogen(dir, tempo, steps, hits);
+    if (played.skip) GTEST_SKIP() << played.why;
+    ASSERT_TRUE(played.why.empty()) << played.why;
+    const Pcm& hydrogen = played.pcm;
     const Pcm brevik = ReadPcm16(dir / "render.wav");
     ASSERT_EQ(hydrogen.rate, 48000u);
     ASSERT_EQ(brevik.rate, 31250u);
@@ -377,6 +419,40 @@ TEST(CliExportKit, HydrogenPlaysTheKitAsRenderDoes) {
     RecordProperty("worst_peak_db", std::to_string(worstPeakDb));
     std::cout << "h2cli against render: worst onset " << worstOnsetMs << " ms, worst peak "
               << worstPeakDb << " dB over " << keys.size() << " hits\n";
+}
+
+// The hats' mute group as Hydrogen reads it: a closed hat ends a long open hat that is still
+// sounding, while a tom's hit leaves it ringing.
+TEST(CliExportKit, HydrogenEndsTheOpenHatWithTheClosedOne) {
+    if (!HasH2cli()) GTEST_SKIP() << kNoH2cli;
+    TempDir dir;
+    // The open hat rings for 640 ms; the others are 80 ms long.
+    WriteKitProject(dir, {"HHOP", "HHCL", "TomL"}, {20000});
+    ASSERT_EQ(Cli({"build", dir / "kit.ini", "-o", dir / "kit.bin"}).status, 0);
+    const int tempo = 120;
+    // The open hat at 0 ms and at 1000 ms; the closed hat at 250 ms, the tom at 1250 ms.
+    const Played played = PlayInHydrogen(dir, tempo, 16,
+                                         {{0, FindSlot("HHOP")},
+                                          {2, FindSlot("HHCL")},
+                                          {8, FindSlot("HHOP")},
+                                          {10, FindSlot("TomL")}});
+    if (played.skip) GTEST_SKIP() << played.why;
+    ASSERT_TRUE(played.why.empty()) << played.why;
+    // The loudest sample from 120 ms after the second hit to 600 ms after the first.
+    auto tail = [&](double firstMs, double secondMs) {
+        const Pcm& pcm = played.pcm;
+        int peak = 0;
+        for (auto i = static_cast<std::size_t>((secondMs + 120) * pcm.rate / 1000);
+             i < static_cast<std::size_t>((firstMs + 600) * pcm.rate / 1000) && i < pcm.left.size();
+             ++i) {
+            peak = std::max(peak, std::abs(int{pcm.left[i]}));
+        }
+        return peak;
+    };
+    const int afterClosed = tail(StepMs(0, tempo), StepMs(2, tempo));
+    const int afterTom = tail(StepMs(8, tempo), StepMs(10, tempo));
+    EXPECT_GT(afterTom, 300) << "the open hat rings on past the tom";
+    EXPECT_LT(afterClosed, 30) << "the closed hat ends the open one";
 }
 
 }  // namespace
