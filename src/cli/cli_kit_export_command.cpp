@@ -110,7 +110,7 @@ CliCommand ExportKitCommand() {
             "any image: each slot's sound exactly as the machine plays it (up to its last sound)\n"
             "becomes FOLDER/KEY.wav (31250 Hz mono 16-bit), keyed to its General MIDI drum note.\n"
             "hydrogen writes FOLDER/drumkit.xml: copy FOLDER into ~/.hydrogen/data/drumkits/\n"
-            "and Hydrogen lists the kit under the folder's name. sfz writes FOLDER/FOLDER.sfz\n"
+            "and Hydrogen lists the kit, named after the folder. sfz writes FOLDER/FOLDER.sfz\n"
             "for any SFZ sampler, one one-shot region per slot. In both the closed and the open\n"
             "hi-hat end each other. Empty slots are left out and listed. A project is built in\n"
             "memory as build builds it (--encoding, --fade and a missing slot file as there);\n"
