@@ -299,7 +299,8 @@ EMSCRIPTEN_KEEPALIVE int brevik_is_slot_sound(int slot, const std::uint8_t* byte
 }
 
 // What the slot will hold, encoded with the encoding named: fill, peak as the machine plays it
-// (silent or not), and the marks of what will sound wrong, with the sound check's notes. The
+// (silent or not), and the marks of what will sound wrong (their words in "marks", the same
+// marks' codes, ReportMarkName, in "markCodes"), with the sound check's notes. The
 // bytes are the start of a file of wholeSize bytes (see SlotSource).
 EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_t* bytes,
                                                      std::uint32_t size, double wholeSize,
@@ -311,8 +312,10 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_
     const std::unique_ptr<ByteSource> sound = SlotSource(slot, bytes, size, wholeSize, Text(name));
     const SlotReport r = AnalyzeSlot(s, *sound, *encoding);
     std::string marks;
-    for (const std::string& mark : ReportMarks(r)) {
-        marks += (marks.empty() ? "" : ",") + Quoted(mark);
+    std::string markCodes;
+    for (ReportMark mark : ReportMarkCodes(r)) {
+        marks += (marks.empty() ? "" : ",") + Quoted(ReportMarkText(mark));
+        markCodes += (markCodes.empty() ? "" : ",") + Quoted(ReportMarkName(mark));
     }
     MemorySource header = Bytes(bytes, size, Text(name));
     std::string notes;
@@ -323,8 +326,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_
                  ",\"samplesTaken\":" + std::to_string(r.samplesTaken) + ",\"peakDbfs\":" +
                  std::to_string(r.peakDbfs) + ",\"silent\":" + Bool(IsSilentPeak(r.peakDbfs)) +
                  ",\"tooLong\":" + Bool(r.tooLong) + ",\"clipping\":" + Bool(r.clipping) +
-                 ",\"missing\":" + Bool(r.missing) + ",\"marks\":[" + marks + "],\"notes\":[" +
-                 notes + "]}");
+                 ",\"missing\":" + Bool(r.missing) + ",\"marks\":[" + marks + "],\"markCodes\":[" +
+                 markCodes + "],\"notes\":[" + notes + "]}");
 }
 
 // What the machine plays for the slot (cut to its range, encoded with the encoding named and
