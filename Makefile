@@ -37,6 +37,7 @@ deps:
 # Tests run under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer; any report
 # fails, and so does any compiler warning in our code.
 test: deps
+	@scripts/install-deps hydrogen
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIK_SANITIZE=ON -DBREVIK_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)

@@ -19,5 +19,6 @@ CliCommand ExportCommand();
 CliCommand RenderCommand();
 CliCommand BalanceCommand();
 CliCommand PatternToMidiCommand();
+CliCommand ExportKitCommand();
 
 }  // namespace brevik

@@ -7,10 +7,10 @@ namespace brevik {
 
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = {
-        BuildCommand(),   ToWavCommand(),         VastbankCommand(), ImportUlawCommand(),
-        CheckCommand(),   SlotsCommand(),         PrepareCommand(),  LevelsCommand(),
-        ExtractCommand(), InfoCommand(),          ExportCommand(),   RenderCommand(),
-        BalanceCommand(), PatternToMidiCommand(),
+        BuildCommand(),   ToWavCommand(),         VastbankCommand(),  ImportUlawCommand(),
+        CheckCommand(),   SlotsCommand(),         PrepareCommand(),   LevelsCommand(),
+        ExtractCommand(), InfoCommand(),          ExportCommand(),    RenderCommand(),
+        BalanceCommand(), PatternToMidiCommand(), ExportKitCommand(),
     };
     return commands;
 }

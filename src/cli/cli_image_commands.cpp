@@ -93,17 +93,13 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
     }
     for (const ExtractedBank& bank : *banks) {
         const std::string where = bank.bank ? "bank " + std::to_string(bank.bank) + ": " : "";
-        for (int i = 0; i < SlotCount; ++i) {
-            const auto n = bank.approximated[static_cast<std::size_t>(i)];
-            if (n == 0) continue;
-            err << "brevik-cli: " << where << SlotTable[static_cast<std::size_t>(i)].Key << ": "
-                << n << " sample" << (n == 1 ? "" : "s")
-                << " approximated (words Brevik's encoder never writes)\n";
-        }
-        if (bank.foreignHeaderWords) {
-            err << "brevik-cli: " << where << "the header differs from Brevik's in "
-                << bank.foreignHeaderWords << " word" << (bank.foreignHeaderWords == 1 ? "" : "s")
-                << "; a rebuilt image has Brevik's silent header\n";
+        for (const ImageNote& note : ImageNotes(bank.approximated, bank.foreignHeaderWords)) {
+            const std::string slot =
+                note.slot < 0
+                    ? ""
+                    : std::string(SlotTable[static_cast<std::size_t>(note.slot)].Key) + ": ";
+            err << "brevik-cli: " << where << slot << ImageNoteText(note, ImageNoteForm::Line)
+                << "\n";
         }
         out << "wrote " << TextForMessage(bank.projectPath) << "\n";
     }
@@ -113,26 +109,28 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
 // One image's slots as a table, and its checksums.
 void PrintImage(std::span<const std::uint8_t> image, const std::string& indent, std::ostream& out) {
     out << indent << ChecksumText(image) << "\n";
-    if (EncodingOfImage(image) == SampleEncoding::Nearest) {
-        out << indent << "encoding: nearest (every word is one the nearest-level encoder writes)\n";
+    const ImageReport report = ReportImage(image);
+    if (const std::string line = ImageEncodingLine(report.encoding); !line.empty()) {
+        out << indent << line << "\n";
     }
     out << indent << std::left << std::setw(6) << "KEY" << std::setw(15) << "CAPTION" << std::right
         << std::setw(9) << "SAMPLES" << std::setw(10) << "MS" << std::setw(8) << "PEAK"
         << std::setw(8) << "APPROX"
         << "\n";
-    const auto uses = SlotUses(image);
     for (int i = 0; i < SlotCount; ++i) {
         const SoundSlot& slot = SlotTable[static_cast<std::size_t>(i)];
-        const SlotUse& use = uses[static_cast<std::size_t>(i)];
+        const SlotUse& use = report.slots[static_cast<std::size_t>(i)];
         std::ostringstream ms;
         ms << std::fixed << std::setprecision(1) << use.usedSamples * 1000.0 / kSlotSampleRate;
         out << indent << std::left << std::setw(6) << slot.Key << std::setw(15) << slot.Caption
             << std::right << std::setw(9) << use.usedSamples << std::setw(10) << ms.str()
             << std::setw(8) << PeakDbfsText(use.peak) << std::setw(8) << use.approximated << "\n";
     }
-    if (const std::uint32_t foreign = ForeignHeaderWords(image)) {
-        out << indent << "header: " << foreign << " word" << (foreign == 1 ? "" : "s")
-            << " differ from the silence Brevik writes\n";
+    for (const ImageNote& note : report.notes) {
+        // The table's APPROX column counts the slots' words already.
+        if (note.code == ImageNoteCode::ForeignHeader) {
+            out << indent << ImageNoteText(note, ImageNoteForm::BelowTable) << "\n";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/audio/sample_encoding.h"
 #include "core/audio/ulaw.h"
 #include "core/eprom/image_export.h"
+#include "core/eprom/kit_export.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 #include "core/eprom/slot_table.h"
@@ -214,6 +215,17 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
                     "does not click.",
          .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue&) { args.fade = true; }},
+        // --format of export-kit: another record under the same flag, since its names are
+        // kits, not forms for a programmer.
+        {.option = ExportKitFormat,
+         .flag = "--format",
+         .kind = Name,
+         .valueName = "FORMAT",
+         .names = {std::begin(kKitFormatNames), std::end(kKitFormatNames)},
+         .summary = "The kind of kit export-kit writes: hydrogen (a drumkit.xml) or sfz (an SFZ "
+                    "file for any SFZ sampler).",
+         .completion = CliCompletionKind::Words,
+         .store = [](CliArgs& args, const CliValue& v) { args.format = v.text; }},
     };
     return records;
 }

@@ -26,7 +26,8 @@ enum class CliOption {
     Target,
     Encoding,
     Fade,
-    Limit
+    Limit,
+    ExportKitFormat
 };
 
 // What follows the option on the command line.

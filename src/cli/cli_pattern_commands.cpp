@@ -55,7 +55,7 @@ int PatternToMidi(const CliArgs& args, std::ostream& out, std::ostream& err) {
     }
     if (Status written = WriteMidiFile(args.output, *midi, {input}, {.noReplace = !args.force});
         !written) {
-        return Failed(err, written.error() + (written.error().ends_with(kInTheWay) ? hint : ""));
+        return Failed(err, written.error() + (written.Is(FailureKind::InTheWay) ? hint : ""));
     }
     const std::size_t notes = static_cast<std::size_t>(
         std::count_if(midi->events.begin(), midi->events.end(),

@@ -81,9 +81,11 @@ void GuardClosedStandardStreams() {
 }
 #endif
 
+#ifdef BREVIK_TEST_HOOKS
 // For the tests of runs that crash or meet another run: BREVIK_TEST_FOLDER_STEP=STEP:COUNT:WHAT
 // ("written:3:kill", "committed:0:stop") ends the process at once, or stops it until it is
-// continued, the first time a folder write reaches that point.
+// continued, the first time a folder write reaches that point. Only brevik-cli-test-hooks, the
+// tests' build of this program, hears it: the shipped brevik-cli never reads the variable.
 void ObeyTestFolderStep() {
     const char* text = std::getenv("BREVIK_TEST_FOLDER_STEP");
     if (!text) return;
@@ -109,6 +111,9 @@ void ObeyTestFolderStep() {
             return brevik::Status{};
         });
 }
+#else
+void ObeyTestFolderStep() {}
+#endif
 
 // The report on standard output is the command's result: one that could not be written (a
 // full disk, a closed stream, a pipe gone) fails the run. Returns the exit status.

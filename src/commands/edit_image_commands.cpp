@@ -21,16 +21,12 @@ std::string ApproximationText(const std::string& imagePath,
     std::string lines;
     for (const ExtractedBank& bank : banks) {
         const std::string where = bank.bank ? "Bank " + std::to_string(bank.bank) + ", " : "";
-        for (int i = 0; i < SlotCount; ++i) {
-            const std::uint32_t n = bank.approximated[static_cast<std::size_t>(i)];
-            if (n == 0) continue;
-            lines += "\n" + where + std::string(SlotTable[static_cast<std::size_t>(i)].Caption) +
-                     ": " + std::to_string(n) + " sample" + (n == 1 ? "" : "s");
-        }
-        if (bank.foreignHeaderWords) {
-            lines += "\n" + where + "header: " + std::to_string(bank.foreignHeaderWords) + " word" +
-                     (bank.foreignHeaderWords == 1 ? "" : "s") +
-                     " differ from Brevik's silent header, which a new build writes";
+        for (const ImageNote& note : ImageNotes(bank.approximated, bank.foreignHeaderWords)) {
+            const std::string slot =
+                note.slot < 0
+                    ? ""
+                    : std::string(SlotTable[static_cast<std::size_t>(note.slot)].Caption) + ": ";
+            lines += "\n" + where + slot + ImageNoteText(note, ImageNoteForm::ListItem);
         }
     }
     if (lines.empty()) return "";

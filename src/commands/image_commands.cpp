@@ -139,7 +139,7 @@ void BrowseBank(AppState& state, int bank) {
         }
         ui.view.SetBankText(bank, *chosen);
     } else {
-        Notice(ui, "ERROR: F" + std::string(kBankLengthText + 1), "BIN File Load");
+        Notice(ui, std::string("ERROR: ") + kBankLengthSentence, "BIN File Load");
     }
 }
 

@@ -300,7 +300,8 @@ EMSCRIPTEN_KEEPALIVE int brevik_is_slot_sound(int slot, const std::uint8_t* byte
 }
 
 // What the slot will hold, encoded with the encoding named: fill, peak as the machine plays it
-// (silent or not), and the marks of what will sound wrong, with the sound check's notes. The
+// (silent or not), and the marks of what will sound wrong (their words in "marks", the same
+// marks' codes, ReportMarkName, in "markCodes"), with the sound check's notes. The
 // bytes are the start of a file of wholeSize bytes (see SlotSource).
 EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_t* bytes,
                                                      std::uint32_t size, double wholeSize,
@@ -312,8 +313,10 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_
     const std::unique_ptr<ByteSource> sound = SlotSource(slot, bytes, size, wholeSize, Text(name));
     const SlotReport r = AnalyzeSlot(s, *sound, *encoding);
     std::string marks;
-    for (const std::string& mark : ReportMarks(r)) {
-        marks += (marks.empty() ? "" : ",") + Quoted(mark);
+    std::string markCodes;
+    for (ReportMark mark : ReportMarkCodes(r)) {
+        marks += (marks.empty() ? "" : ",") + Quoted(ReportMarkText(mark));
+        markCodes += (markCodes.empty() ? "" : ",") + Quoted(ReportMarkName(mark));
     }
     MemorySource header = Bytes(bytes, size, Text(name));
     std::string notes;
@@ -324,8 +327,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_analyze_slot(int slot, const std::uint8_
                  ",\"samplesTaken\":" + std::to_string(r.samplesTaken) + ",\"peakDbfs\":" +
                  std::to_string(r.peakDbfs) + ",\"silent\":" + Bool(IsSilentPeak(r.peakDbfs)) +
                  ",\"tooLong\":" + Bool(r.tooLong) + ",\"clipping\":" + Bool(r.clipping) +
-                 ",\"missing\":" + Bool(r.missing) + ",\"marks\":[" + marks + "],\"notes\":[" +
-                 notes + "]}");
+                 ",\"missing\":" + Bool(r.missing) + ",\"marks\":[" + marks + "],\"markCodes\":[" +
+                 markCodes + "],\"notes\":[" + notes + "]}");
 }
 
 // What the machine plays for the slot (cut to its range, encoded with the encoding named and
@@ -493,7 +496,8 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_judge_image(const std::uint8_t* bytes, s
 // The sounds of a 27C400 image, or of bank 1..4 of a 27C160 image, as the core's extractor
 // makes them: the byte buffer holds the WAV files of the slots that hold a sound one after
 // another, "sizes" gives each slot's length (0 for a silent slot), "encoding" the encoding
-// (kEncodingNames) that builds them back into the image.
+// (kEncodingNames) that builds them back into the image, "notes" what a rebuilt image will not
+// have, each with its code (ImageNoteCodeName) and the text brevik-cli extract gives it.
 EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const std::uint8_t* bytes, std::uint32_t size,
                                                       const char* name, int bank) {
     MemorySource source = Bytes(bytes, size, Text(name));
@@ -506,6 +510,7 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const std::uint8_t* bytes,
     std::vector<std::uint8_t> files;
     std::string sizes;
     std::string approximated;
+    std::array<std::uint32_t, SlotCount> approximatedWords{};
     for (std::size_t i = 0; i < SlotCount; ++i) {
         const ExtractedSlot& slot = extracted.slots[i];
         std::size_t length = 0;
@@ -516,12 +521,23 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_extract_image(const std::uint8_t* bytes,
         }
         sizes += (i ? "," : "") + std::to_string(length);
         approximated += (i ? "," : "") + std::to_string(slot.approximated);
+        approximatedWords[i] = slot.approximated;
+    }
+    // The same notes as data: a code, the slot (null for the header), the count and the text.
+    std::string notes;
+    for (const ImageNote& note : ImageNotes(approximatedWords, extracted.foreignHeaderWords)) {
+        notes += std::string(notes.empty() ? "" : ",") +
+                 "{\"code\":" + Quoted(ImageNoteCodeName(note.code)) +
+                 ",\"slot\":" + (note.slot < 0 ? std::string("null") : std::to_string(note.slot)) +
+                 ",\"words\":" + std::to_string(note.words) +
+                 ",\"text\":" + Quoted(ImageNoteText(note, ImageNoteForm::Line)) + "}";
     }
     return BytesReply(
         std::move(files),
         ",\"sizes\":[" + sizes + "],\"approximated\":[" + approximated +
             "],\"foreignHeaderWords\":" + std::to_string(extracted.foreignHeaderWords) +
-            ",\"encoding\":" + Quoted(EncodingName(extracted.encoding)));
+            ",\"encoding\":" + Quoted(EncodingName(extracted.encoding)) + ",\"notes\":[" + notes +
+            "]");
 }
 
 // Joins four 27C400 images into a 27C160 image (in the byte buffer), with the desktop dialog's

@@ -242,7 +242,7 @@ TEST_F(CliCompletion, OffersCommandsOptionsSlotKeysFormatsAndFiles) {
     };
     std::vector<Case> cases = {
         {"brevik-cli ", commands},
-        {"brevik-cli ex", {"export", "extract"}},
+        {"brevik-cli ex", {"export", "export-kit", "extract"}},
         {"brevik-cli export kit.bin --format ", formats},
         {"brevik-cli export kit.bin --format i", {"ihex"}},
         {"brevik-cli check a.wav --slot ", keys},

@@ -926,10 +926,11 @@ std::vector<std::string> TemporaryEntries(const std::string& folder) {
     return found;
 }
 
-// Starts brevik-cli with BREVIK_TEST_FOLDER_STEP set, so that it ends or stops itself when its
-// folder write reaches that step; standard error goes to `errFile`.
+// Starts brevik-cli-test-hooks (or `program`) with BREVIK_TEST_FOLDER_STEP set, so that it
+// ends or stops itself when its folder write reaches that step; standard error goes to
+// `errFile`.
 pid_t StartCliUntil(const std::vector<std::string>& args, const std::string& step,
-                    const std::string& errFile) {
+                    const std::string& errFile, const char* program = BREVIK_CLI_TEST_HOOKS_PATH) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("BREVIK_TEST_FOLDER_STEP", step.c_str(), 1);
@@ -940,7 +941,7 @@ pid_t StartCliUntil(const std::vector<std::string>& args, const std::string& ste
         std::vector<char*> argv{const_cast<char*>("brevik-cli")};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        ::execv(BREVIK_CLI_PATH, argv.data());
+        ::execv(program, argv.data());
         ::_exit(127);
     }
     return pid;
@@ -1153,6 +1154,35 @@ INSTANTIATE_TEST_SUITE_P(Crashes, KilledRun, ::testing::ValuesIn(CrashCases()),
                          [](const ::testing::TestParamInfo<CrashCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// The shipped brevik-cli never hears the tests' variable: a run told to kill or stop itself in
+// its folder write runs to its end and writes the whole folder, as without it.
+TEST(CliFaults, TheShippedProgramIgnoresTheTestsFolderStep) {
+    TempDir dir;
+    MakeRunFiles(dir, false);
+    const std::vector<std::string> args = Expanded({"extract", "@/a.bin", "-o", "@/out"}, dir);
+    for (const char* step : {"written:1:kill", "written:2:stop", "committed:0:kill"}) {
+        SCOPED_TRACE(step);
+        std::filesystem::remove_all(dir / "out");
+        const pid_t pid = StartCliUntil(args, step, "/dev/null", BREVIK_CLI_PATH);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        if (WIFSTOPPED(status)) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "brevik-cli stopped itself";
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(test::Exists(dir / "out/a.ini"));
+        EXPECT_EQ(TemporaryEntries(dir.path()), std::vector<std::string>{});
+    }
+    // The tests' build does hear it, so the runs above are told what the killed runs are.
+    std::filesystem::remove_all(dir / "out");
+    const pid_t pid = StartCliUntil(args, "committed:0:kill", "/dev/null");
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
 
 TEST(CliFaults, PipeAsSlotSoundIsReadAsAStream) {
     TempDir dir;

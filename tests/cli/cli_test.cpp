@@ -164,6 +164,8 @@ TEST(CliArgs, EveryUsageLineInTheHelpParses) {
                 return "nearest";
             case CliOption::Limit:
                 return "6";
+            case CliOption::ExportKitFormat:
+                return "sfz";
             default:
                 return "out.x";
         }

@@ -163,6 +163,60 @@ std::uint32_t ForeignHeaderWords(std::span<const std::uint8_t> image) {
     return foreign;
 }
 
+std::vector<ImageNote> ImageNotes(const std::array<std::uint32_t, SlotCount>& approximated,
+                                  std::uint32_t foreignHeaderWords) {
+    std::vector<ImageNote> notes;
+    for (int i = 0; i < SlotCount; ++i) {
+        const std::uint32_t n = approximated[static_cast<std::size_t>(i)];
+        if (n > 0) notes.push_back({ImageNoteCode::ApproximatedWords, i, n});
+    }
+    if (foreignHeaderWords > 0) {
+        notes.push_back({ImageNoteCode::ForeignHeader, -1, foreignHeaderWords});
+    }
+    return notes;
+}
+
+std::string ImageNoteText(const ImageNote& note, ImageNoteForm form) {
+    const std::string n = std::to_string(note.words);
+    const bool one = note.words == 1;
+    if (note.code == ImageNoteCode::ApproximatedWords) {
+        const std::string samples = n + (one ? " sample" : " samples");
+        if (form == ImageNoteForm::ListItem) return samples;
+        return samples + " approximated (words Brevik's encoder never writes)";
+    }
+    const std::string words = n + (one ? " word" : " words");
+    switch (form) {
+        case ImageNoteForm::Line:
+            return "the header differs from Brevik's in " + words +
+                   "; a rebuilt image has Brevik's silent header";
+        case ImageNoteForm::ListItem:
+            return "header: " + words +
+                   " differ from Brevik's silent header, which a new build writes";
+        case ImageNoteForm::BelowTable:
+            break;
+    }
+    return "header: " + words + " differ from the silence Brevik writes";
+}
+
+std::string ImageNoteCodeName(ImageNoteCode code) {
+    return code == ImageNoteCode::ApproximatedWords ? "approximated" : "foreign-header";
+}
+
+ImageReport ReportImage(std::span<const std::uint8_t> image) {
+    ImageReport report;
+    report.encoding = EncodingOfImage(image);
+    report.slots = SlotUses(image);
+    std::array<std::uint32_t, SlotCount> approximated{};
+    for (std::size_t i = 0; i < SlotCount; ++i) approximated[i] = report.slots[i].approximated;
+    report.notes = ImageNotes(approximated, ForeignHeaderWords(image));
+    return report;
+}
+
+std::string ImageEncodingLine(SampleEncoding encoding) {
+    if (encoding != SampleEncoding::Nearest) return "";
+    return "encoding: nearest (every word is one the nearest-level encoder writes)";
+}
+
 std::string PeakDbfsText(int peak) {
     if (peak <= 0) return "-inf";
     char text[32];

@@ -81,6 +81,54 @@ std::array<SlotUse, SlotCount> SlotUses(std::span<const std::uint8_t> image);
 // Header words (the range before the first slot) that differ from the silence Brevik writes.
 std::uint32_t ForeignHeaderWords(std::span<const std::uint8_t> image);
 
+// What an image holds that an image built again from its sounds will not: words in a slot that
+// the encoder never writes (each plays as the nearest word it does), and header words that are
+// not the silence Brevik writes there.
+enum class ImageNoteCode { ApproximatedWords, ForeignHeader };
+
+struct ImageNote {
+    ImageNoteCode code = ImageNoteCode::ApproximatedWords;
+    int slot = -1;  // screen order; -1 for the header
+    std::uint32_t words = 0;
+};
+
+// The notes of one image, the slots' in screen order and the header's last; none when the
+// image comes back as it is.
+std::vector<ImageNote> ImageNotes(const std::array<std::uint32_t, SlotCount>& approximated,
+                                  std::uint32_t foreignHeaderWords);
+
+// Where a note stands, which decides its wording.
+enum class ImageNoteForm {
+    // On its own line after the slot's name: "12 samples approximated (words Brevik's encoder
+    // never writes)", "the header differs from Brevik's in 4 words; a rebuilt image has
+    // Brevik's silent header".
+    Line,
+    // In a list under a message that already says why: "12 samples", "header: 4 words differ
+    // from Brevik's silent header, which a new build writes".
+    ListItem,
+    // Under a table of the slots whose column already counts the samples: the header's only,
+    // "header: 4 words differ from the silence Brevik writes".
+    BelowTable,
+};
+
+std::string ImageNoteText(const ImageNote& note, ImageNoteForm form);
+// The code as a name for data another program reads: "approximated", "foreign-header".
+std::string ImageNoteCodeName(ImageNoteCode code);
+
+// One image as data, for each face to lay out: how it is encoded, its slots, and its notes.
+struct ImageReport {
+    SampleEncoding encoding = kDefaultEncoding;  // as EncodingOfImage
+    std::array<SlotUse, SlotCount> slots{};      // as SlotUses
+    std::vector<ImageNote> notes;
+};
+
+// The report of one 524,288-byte image.
+ImageReport ReportImage(std::span<const std::uint8_t> image);
+
+// "encoding: nearest (every word is one the nearest-level encoder writes)" for an image the
+// nearest-level encoder wrote; empty for the original encoder, which needs no word.
+std::string ImageEncodingLine(SampleEncoding encoding);
+
 // A peak as dBFS text with one decimal ("-6.0"), or "-inf" for silence.
 std::string PeakDbfsText(int peak);
 

@@ -67,14 +67,56 @@ SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound, SampleEncoding 
     });
 }
 
+std::vector<ReportMark> ReportMarkCodes(const SlotReport& r) {
+    std::vector<ReportMark> marks;
+    if (r.missing) marks.push_back(ReportMark::MissingFile);
+    if (r.notMono16BitPcm) marks.push_back(ReportMark::NotMono16BitPcm);
+    if (r.not31250Hz) marks.push_back(ReportMark::Not31250Hz);
+    if (r.tooLong) marks.push_back(ReportMark::LongerThanSlot);
+    if (r.metadataFirst) marks.push_back(ReportMark::MetadataFirst);
+    if (r.clipping) marks.push_back(ReportMark::Clipping);
+    return marks;
+}
+
+std::string ReportMarkText(ReportMark mark) {
+    switch (mark) {
+        case ReportMark::MissingFile:
+            return "missing file";
+        case ReportMark::NotMono16BitPcm:
+            return "not mono 16-bit PCM";
+        case ReportMark::Not31250Hz:
+            return "not 31250 Hz";
+        case ReportMark::LongerThanSlot:
+            return "longer than the slot";
+        case ReportMark::MetadataFirst:
+            return "metadata before the samples";
+        case ReportMark::Clipping:
+            break;
+    }
+    return "clipping";
+}
+
+std::string ReportMarkName(ReportMark mark) {
+    switch (mark) {
+        case ReportMark::MissingFile:
+            return "missing-file";
+        case ReportMark::NotMono16BitPcm:
+            return "not-mono-16-bit-pcm";
+        case ReportMark::Not31250Hz:
+            return "not-31250-hz";
+        case ReportMark::LongerThanSlot:
+            return "longer-than-slot";
+        case ReportMark::MetadataFirst:
+            return "metadata-first";
+        case ReportMark::Clipping:
+            break;
+    }
+    return "clipping";
+}
+
 std::vector<std::string> ReportMarks(const SlotReport& r) {
     std::vector<std::string> marks;
-    if (r.missing) marks.push_back("missing file");
-    if (r.notMono16BitPcm) marks.push_back("not mono 16-bit PCM");
-    if (r.not31250Hz) marks.push_back("not 31250 Hz");
-    if (r.tooLong) marks.push_back("longer than the slot");
-    if (r.metadataFirst) marks.push_back("metadata before the samples");
-    if (r.clipping) marks.push_back("clipping");
+    for (ReportMark mark : ReportMarkCodes(r)) marks.push_back(ReportMarkText(mark));
     return marks;
 }
 

@@ -42,7 +42,27 @@ SlotReport AnalyzeSlot(const SoundSlot& slot, const std::string& slotText,
 SlotReport AnalyzeSlot(const SoundSlot& slot, ByteSource& sound,
                        SampleEncoding encoding = kDefaultEncoding);
 
-// The marks of a report as short words ("missing", "not 31250 Hz", ...), in a fixed order.
+// What will sound wrong in a slot, one code per mark, for a face to decide on without reading
+// the mark's words.
+enum class ReportMark {
+    MissingFile,
+    NotMono16BitPcm,
+    Not31250Hz,
+    LongerThanSlot,
+    MetadataFirst,
+    Clipping,
+};
+
+// The marks of a report in a fixed order (the order of the enum).
+std::vector<ReportMark> ReportMarkCodes(const SlotReport& report);
+// A mark as short words: "missing file", "not mono 16-bit PCM", "not 31250 Hz", "longer than
+// the slot", "metadata before the samples", "clipping".
+std::string ReportMarkText(ReportMark mark);
+// A mark as a name for data another program reads: "missing-file", "not-mono-16-bit-pcm",
+// "not-31250-hz", "longer-than-slot", "metadata-first", "clipping".
+std::string ReportMarkName(ReportMark mark);
+
+// The marks of a report as their short words, in the same order.
 std::vector<std::string> ReportMarks(const SlotReport& report);
 
 }  // namespace brevik

@@ -8,9 +8,6 @@ namespace brevik {
 
 namespace {
 
-constexpr char kNoise[] = "not a slot sound: plays as noise";
-constexpr char kSilent[] = "no samples: silent";
-
 std::string DataLength(const SlotMark& mark) {
     std::string text = GroupedNumber(mark.chunks.dataBytes) + " bytes";
     if (mark.chunks.dataCutShort) {
@@ -28,6 +25,29 @@ std::string GroupedNumber(std::uint64_t n) {
         digits.insert(static_cast<std::size_t>(at), ",");
     }
     return digits;
+}
+
+std::vector<SlotMarkCode> SlotMarkCodes(const SlotMark& mark) {
+    if (mark.missing) return {SlotMarkCode::Missing};
+    if (mark.noSamples) return {SlotMarkCode::NoSamples};
+    std::vector<SlotMarkCode> codes;
+    if (mark.playsAsNoise) codes.push_back(SlotMarkCode::PlaysAsNoise);
+    if (mark.longer) codes.push_back(SlotMarkCode::Longer);
+    return codes;
+}
+
+std::string SlotMarkCodeText(SlotMarkCode code) {
+    switch (code) {
+        case SlotMarkCode::Missing:
+            return "missing file";
+        case SlotMarkCode::NoSamples:
+            return "no samples: silent";
+        case SlotMarkCode::PlaysAsNoise:
+            return "not a slot sound: plays as noise";
+        case SlotMarkCode::Longer:
+            break;
+    }
+    return "longer than the slot";
 }
 
 Result<SlotMark> MarkSlotSound(ByteSource& sound, std::uint32_t capacityBytes) {
@@ -68,14 +88,22 @@ SlotMark MarkSlotFile(const SoundSlot& slot, const std::string& slotText,
 }
 
 std::string SlotMarkText(const SlotMark& mark) {
-    if (mark.missing) return "missing file";
-    if (mark.noSamples) return kSilent;
-    std::string longer = "data " + GroupedNumber(mark.chunks.dataBytes) + " bytes, slot holds " +
-                         GroupedNumber(mark.capacityBytes);
-    if (mark.playsAsNoise && mark.longer) return std::string(kNoise) + "; " + longer;
-    if (mark.playsAsNoise) return kNoise;
-    if (mark.longer) return "longer than the slot: " + longer;
-    return "";
+    const std::vector<SlotMarkCode> codes = SlotMarkCodes(mark);
+    if (codes.empty()) return "";
+    const std::string longer = "data " + GroupedNumber(mark.chunks.dataBytes) +
+                               " bytes, slot holds " + GroupedNumber(mark.capacityBytes);
+    // Plays as noise says the lengths after its own words; a mark that is only longer says them
+    // as what is longer.
+    switch (codes.front()) {
+        case SlotMarkCode::Missing:
+        case SlotMarkCode::NoSamples:
+            return SlotMarkCodeText(codes.front());
+        case SlotMarkCode::PlaysAsNoise:
+            return SlotMarkCodeText(codes.front()) + (codes.size() > 1 ? "; " + longer : "");
+        case SlotMarkCode::Longer:
+            break;
+    }
+    return SlotMarkCodeText(SlotMarkCode::Longer) + ": " + longer;
 }
 
 std::string SlotMarkDetail(const SlotMark& mark) {
@@ -100,11 +128,12 @@ std::string SlotMarkDetail(const SlotMark& mark) {
 std::string DataChunkLine(const SlotMark& mark) {
     std::string line = mark.chunks.dataFound ? "data chunk: " + DataLength(mark) : "no data chunk";
     line += ", slot holds " + GroupedNumber(mark.capacityBytes) + ": ";
-    if (mark.noSamples) return line + kSilent;
+    if (mark.noSamples) return line + SlotMarkCodeText(SlotMarkCode::NoSamples);
     if (!mark.longer && !mark.playsAsNoise) return line + "fits";
-    if (mark.longer) line += "longer than the slot";
+    if (mark.longer) line += SlotMarkCodeText(SlotMarkCode::Longer);
     if (mark.playsAsNoise) {
-        line += std::string(mark.longer ? "; " : "") + SampleFormText(mark.chunks) + ", " + kNoise;
+        line += std::string(mark.longer ? "; " : "") + SampleFormText(mark.chunks) + ", " +
+                SlotMarkCodeText(SlotMarkCode::PlaysAsNoise);
     }
     return line;
 }

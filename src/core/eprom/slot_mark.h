@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/audio/wav_chunks.h"
 #include "core/eprom/slot_table.h"
@@ -26,6 +27,16 @@ struct SlotMark {
     // True when a prepared copy of the sound mends what the mark says.
     bool preparable() const { return !missing && (playsAsNoise || longer); }
 };
+
+// What a mark says, one code each, for a face to decide on without reading the words.
+enum class SlotMarkCode { Missing, NoSamples, PlaysAsNoise, Longer };
+
+// The codes of a mark in the order its row says them: a missing file or one with no samples
+// says only that; else plays as noise, then longer. Empty when there is nothing to say.
+std::vector<SlotMarkCode> SlotMarkCodes(const SlotMark& mark);
+// A code's short words: "missing file", "no samples: silent", "not a slot sound: plays as
+// noise", "longer than the slot".
+std::string SlotMarkCodeText(SlotMarkCode code);
 
 // The mark of a sound for a slot of capacityBytes. Fails only when a read fails.
 Result<SlotMark> MarkSlotSound(ByteSource& sound, std::uint32_t capacityBytes);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/io/byte_sink.h"
@@ -17,10 +18,15 @@ inline constexpr std::uint32_t kVastbankBytes = 2097152;  // a 27C160: four 27C4
 
 using BankPaths = std::array<std::string, kVastbankBanks>;
 
-// What the user is told when a bank is left out, and when a bank file is not one 27C400 image.
+// What the user is told when a bank is left out, and when a bank file is not one 27C400 image:
+// after the file's name ("b.bin: file length ..."), or as a sentence of its own.
 inline constexpr char kAllFourBanksText[] =
     "All four 27C400 BIN files must be specified. Duplicates are OK.";
 inline constexpr char kBankLengthText[] = "file length should be 512k (524,288 bytes).";
+inline constexpr char kBankLengthSentence[] = "File length should be 512k (524,288 bytes).";
+static_assert(std::string_view(kBankLengthText).substr(1) ==
+                  std::string_view(kBankLengthSentence).substr(1),
+              "one wording, only the first letter differs");
 
 // Called as each bank starts (bank 1..4), before its file is opened.
 using BankStarted = std::function<void(int bank, const std::string& path)>;

@@ -81,6 +81,69 @@ TEST(ImageInfo, SlotUseIsTheLengthUpToTheLastSoundThePeakAndForeignWords) {
     EXPECT_EQ(empty.usedSamples, 0u);
     EXPECT_EQ(empty.peak, 0);
     EXPECT_EQ(ForeignHeaderWords(image), 1u);
+
+    // The report holds the same, and notes the slot's word and the header's in that order.
+    const ImageReport report = ReportImage(image);
+    EXPECT_EQ(report.encoding, SampleEncoding::Original);
+    EXPECT_EQ(report.slots[static_cast<std::size_t>(FindSlot("SD2"))].usedSamples, 100u);
+    ASSERT_EQ(report.notes.size(), 2u);
+    EXPECT_EQ(report.notes[0].code, ImageNoteCode::ApproximatedWords);
+    EXPECT_EQ(report.notes[0].slot, FindSlot("SD2"));
+    EXPECT_EQ(report.notes[0].words, 1u);
+    EXPECT_EQ(report.notes[1].code, ImageNoteCode::ForeignHeader);
+    EXPECT_EQ(report.notes[1].slot, -1);
+    EXPECT_EQ(report.notes[1].words, 1u);
+}
+
+TEST(ImageInfo, AnImageThatComesBackAsItIsHasNoNotes) {
+    EXPECT_TRUE(ReportImage(std::vector<std::uint8_t>(ImageBytes, 0)).notes.empty());
+    std::array<std::uint32_t, SlotCount> approximated{};
+    approximated[5] = 3;
+    const std::vector<ImageNote> notes = ImageNotes(approximated, 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].slot, 5);
+    EXPECT_EQ(notes[0].words, 3u);
+}
+
+TEST(ImageInfo, EachNoteHasOneWordingPerPlaceItStands) {
+    using enum ImageNoteCode;
+    using enum ImageNoteForm;
+    struct Case {
+        ImageNote note;
+        ImageNoteForm form;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{ApproximatedWords, 0, 1},
+         Line,
+         "1 sample approximated (words Brevik's encoder never writes)"},
+        {{ApproximatedWords, 0, 12},
+         Line,
+         "12 samples approximated (words Brevik's encoder never writes)"},
+        {{ApproximatedWords, 0, 1}, ListItem, "1 sample"},
+        {{ApproximatedWords, 0, 1234}, ListItem, "1234 samples"},
+        {{ForeignHeader, -1, 1},
+         Line,
+         "the header differs from Brevik's in 1 word; a rebuilt image has Brevik's silent header"},
+        {{ForeignHeader, -1, 4},
+         Line,
+         "the header differs from Brevik's in 4 words; a rebuilt image has Brevik's silent "
+         "header"},
+        {{ForeignHeader, -1, 4},
+         ListItem,
+         "header: 4 words differ from Brevik's silent header, which a new build writes"},
+        {{ForeignHeader, -1, 1},
+         BelowTable,
+         "header: 1 word differ from the silence Brevik writes"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ImageNoteText(c.note, c.form), c.text) << c.text;
+    }
+    EXPECT_EQ(ImageNoteCodeName(ApproximatedWords), "approximated");
+    EXPECT_EQ(ImageNoteCodeName(ForeignHeader), "foreign-header");
+    EXPECT_EQ(ImageEncodingLine(SampleEncoding::Original), "");
+    EXPECT_EQ(ImageEncodingLine(SampleEncoding::Nearest),
+              "encoding: nearest (every word is one the nearest-level encoder writes)");
 }
 
 }  // namespace

@@ -75,25 +75,48 @@ TEST(SlotOverview, MarksWhatWillSoundWrong) {
     bytes.insert(bytes.begin() + 36, list.begin(), list.end());
     test::WriteBytes(listFirst, bytes);
 
+    using enum ReportMark;
     struct Case {
         std::string text;
         std::vector<std::string> marks;
+        std::vector<ReportMark> codes;
+        std::vector<std::string> names;  // as the page's bridge gives them
     };
     const Case cases[] = {
-        {"", {}},
-        {wav("plain.wav", plain), {}},
-        {dir / "gone.wav", {"missing file"}},
-        {wav("stereo.wav", stereo), {"not mono 16-bit PCM"}},
-        {wav("bits24.wav", bits24), {"not mono 16-bit PCM"}},
-        {wav("slow.wav", slow), {"not 31250 Hz"}},
-        {wav("long.wav", longer), {"longer than the slot"}},
-        {wav("lying.wav", lying), {"metadata before the samples"}},
-        {listFirst, {"metadata before the samples"}},
-        {wav("loud.wav", loud), {"clipping"}},
+        {"", {}, {}, {}},
+        {wav("plain.wav", plain), {}, {}, {}},
+        {dir / "gone.wav", {"missing file"}, {MissingFile}, {"missing-file"}},
+        {wav("stereo.wav", stereo),
+         {"not mono 16-bit PCM"},
+         {NotMono16BitPcm},
+         {"not-mono-16-bit-pcm"}},
+        {wav("bits24.wav", bits24),
+         {"not mono 16-bit PCM"},
+         {NotMono16BitPcm},
+         {"not-mono-16-bit-pcm"}},
+        {wav("slow.wav", slow), {"not 31250 Hz"}, {Not31250Hz}, {"not-31250-hz"}},
+        {wav("long.wav", longer), {"longer than the slot"}, {LongerThanSlot}, {"longer-than-slot"}},
+        {wav("lying.wav", lying),
+         {"metadata before the samples"},
+         {MetadataFirst},
+         {"metadata-first"}},
+        {listFirst, {"metadata before the samples"}, {MetadataFirst}, {"metadata-first"}},
+        {wav("loud.wav", loud), {"clipping"}, {Clipping}, {"clipping"}},
     };
     const SoundSlot& bd1 = SlotTable[FindSlot("BD1")];
     for (const Case& c : cases) {
-        EXPECT_EQ(ReportMarks(AnalyzeSlot(bd1, c.text, "")), c.marks) << c.text;
+        const SlotReport report = AnalyzeSlot(bd1, c.text, "");
+        EXPECT_EQ(ReportMarks(report), c.marks) << c.text;
+        const std::vector<ReportMark> codes = ReportMarkCodes(report);
+        EXPECT_EQ(codes, c.codes) << c.text;
+        std::vector<std::string> texts;
+        std::vector<std::string> names;
+        for (ReportMark code : codes) {
+            texts.push_back(ReportMarkText(code));
+            names.push_back(ReportMarkName(code));
+        }
+        EXPECT_EQ(texts, c.marks) << c.text;
+        EXPECT_EQ(names, c.names) << c.text;
     }
     SlotReport r = AnalyzeSlot(bd1, dir / "plain.wav", "");
     EXPECT_EQ(r.usedPercent, 2);  // 200 of 8,192 bytes

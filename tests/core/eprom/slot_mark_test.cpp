@@ -110,6 +110,46 @@ TEST(SlotMark, RowAndCheckTellWhatTheMachineWouldPlayWrong) {
     }
 }
 
+// Each mark has a code a face decides on; the row's words are built from the codes' words.
+TEST(SlotMark, EachMarkHasACodeAndTheRowSaysItsWords) {
+    using enum SlotMarkCode;
+    auto markOf = [](bool missing, bool noSamples, bool noise, bool longer) {
+        SlotMark mark;
+        mark.missing = missing;
+        mark.noSamples = noSamples;
+        mark.playsAsNoise = noise;
+        mark.longer = longer;
+        mark.chunks.dataBytes = 100000;
+        mark.capacityBytes = 8192;
+        return mark;
+    };
+    struct Case {
+        SlotMark mark;
+        std::vector<SlotMarkCode> codes;
+        std::string row;
+    };
+    const Case cases[] = {
+        {markOf(false, false, false, false), {}, ""},
+        {markOf(true, false, false, false), {Missing}, "missing file"},
+        {markOf(false, true, false, false), {NoSamples}, "no samples: silent"},
+        {markOf(false, false, true, false), {PlaysAsNoise}, "not a slot sound: plays as noise"},
+        {markOf(false, false, false, true),
+         {Longer},
+         "longer than the slot: data 100,000 bytes, slot holds 8,192"},
+        {markOf(false, false, true, true),
+         {PlaysAsNoise, Longer},
+         "not a slot sound: plays as noise; data 100,000 bytes, slot holds 8,192"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SlotMarkCodes(c.mark), c.codes) << c.row;
+        EXPECT_EQ(SlotMarkText(c.mark), c.row);
+        // The row starts with the words of its first code.
+        if (!c.codes.empty()) {
+            EXPECT_TRUE(c.row.starts_with(SlotMarkCodeText(c.codes.front()))) << c.row;
+        }
+    }
+}
+
 // The sound check reads offset 40 as the data size; an extensible header has something else
 // there, so only the walk finds that the sound is longer than the slot.
 TEST(SlotMark, FindsTheLengthTheFirst44BytesHide) {
