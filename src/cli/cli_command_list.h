@@ -18,5 +18,6 @@ CliCommand InfoCommand();
 CliCommand ExportCommand();
 CliCommand RenderCommand();
 CliCommand BalanceCommand();
+CliCommand KitCommand();
 
 }  // namespace brevik

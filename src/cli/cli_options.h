@@ -26,7 +26,9 @@ enum class CliOption {
     Target,
     Encoding,
     Fade,
-    Limit
+    Limit,
+    KitMap,
+    ListMap,
 };
 
 // What follows the option on the command line.
