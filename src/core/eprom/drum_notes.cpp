@@ -108,28 +108,33 @@ bool HasPair(const std::vector<std::string>& words, std::string_view first,
 
 // The words of each kind, shared by the rules below that need them.
 constexpr std::string_view kRim[] = {"rim", "rimshot", "sidestick", "stick", "xstick"};
-constexpr std::string_view kKick[] = {"kick", "kickdrum", "bd", "bassdrum", "kik"};
-constexpr std::string_view kSnare[] = {"snare", "sd", "snaredrum"};
-constexpr std::string_view kHat[] = {"hat", "hihat", "hh",  "hats", "hihats",
-                                     "chh", "ohh",   "phh", "hhc",  "hho"};
-constexpr std::string_view kOpen[] = {"open", "ohh", "op", "o", "hho"};
+constexpr std::string_view kKick[] = {"kick", "kickdrum", "bd", "bassdrum", "kik", "kd", "kicks"};
+constexpr std::string_view kSnare[] = {"snare", "sd", "snaredrum", "sn", "snares"};
+constexpr std::string_view kHat[] = {"hat", "hihat", "hh",  "hats", "hihats", "chh",
+                                     "ohh", "phh",   "hhc", "hho",  "ch",     "oh"};
+constexpr std::string_view kOpen[] = {"open", "ohh", "op", "o", "hho", "oh"};
 constexpr std::string_view kTom[] = {"tom", "toms", "floortom", "tomtom"};
 constexpr std::string_view kLow[] = {"floor", "low", "lo", "l"};
 constexpr std::string_view kHigh[] = {"high", "hi", "h"};
-constexpr std::string_view kCrash[] = {"crash", "crsh", "crs"};
+// A cymbal that says no more is most often a crash (a TR-808's "Cymbal").
+constexpr std::string_view kCrash[] = {"crash", "crsh",    "crs",    "cymbal",
+                                       "cym",   "crashes", "cymbals"};
 constexpr std::string_view kSplash[] = {"splash"};
-constexpr std::string_view kRide[] = {"ride", "rid"};
+constexpr std::string_view kRide[] = {"ride", "rid", "rides"};
 constexpr std::string_view kBell[] = {"bell"};
 constexpr std::string_view kChina[] = {"china", "chinese", "chna"};
-constexpr std::string_view kClap[] = {"clap", "claps", "handclap", "handclaps", "clp"};
-constexpr std::string_view kCowbell[] = {"cowbell", "cowb", "cow"};
-constexpr std::string_view kTambourine[] = {"tambourine", "tamb", "tambo", "tamborine"};
-constexpr std::string_view kShaker[] = {"shaker", "shake",  "shk", "maracas",
-                                        "maraca", "cabasa", "shak"};
+constexpr std::string_view kClap[] = {"clap", "claps", "handclap", "handclaps",
+                                      "clp",  "snap",  "snaps",    "fingersnap"};
+constexpr std::string_view kCowbell[] = {"cowbell", "cowb", "cow", "cowbells"};
+constexpr std::string_view kTambourine[] = {"tambourine", "tamb", "tambo", "tamborine",
+                                            "tambourines"};
+constexpr std::string_view kShaker[] = {"shaker", "shake",  "shk",  "maracas",
+                                        "maraca", "cabasa", "shak", "shakers"};
 constexpr std::string_view kAgogo[] = {"agogo", "agogos", "agog"};
-constexpr std::string_view kConga[] = {"conga", "congas", "tumba", "quinto", "cong"};
+constexpr std::string_view kConga[] = {"conga", "congas", "tumba", "quinto",
+                                       "cong",  "bongo",  "bongos"};
 constexpr std::string_view kTimbale[] = {"timbale", "timbales", "timb"};
-constexpr std::string_view kClave[] = {"clave", "claves", "clvs"};
+constexpr std::string_view kClave[] = {"clave", "claves", "clvs", "woodblock", "block"};
 
 // In the order they are tried: the rim before the snare ("Snare Rim" is a rim), the hats
 // before the toms ("hi" is in both), a qualified kind before the plain one.

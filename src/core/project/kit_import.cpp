@@ -31,9 +31,9 @@ Result<KitSource> ReadByKind(const std::string& path) {
         return ReadFolderKit(path);
     }
     const std::string extension = ToLowerAscii(FileNameExtension(path));
-    if (extension == "sfz") return ReadSfzKit(path);
-    if (extension == "h2drumkit") return ReadHydrogenArchive(path);
-    if (extension == "xml") return ReadHydrogenKit(path);
+    if (extension == ".sfz") return ReadSfzKit(path);
+    if (extension == ".h2drumkit") return ReadHydrogenArchive(path);
+    if (extension == ".xml") return ReadHydrogenKit(path);
     return Failure(TextForMessage(path) +
                    " is no kit: give a Hydrogen drumkit (its folder, drumkit.xml or .h2drumkit), "
                    "an .sfz file or a folder of sounds");

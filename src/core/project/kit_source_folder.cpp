@@ -63,8 +63,8 @@ Result<KitLayer> KitSampleLayer(const std::string& folder, std::string_view name
 
 bool IsSoundFileName(std::string_view name) {
     static constexpr std::array<std::string_view, 14> kExtensions = {
-        "wav", "wave", "aif", "aiff", "aifc", "flac", "ogg",
-        "oga", "opus", "mp3", "w64",  "caf",  "au",   "snd"};
+        ".wav", ".wave", ".aif", ".aiff", ".aifc", ".flac", ".ogg",
+        ".oga", ".opus", ".mp3", ".w64",  ".caf",  ".au",   ".snd"};
     const std::string extension = ToLowerAscii(FileNameExtension(name));
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
