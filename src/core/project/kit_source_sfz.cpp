@@ -342,16 +342,22 @@ Result<KitSource> ParseSfzText(std::string_view text, const std::string& fileNam
         if (note) {
             auto [it, added] = byNote.try_emplace(*note, kit.instruments.size());
             index = &it->second;
-            if (added) kit.instruments.push_back({label.empty() ? Stem(sample) : label, note, {}});
+            if (added) kit.instruments.push_back({label, note, {}});
         } else {
             auto [it, added] = byFile.try_emplace(ToLowerAscii(sample), kit.instruments.size());
             index = &it->second;
-            if (added) kit.instruments.push_back({label.empty() ? Stem(sample) : label, {}, {}});
+            if (added) kit.instruments.push_back({label, {}, {}});
         }
         kit.instruments[*index].layers.push_back(std::move(layer));
     }
     if (kit.instruments.empty()) {
         return Failure(TextForMessage(fileName) + " has no region with a sample: no kit");
+    }
+    // Without a label, an instrument is called after the sound that will be taken of it.
+    for (KitInstrument& instrument : kit.instruments) {
+        if (instrument.name.empty()) {
+            instrument.name = Stem(instrument.layers[LoudestLayer(instrument).value_or(0)].file);
+        }
     }
     return kit;
 }

@@ -45,6 +45,9 @@ TEST(SfzKit, RegionsBecomeInstrumentsByKeyWithTheirVelocityLayers) {
          "<region> sample=s_hard.wav lovel=65 hivel=127\n"
          "<group> key=36\n<region> sample=k.wav",
          {"Snare@38: s_soft.wav 1-64, s_hard.wav 65-127", "k@36: k.wav 1-127"}},
+        {"without a label, named after the loudest layer",
+         "<region> key=40 sample=e_hard.wav lovel=100 <region> key=40 sample=e_soft.wav hivel=99",
+         {"e_hard@40: e_hard.wav 100-127, e_soft.wav 1-99"}},
         {"a sample name with spaces runs to the next opcode",
          "<region> sample=Kick Hard 01.wav lovel=100 key=36",
          {"Kick Hard 01@36: Kick Hard 01.wav 100-127"}},
@@ -64,7 +67,7 @@ TEST(SfzKit, RegionsBecomeInstrumentsByKeyWithTheirVelocityLayers) {
          {"tom@47: tom.wav 1-127"}},
         {"no key: an instrument per sample, named by it",
          "<region> sample=Snare.wav <region> sample=snare.wav lovel=90 <region> sample=Clap.wav",
-         {"Snare@-: Snare.wav 1-127, snare.wav 90-127", "Clap@-: Clap.wav 1-127"}},
+         {"snare@-: Snare.wav 1-127, snare.wav 90-127", "Clap@-: Clap.wav 1-127"}},
         {"labels name the instrument; generated sounds are no samples",
          "<region> sample=*sine key=60 <region> region_label=Cowbell sample=cb.wav key=56",
          {"Cowbell@56: cb.wav 1-127"}},
