@@ -44,8 +44,8 @@ struct CliCommand {
     bool writesFolder = false;       // its output is a folder, never standard output
     std::string_view notReady = {};  // what exit status 1 means for it besides a failed job
     std::vector<CliExample> examples = {};
-    // An option that asks for a listing instead of the job: given, the command takes no file
-    // names and needs none of its other options ("kit --list-map").
+    // An option that asks for a listing instead of the job: given, the command needs neither
+    // its file names nor its other options, and does nothing else ("kit --list-map").
     std::optional<CliOption> alone = {};
 };
 

@@ -118,8 +118,6 @@ TEST(CliKit, WrongCommandLinesExitWith2) {
         {"kit", "a.sfz", "b.sfz", "-o", "out"},
         {"kit", "drums.sfz", "-o", "out", "--map"},
         {"kit", "drums.sfz", "-o", "out", "--encoding", "loud"},
-        {"kit", "--list-map", "drums.sfz"},
-        {"kit", "--list-map", "-o", "out"},
     };
     for (const auto& args : bad) EXPECT_EQ(Cli(args).status, 2) << args.back();
 }
@@ -163,6 +161,10 @@ TEST(CliKit, AKitThatCannotBeMadeExitsWith1NamingTheFile) {
 TEST(CliKit, ListMapShowsTheNotesAndNameWordsOfEachSlot) {
     const CliRun run = Cli({"kit", "--list-map"});
     ASSERT_EQ(run.status, 0) << run.err;
+    // Asked for with a whole command line, the table is all it gives.
+    TempDir dir;
+    EXPECT_EQ(Cli({"kit", dir / "kit.sfz", "-o", dir / "out", "--list-map"}).out, run.out);
+    EXPECT_FALSE(test::Exists(dir / "out"));
     for (const char* line :
          {"  36  BD1   Bass Drum 1", "  46  HHOP  Open Hi-Hat",
           "  BD1   kick kickdrum bd bassdrum kik kd kicks \"bass drum\"", "  BD1 BD2 BD3"}) {
