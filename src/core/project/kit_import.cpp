@@ -53,7 +53,11 @@ Result<KitSource> ReadKitSource(const std::string& path) {
     if (!kit) return kit;
     for (KitInstrument& instrument : kit->instruments) {
         for (KitLayer& layer : instrument.layers) {
-            if (layer.present) layer.seconds = SoundSeconds(layer.path);
+            if (!layer.present) continue;
+            // A file no sound can be read from is passed over here, so that another sound can
+            // take its slot, rather than stopping the kit when it is prepared.
+            layer.seconds = SoundSeconds(layer.path);
+            layer.readable = layer.seconds.has_value();
         }
     }
     if (kit->name.empty()) kit->name = "kit";
@@ -161,10 +165,11 @@ Result<ImportedKit> ImportKit(const std::string& source, const std::string& fold
                        project.error());
     }
     std::string text = IniTextWithSectionsOf(*project, replaced);
-    const Result<SampleEncoding> merged = EncodingOfProjectText(text);
-    const SampleEncoding encoding = options.encoding.value_or(kDefaultEncoding);
-    if (options.encoding || !merged || *merged != encoding) {
-        text = ProjectTextWithEncoding(text, encoding);
+    // Without --encoding a replaced project keeps the encoding it asked for.
+    if (options.encoding) {
+        text = ProjectTextWithEncoding(text, *options.encoding);
+    } else if (!EncodingOfProjectText(text)) {
+        text = ProjectTextWithEncoding(text, kDefaultEncoding);
     }
     files.push_back({imported.projectPath, std::move(text)});
     if (Status written = WriteFilesIntoFolder(root, files, write); !written) return written;

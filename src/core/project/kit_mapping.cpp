@@ -111,7 +111,7 @@ std::optional<std::size_t> LoudestLayer(const KitInstrument& instrument) {
     std::optional<std::size_t> best;
     for (std::size_t l = 0; l < instrument.layers.size(); ++l) {
         const KitLayer& layer = instrument.layers[l];
-        if (!layer.present) continue;
+        if (!layer.present || !layer.readable) continue;
         if (!best) {
             best = l;
             continue;
@@ -165,9 +165,14 @@ Result<KitMapping> MapKit(const KitSource& kit, const std::vector<KitMapLine>& m
         const auto [instrument, layer] = *found;
         const std::optional<std::size_t> chosen =
             layer ? layer : LoudestLayer(kit.instruments[instrument]);
-        if (!chosen || !kit.instruments[instrument].layers[*chosen].present) {
+        const auto usable = [&](std::size_t l) {
+            const KitLayer& layerThere = kit.instruments[instrument].layers[l];
+            return layerThere.present && layerThere.readable;
+        };
+        if (!chosen || !usable(*chosen)) {
             return Failure(TextForMessage(mapFileName) + ", line " + std::to_string(line.line) +
-                           ": the sound of '" + TextForMessage(line.what) + "' is missing");
+                           ": the sound of '" + TextForMessage(line.what) +
+                           "' is missing or cannot be read");
         }
         slots[static_cast<std::size_t>(line.slot)] =
             KitChoice{line.slot, instrument, *chosen, KitChoiceBasis::Map, line.slot};
@@ -186,11 +191,13 @@ Result<KitMapping> MapKit(const KitSource& kit, const std::vector<KitMapLine>& m
         const KitInstrument& instrument = kit.instruments[i];
         const std::optional<std::size_t> layer = LoudestLayer(instrument);
         if (!layer) {
-            mapping.leftOut.push_back(
-                {i,
-                 instrument.layers.empty()
-                     ? "it has no sound"
-                     : "its sound is missing: " + TextForMessage(instrument.layers.front().file)});
+            std::string why = "it has no sound";
+            if (!instrument.layers.empty()) {
+                const KitLayer& first = instrument.layers.front();
+                why = (first.present ? "its sound cannot be read: " : "its sound is missing: ") +
+                      TextForMessage(first.file);
+            }
+            mapping.leftOut.push_back({i, why});
             continue;
         }
         KitChoiceBasis basis = KitChoiceBasis::Name;

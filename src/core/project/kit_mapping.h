@@ -22,7 +22,8 @@ struct KitLayer {
     // The velocities it plays for, 0 to 127.
     int lowVelocity = 0;
     int highVelocity = 127;
-    bool present = true;  // false: the kit names a file that is not there
+    bool present = true;   // false: the kit names a file that is not there
+    bool readable = true;  // false: there, but no sound preparing can read
     // Its length in seconds, where it could be read; the choice between sounds for one slot
     // goes by it.
     std::optional<double> seconds;
@@ -80,8 +81,8 @@ struct KitMapping {
     std::vector<int> emptySlots;      // in slot order
 };
 
-// The layer of an instrument that plays nearest full velocity, among those present; none
-// when no layer is present.
+// The layer of an instrument that plays nearest full velocity, among those present and
+// readable; none when there is no such layer.
 std::optional<std::size_t> LoudestLayer(const KitInstrument& instrument);
 
 // The slot an instrument leads to, and by what: its note where it has one that leads to a

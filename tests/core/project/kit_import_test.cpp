@@ -143,7 +143,9 @@ TEST(KitImport, AHydrogenKitBecomesSlotSoundsPreparedBalancedAndAProject) {
 
 TEST(KitImport, TheFolderGetsEverythingOrNothingAndIsReplacedOnlyWhenForced) {
     HydrogenFixture f;
-    ASSERT_TRUE(ImportKit(f.kit, f.dir / "out", {}));
+    KitImportOptions nearest;
+    nearest.encoding = SampleEncoding::Nearest;
+    ASSERT_TRUE(ImportKit(f.kit, f.dir / "out", nearest));
     const std::vector<std::uint8_t> before = ReadBytes(f.dir / "out/BD1.wav");
     test::WriteBytes(f.dir / "out/BD1.wav", {1, 2, 3});
     const Result<ImportedKit> again = ImportKit(f.kit, f.dir / "out", {});
@@ -152,8 +154,15 @@ TEST(KitImport, TheFolderGetsEverythingOrNothingAndIsReplacedOnlyWhenForced) {
     EXPECT_EQ(ReadBytes(f.dir / "out/BD1.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
     KitImportOptions force;
     force.force = true;
+    WriteText(f.dir / "out/GM Kit.ini", test::ReadText(f.dir / "out/GM Kit.ini") + "[MINE]\nx=1\n");
     ASSERT_TRUE(ImportKit(f.kit, f.dir / "out", force));
     EXPECT_EQ(ReadBytes(f.dir / "out/BD1.wav"), before);
+    // The replaced project keeps its own sections and, without --encoding, its encoding.
+    const std::string project = test::ReadText(f.dir / "out/GM Kit.ini");
+    EXPECT_NE(project.find("[MINE]\nx=1"), std::string::npos) << project;
+    const Result<SampleEncoding> kept = LoadProjectEncoding(f.dir / "out/GM Kit.ini");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, SampleEncoding::Nearest);
 
     // A kit whose samples would be written over (the output is the kit's own folder, with a
     // sample named as a slot file) is refused, even with --force, and nothing is written.
@@ -194,6 +203,8 @@ TEST(KitImport, ASamplePackFolderIsMappedByItsFileAndFolderNames) {
     WriteTone(pack + "/808 OH.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, 6000, 0.5, 0.3);
     WriteTone(pack + "/.hidden/kick.wav", wav, 44100, 1, 50, 0.5, 0.2);
     WriteTone(pack + "/Gong.wav", wav, 44100, 1, 100, 0.5, 0.2);
+    // No sound at all: passed over, so the next kick takes BD1.
+    WriteText(pack + "/Kicks/00 broken.wav", "RIFF, but no sound");
     WriteText(pack + "/readme.txt", "not a sound");
     const Result<ImportedKit> kit = ImportKit(pack, dir / "out", {});
     ASSERT_TRUE(kit) << kit.error();
@@ -203,8 +214,10 @@ TEST(KitImport, ASamplePackFolderIsMappedByItsFileAndFolderNames) {
     EXPECT_EQ(slots.at("BD2")->file, "Kicks/02.wav");
     EXPECT_EQ(slots.at("SD1")->file, "Snares/Snare Tight.wav");
     EXPECT_EQ(slots.at("HHOP")->file, "808 OH.aiff");
-    ASSERT_EQ(kit->leftOut.size(), 1u);
+    ASSERT_EQ(kit->leftOut.size(), 2u);
     EXPECT_EQ(kit->leftOut[0].first, "Gong");
+    EXPECT_EQ(kit->leftOut[1].first, "Kicks/00 broken");
+    EXPECT_EQ(kit->leftOut[1].second, "its sound cannot be read: Kicks/00 broken.wav");
     EXPECT_TRUE(test::Exists(dir / "out/pack.ini"));
 }
 
