@@ -165,10 +165,8 @@ Result<KitMapping> MapKit(const KitSource& kit, const std::vector<KitMapLine>& m
         const auto [instrument, layer] = *found;
         const std::optional<std::size_t> chosen =
             layer ? layer : LoudestLayer(kit.instruments[instrument]);
-        const auto usable = [&](std::size_t l) {
-            const KitLayer& layerThere = kit.instruments[instrument].layers[l];
-            return layerThere.present && layerThere.readable;
-        };
+        const std::vector<KitLayer>& layers = kit.instruments[instrument].layers;
+        const auto usable = [&](std::size_t l) { return layers[l].present && layers[l].readable; };
         if (!chosen || !usable(*chosen)) {
             return Failure(TextForMessage(mapFileName) + ", line " + std::to_string(line.line) +
                            ": the sound of '" + TextForMessage(line.what) +
