@@ -78,47 +78,34 @@ TEST(DrumNotes, InstrumentNamesInAnySpellingLeadToTheirSlots) {
         std::string_view key;
     };
     const Case cases[] = {
-        {"Kick", "BD1"},
-        {"kick_02", "BD1"},
-        {"Bass Drum", "BD1"},
+        {"Kick", "BD1"},        {"kick_02", "BD1"},      {"Bass Drum", "BD1"},
         {"BD2", "BD2"},  // a slot's own key names that slot
-        {"hhop", "HHOP"},
-        {"Snare", "SD1"},
-        {"SD", "SD1"},
-        {"Snare Rim", "SD3"},
-        {"side-stick", "SD3"},
-        {"Hat Closed", "HHCL"},
-        {"closed hat", "HHCL"},
-        {"hiHatClosed", "HHCL"},
-        {"Hi-Hat", "HHCL"},
-        {"Pedal HH", "HHCL"},
-        {"Open Hat", "HHOP"},
-        {"HH.open", "HHOP"},
-        {"OHH", "HHOP"},
-        {"Tom Hi", "TomH"},
-        {"TomHigh", "TomH"},
-        {"tom-mid", "TomM"},
-        {"Tom", "TomM"},
-        {"Tom Lo", "TomL"},
-        {"Floor Tom", "TomL"},
-        {"Crash", "Crs1"},
-        {"Splash", "Crs2"},
-        {"Ride", "Rid1"},
-        {"Ride Bell", "Rid2"},
-        {"China", "Chna"},
-        {"Clap", "Clps"},
-        {"HandClaps", "Clps"},
-        {"Cowbell", "Cowb"},
-        {"Tambourine", "Tamb"},
-        {"Shaker", "Shak"},
-        {"Maracas", "Shak"},
-        {"Agogo Lo", "Agog"},
-        {"Conga High", "Cong"},
-        {"Timbales", "Timb"},
-        {"Claves", "Clvs"},
-        {"", "(none)"},
-        {"Vibraslap", "(none)"},
-        // As sample packs and drum machine kits (a TR-808's) name them.
+        {"hhop", "HHOP"},       {"Snare", "SD1"},        {"SD", "SD1"},
+        {"Snare Rim", "SD3"},   {"side-stick", "SD3"},   {"Hat Closed", "HHCL"},
+        {"closed hat", "HHCL"}, {"hiHatClosed", "HHCL"}, {"Hi-Hat", "HHCL"},
+        {"Pedal HH", "HHCL"},   {"Open Hat", "HHOP"},    {"HH.open", "HHOP"},
+        {"OHH", "HHOP"},        {"Tom Hi", "TomH"},      {"TomHigh", "TomH"},
+        {"tom-mid", "TomM"},    {"Tom", "TomM"},         {"Tom Lo", "TomL"},
+        {"Floor Tom", "TomL"},  {"Crash", "Crs1"},       {"Splash", "Crs2"},
+        {"Ride", "Rid1"},       {"Ride Bell", "Rid2"},   {"China", "Chna"},
+        {"Clap", "Clps"},       {"HandClaps", "Clps"},   {"Cowbell", "Cowb"},
+        {"Tambourine", "Tamb"}, {"Shaker", "Shak"},      {"Maracas", "Shak"},
+        {"Agogo Lo", "Agog"},   {"Conga High", "Cong"},  {"Timbales", "Timb"},
+        {"Claves", "Clvs"},     {"", "(none)"},          {"Vibraslap", "(none)"},
+        {"Hitom", "(none)"},  // one word we do not split guessing
+        {"__", "(none)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeyOf(SlotOfInstrumentName(c.name)), c.key) << c.name;
+}
+
+// Names as real kits give them: a TR-808 kit's "Cymbal", a sample pack's "808 CH" and its
+// folders of "Kicks/01.wav".
+TEST(DrumNotes, SamplePackAndDrumMachineNamesLeadToTheirSlots) {
+    struct Case {
+        std::string_view name;
+        std::string_view key;
+    };
+    const Case cases[] = {
         {"808 CH", "HHCL"},
         {"808 OH", "HHOP"},
         {"Cymbal", "Crs1"},
@@ -127,16 +114,22 @@ TEST(DrumNotes, InstrumentNamesInAnySpellingLeadToTheirSlots) {
         {"Finger Snap", "Clps"},
         {"Wood Block", "Clvs"},
         {"Bongo Hi", "Cong"},
-        // A sample pack's folder names its sounds: "Kicks/01.wav".
         {"Kicks/01", "BD1"},
         {"Snares/Tight", "SD1"},
         {"Cymbals/18 inch", "Crs1"},
         {"Rides/Jazz", "Rid1"},
         {"Shakers/egg", "Shak"},
-        {"Hitom", "(none)"},  // one word we do not split guessing
-        {"__", "(none)"},
+        {"Chimes", "(none)"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyOf(SlotOfInstrumentName(c.name)), c.key) << c.name;
+}
+
+// Every rule leads to a slot that exists: a mistyped key would send a kit's sounds nowhere.
+TEST(DrumNotes, EveryNameRuleLeadsToASlot) {
+    for (const DrumNameRule& rule : DrumNameRules()) {
+        EXPECT_GE(FindSlot(rule.key), 0) << rule.key;
+        EXPECT_FALSE(rule.words.empty()) << rule.key;
+    }
 }
 
 TEST(DrumNotes, SlotsOfTheSameKindStartWithTheSlotItself) {
