@@ -4,7 +4,6 @@
 #include <archive_entry.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "core/io/byte_source.h"
 #include "core/io/file_system.h"
 #include "core/io/path_text.h"
+#include "core/io/temp_entries.h"
 #include "core/project/kit_source_folder.h"
 
 namespace brevik {
@@ -88,8 +88,11 @@ Result<const ArchiveLibrary*> LoadArchiveLibrary() {
     return &*loaded;
 }
 
-// A private folder in the system's temporary folder, removed with what it holds.
+// A private folder in the system's temporary folder, removed with what it holds. Named as the
+// writers name their temporary folders, and the temporary folder held in use while it is
+// there: a run that is killed leaves it behind, and the next kit run removes it.
 struct PrivateFolder {
+    FolderInUse inUse;
     std::string path;
     ~PrivateFolder() {
         if (!path.empty()) RemoveTree(path);
@@ -98,16 +101,21 @@ struct PrivateFolder {
 
 Result<std::shared_ptr<PrivateFolder>> MakePrivateFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = JoinPath(tmp && *tmp ? tmp : "/tmp", "brevik-kit-XXXXXX");
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!::mkdtemp(name.data())) {  // mode 0700: no other user sees the kit while it is read
-        return Failure("cannot make a temporary folder in " + TextForMessage(FolderPart(pattern)) +
-                       ": " + ErrorText(errno));
-    }
+    const std::string parent = tmp && *tmp ? tmp : "/tmp";
+    RemoveStaleTempEntries(parent);
     auto folder = std::make_shared<PrivateFolder>();
-    folder->path = name.data();
-    return folder;
+    folder->inUse = FolderInUse(parent);
+    for (unsigned attempt = 0; attempt < 16; ++attempt) {
+        const std::string path = JoinPath(parent, TempFolderName("h2drumkit", attempt));
+        // Mode 0700: no other user sees the kit while it is read.
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            folder->path = path;
+            return folder;
+        }
+        if (errno != EEXIST) break;
+    }
+    return Failure("cannot make a temporary folder in " + TextForMessage(parent) + ": " +
+                   ErrorText(errno));
 }
 
 // An entry's name as parts, "." dropped; empty when it is rooted or goes through "..".

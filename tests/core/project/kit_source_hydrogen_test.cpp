@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,14 @@ TEST(HydrogenArchive, AnArchiveIsUnpackedPrivatelyAndTakenAwayWithTheKit) {
         test::TarBytes({{"Rock/", "", '5'},
                         {"Rock/drumkit.xml", Drumkit(Instrument("Kick", 36, Layer("k.wav")))},
                         {"./Rock/k.wav", "RIFF"}}));
+    // The temporary folder of the test's own, with what a killed run left there.
+    TempDir tmp;
+    const char* was = std::getenv("TMPDIR");
+    const std::string before = was ? was : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    test::MakeFolder(tmp / ".h2drumkit.brevik-tmp-abcdefghij");
+    WriteText(tmp / ".h2drumkit.brevik-tmp-abcdefghij/k.wav", "left by a killed run");
+    WriteText(tmp / "someone else's.wav", "kept");
     std::string unpacked;
     {
         const Result<KitSource> kit = ReadHydrogenArchive(archive);
@@ -140,9 +149,17 @@ TEST(HydrogenArchive, AnArchiveIsUnpackedPrivatelyAndTakenAwayWithTheKit) {
         EXPECT_TRUE(layer.present);
         EXPECT_EQ(test::ReadText(layer.path), "RIFF");
         unpacked = layer.path;
-        EXPECT_EQ(unpacked.find(dir.path()), std::string::npos);  // never beside the archive
+        EXPECT_EQ(unpacked.rfind(tmp / ".h2drumkit.brevik-tmp-", 0), 0u) << unpacked;
+        EXPECT_EQ(tmp.Entries().size(), 2u);  // the stale folder went, the other file stayed
+        EXPECT_TRUE(test::Exists(tmp / "someone else's.wav"));
     }
     EXPECT_FALSE(test::Exists(unpacked));
+    EXPECT_EQ(tmp.Entries(), (std::vector<std::string>{"someone else's.wav"}));
+    if (was) {
+        ::setenv("TMPDIR", before.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
 }
 
 TEST(HydrogenArchive, EntriesThatCouldReachOutAreRefusedAndNothingLandsOutside) {
