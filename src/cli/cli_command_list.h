@@ -20,5 +20,6 @@ CliCommand RenderCommand();
 CliCommand BalanceCommand();
 CliCommand PatternToMidiCommand();
 CliCommand ExportKitCommand();
+CliCommand KitCommand();
 
 }  // namespace brevik

@@ -10,7 +10,7 @@ const std::vector<CliCommand>& CliCommands() {
         BuildCommand(),   ToWavCommand(),         VastbankCommand(),  ImportUlawCommand(),
         CheckCommand(),   SlotsCommand(),         PrepareCommand(),   LevelsCommand(),
         ExtractCommand(), InfoCommand(),          ExportCommand(),    RenderCommand(),
-        BalanceCommand(), PatternToMidiCommand(), ExportKitCommand(),
+        BalanceCommand(), PatternToMidiCommand(), ExportKitCommand(), KitCommand(),
     };
     return commands;
 }
@@ -105,7 +105,8 @@ std::string CliHelpText() {
         ".\n"
         "Output files are replaced only once they are complete; a failure leaves the old file as "
         "it was.\n"
-        "extract and balance write all of their files or none, and only inside their folder.\n";
+        "extract, balance and kit write all of their files or none, and only inside their "
+        "folder.\n";
     return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ struct CliCommand {
     bool writesFolder = false;       // its output is a folder, never standard output
     std::string_view notReady = {};  // what exit status 1 means for it besides a failed job
     std::vector<CliExample> examples = {};
+    // An option that asks for a listing instead of the job: given, the command needs neither
+    // its file names nor its other options, and does nothing else ("kit --list-map").
+    std::optional<CliOption> alone = {};
 };
 
 // The commands in the order the help lists them.
