@@ -42,14 +42,24 @@ KitTable TableOf(const KitSource& kit, const std::vector<std::size_t>& usable,
                  const ImportedKit& prepared) {
     KitTable table;
     table.kitName = kit.name;
-    for (const std::size_t i : usable) table.instruments.push_back(kit.instruments[i].name);
+    for (const std::size_t i : usable) {
+        const KitInstrument& instrument = kit.instruments[i];
+        table.instruments.push_back(instrument.name);
+        table.files.push_back(instrument.layers[*LoudestLayer(instrument)].file);
+    }
     for (const ImportedSlot& slot : prepared.slots) {
         table.rows.push_back({slot.choice.slot, TableIndexOf(usable, slot.choice.instrument),
                               slot.file, slot.layer, slot.basis, KeptOfLengthText(slot),
                               GainText(slot.sound)});
     }
     for (const auto& [instrument, why] : prepared.leftOut) {
-        table.leftOut.push_back(instrument + ": " + why);
+        // The table's lists place it here, not a map file.
+        std::string shown = why;
+        const std::string byMap = "(use --map to place it)";
+        if (shown.ends_with(byMap)) {
+            shown.replace(shown.size() - byMap.size(), byMap.size(), "(pick it for a slot above)");
+        }
+        table.leftOut.push_back(instrument + ": " + shown);
     }
     for (const int slot : prepared.emptySlots) {
         table.emptySlots.emplace_back(SlotTable[static_cast<std::size_t>(slot)].Key);

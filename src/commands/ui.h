@@ -75,6 +75,7 @@ struct KitTableRow {
 struct KitTable {
     std::string kitName;
     std::vector<std::string> instruments;  // those a slot can take, in the kit's order
+    std::vector<std::string> files;        // the sound a slot takes of each of them
     std::vector<KitTableRow> rows;         // in slot order
     std::vector<std::string> leftOut;      // "Cowbell: no slot of its kind is free"
     std::vector<std::string> emptySlots;   // slot keys

@@ -81,6 +81,25 @@ TfrmImportKit::TfrmImportKit(const KitTable& table, QWidget* parent)
         }
         combo->setCurrentIndex(row.instrument + 1);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // A row changed shows the sound it will take; its figures come when it is written.
+        connect(combo, &QComboBox::currentIndexChanged, this,
+                [this, i, row, files = table.files](int index) {
+                    const int k = index - 1;
+                    const bool kept = k == row.instrument;
+                    const std::string file = kept ? row.file
+                                             : k >= 0 && static_cast<std::size_t>(k) < files.size()
+                                                 ? files[static_cast<std::size_t>(k)]
+                                                 : "";
+                    table_->item(i, kFile)->setText(QString::fromStdString(file));
+                    table_->item(i, kFile)->setToolTip(QString::fromStdString(file));
+                    table_->item(i, kLayer)->setText(
+                        QString::fromStdString(kept ? (row.layer.empty() ? "-" : row.layer) : "-"));
+                    table_->item(i, kBasis)->setText(QString::fromStdString(kept     ? row.basis
+                                                                            : k >= 0 ? "you"
+                                                                                     : "-"));
+                    table_->item(i, kKept)->setText(QString::fromStdString(kept ? row.kept : "-"));
+                    table_->item(i, kGain)->setText(QString::fromStdString(kept ? row.gain : "-"));
+                });
         table_->setCellWidget(i, kInstrument, combo);
         choices_.push_back(combo);
         auto* file = Cell(row.file);

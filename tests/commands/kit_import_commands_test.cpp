@@ -105,6 +105,7 @@ TEST_F(KitImportCommands, ATableRowChangedIsWrittenAndTheProjectOpensInTheSlots)
     const KitTable& table = ui.kitTables[0];
     EXPECT_EQ(table.kitName, "Club");
     EXPECT_EQ(table.instruments, (std::vector<std::string>{"Kick", "Snare", "Cowbell"}));
+    EXPECT_EQ(table.files, (std::vector<std::string>{"kick.wav", "snare.wav", "cowbell.wav"}));
     ASSERT_EQ(table.rows.size(), 3u);
     const KitTableRow& snare = table.rows[Row("SD1")];
     EXPECT_EQ(snare.file, "snare.wav");

@@ -24,7 +24,10 @@ KitTable DozenKit() {
                            "Ride Bell", "Crash Left", "Cowbell",       "Vibraslap"};
     const char* keys[] = {"BD1",  "BD2",  "SD1",  "SD2",  "TomL", "TomM",
                           "HHCL", "HHOP", "Rid1", "Crs1", "Cowb"};
-    for (const char* name : names) table.instruments.emplace_back(name);
+    for (const char* name : names) {
+        table.instruments.emplace_back(name);
+        table.files.push_back("samples/" + std::string(name) + " velocity layer final mix.flac");
+    }
     for (int i = 0; i < 11; ++i) {
         table.rows.push_back({FindSlot(keys[i]), i,
                               "samples/" + table.instruments[static_cast<std::size_t>(i)] +
@@ -71,6 +74,19 @@ TEST(KitImportDialog, ShowsTheTableWithAChoiceOfInstrumentPerRowAndTheLists) {
     EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
     EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(dialog.Rows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // A row changed shows the sound it will take and no figures until written; changed back,
+    // its own again.
+    Combo(&dialog, 10)->setCurrentIndex(12);
+    EXPECT_EQ(grid->item(10, 2)->text(),
+              QStringLiteral("samples/Vibraslap velocity layer final mix.flac"));
+    EXPECT_EQ(grid->item(10, 4)->text(), QStringLiteral("you"));
+    EXPECT_EQ(grid->item(10, 6)->text(), QStringLiteral("-"));
+    Combo(&dialog, 0)->setCurrentIndex(0);
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral(""));
+    Combo(&dialog, 10)->setCurrentIndex(11);
+    EXPECT_EQ(grid->item(10, 4)->text(), QStringLiteral("note 36"));
+    EXPECT_EQ(grid->item(10, 6)->text(), QStringLiteral("+3.5 dB"));
 }
 
 TEST(KitImportDialog, OkAnswersTheRowsAsChangedAndCancelNothing) {
