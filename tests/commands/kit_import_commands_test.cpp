@@ -133,12 +133,18 @@ TEST_F(KitImportCommands, AFolderOfSoundsIsChosenAsAFolder) {
     test::MakeFolder(home / "loose");
     WriteTone(home / "loose/kick.wav", 3000, 20000);
     WriteTone(home / "loose/snare.wav", 3000, 9000);
+    WriteTone(home / "loose/whistle.wav", 3000, 9000);  // no slot's kind
     ui.Script({FromWhat(1), Expect::FileDialog{FileDialog::OpenKitFolder, home / "loose"},
                Expect::KitTable{std::vector<int>{0, 1}},
                FolderQuestion(home / "sounds/loose", home / "sounds/loose")});
     Click([&] { ImportDrumKit(state); });
     ASSERT_EQ(ui.fileDialogs.size(), 1u);
     EXPECT_TRUE(ui.fileDialogs[0].folder);
+    ASSERT_EQ(ui.kitTables.size(), 1u);
+    ASSERT_EQ(ui.kitTables[0].leftOut.size(), 1u);
+    EXPECT_TRUE(ui.kitTables[0].leftOut[0].ends_with(
+        ": neither its note nor its name leads to a slot (pick it for a slot above)"))
+        << ui.kitTables[0].leftOut[0];
     EXPECT_EQ(ui.fileDialogs[0].initialDir, home / "sounds");
     EXPECT_EQ(ui.slotTexts[Slot("BD1")], home / "sounds/loose/BD1.wav");
     EXPECT_EQ(ui.slotTexts[Slot("SD1")], home / "sounds/loose/SD1.wav");
