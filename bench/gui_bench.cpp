@@ -54,6 +54,17 @@ class KitUi final : public Dialogs, public SlotView {
     std::optional<std::string> RunFileDialog(const FileDialogRequest&) override { return {}; }
     std::optional<std::uint32_t> RunSampleRateDialog() override { return {}; }
     std::optional<PrepareChoice> RunPrepareDialog(const std::string&, int) override { return {}; }
+    std::optional<std::vector<int>> RunKitImportDialog(const KitTable&) override { return {}; }
+    std::optional<std::string> AskText(const std::string&, const std::string&,
+                                       const std::string&) override {
+        return {};
+    }
+    std::optional<int> AskChoice(const std::string&, const std::string&,
+                                 const std::vector<std::string>&, int) override {
+        return {};
+    }
+    void StopSound() override {}
+    void KitPatternChanged() override {}
     void SetStatusText(const std::string&) override {}
     void BeginBusy() override {}
     void EndBusy() override {}

@@ -22,10 +22,6 @@ using enum CliOption;
 
 #ifdef BREVIK_HAS_KIT_IMPORT
 
-std::string Milliseconds(std::uint64_t samples) {
-    return std::to_string((samples * 1000 + kSlotSampleRate / 2) / kSlotSampleRate);
-}
-
 // Columns as wide as their widest cell, the last one unpadded.
 std::string Table(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths;
@@ -46,11 +42,6 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
     return text;
 }
 
-std::string GainText(const BalancedSound& sound) {
-    if (sound.silent) return "silent, kept as it is";
-    return DecimalText(sound.gainDb, 1, true) + " dB";
-}
-
 int Kit(const CliArgs& args, std::ostream& out, std::ostream& err) {
     KitImportOptions options;
     options.mapFile = args.map;
@@ -68,8 +59,7 @@ int Kit(const CliArgs& args, std::ostream& out, std::ostream& err) {
     for (const ImportedSlot& slot : kit->slots) {
         rows.push_back({std::string(SlotTable[static_cast<std::size_t>(slot.choice.slot)].Key),
                         TextForMessage(slot.instrument), TextForMessage(slot.file),
-                        slot.layer.empty() ? "-" : slot.layer, slot.basis,
-                        Milliseconds(slot.keptSamples) + " of " + Milliseconds(slot.fullSamples),
+                        slot.layer.empty() ? "-" : slot.layer, slot.basis, KeptOfLengthText(slot),
                         GainText(slot.sound)});
     }
     out << Table(rows);

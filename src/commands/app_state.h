@@ -31,6 +31,7 @@ struct DialogFolders {
     std::string KitRender;   // Export WAV of the Kit Audition window
     std::string ExportFrom;  // the image Export for Programmer reads
     std::string ExportTo;    // and the file it writes
+    std::string ImportKit;   // where the last kit imported was
 };
 
 // The drum pattern the Kit Audition window edits and plays, and a project keeps: one row of

@@ -84,6 +84,15 @@ DialogText TextOf(FileDialog id) {
                     "Save Drum Pattern as MIDI File",
                     {{"MIDI Files (*.mid)", {"*.mid"}}},
                     "MyKitPattern.mid"};
+        case FileDialog::OpenKit:
+            return {false,
+                    "Choose a Drum Kit to Import",
+                    {{"Drum Kits (drumkit.xml *.h2drumkit *.sfz)",
+                      {"drumkit.xml", "*.h2drumkit", "*.sfz"}},
+                     {"All Files (*)", {"*"}}},
+                    ""};
+        case FileDialog::OpenKitFolder:
+            return {false, "Choose a Folder of Sounds or a Hydrogen Drumkit to Import", {}, ""};
     }
     return {};
 }
@@ -129,6 +138,9 @@ std::string InitialFolderOf(const AppState& state, FileDialog id) {
             return f.ExportFrom.empty() ? WorkingFolder(state.paths.OutputDir) : f.ExportFrom;
         case FileDialog::SaveForProgrammer:
             return f.ExportTo.empty() ? f.ExportFrom : f.ExportTo;
+        case FileDialog::OpenKit:
+        case FileDialog::OpenKitFolder:
+            return f.ImportKit.empty() ? WorkingFolder(state.paths.InstrumentsDir) : f.ImportKit;
     }
     return "";
 }
@@ -142,7 +154,8 @@ FileDialogRequest DialogRequest(const AppState& state, FileDialog id) {
             text.title,
             std::move(text.filters),
             InitialFolderOf(state, id),
-            text.proposedName};
+            text.proposedName,
+            id == FileDialog::OpenKitFolder};
 }
 
 }  // namespace brevik

@@ -32,6 +32,8 @@ enum class FileDialog {
     SaveForProgrammer,    // that image as the programmer takes it
     OpenKitMidi,          // a MIDI file for the Kit Audition window's grid
     SaveKitMidi,          // the Kit Audition window's pattern as a MIDI file
+    OpenKit,              // a drum kit to import: drumkit.xml, a .h2drumkit, an .sfz
+    OpenKitFolder,        // a folder to import as a kit: a Hydrogen drumkit's or one of sounds
 };
 
 // What the user chose in the preparation dialog.
@@ -57,6 +59,30 @@ struct FileDialogRequest {
     std::vector<FileFilter> filters;  // in the order offered; the first is chosen
     std::string initialDir;
     std::string proposedName;  // save dialogs only
+    bool folder = false;       // chooses a folder rather than a file
+};
+
+// One slot of the table Tools > Import Kit shows, in the columns brevik-cli kit prints.
+struct KitTableRow {
+    int slot = -1;        // index into SlotTable
+    int instrument = -1;  // index into KitTable::instruments
+    std::string file;     // as the kit names it
+    std::string layer;    // "2 of 3, velocity 96-127", or ""
+    std::string basis;    // "note 36", "name", "map", "chosen"
+    std::string kept;     // "180 of 240" (ms)
+    std::string gain;     // "+3.5 dB"
+};
+
+// What a kit gives the slots, for the user to look at and change before it is written.
+struct KitTable {
+    std::string kitName;
+    std::vector<std::string> instruments;  // those a slot can take, in the kit's order
+    std::vector<std::string> files;        // the sound a slot takes of each of them
+    std::vector<KitTableRow> rows;         // in slot order
+    std::vector<std::string> leftOut;      // "Cowbell: no slot of its kind is free"
+    std::vector<std::string> emptySlots;   // slot keys
+    std::vector<std::string> notes;        // what the reader passed over
+    std::string balance;                   // "balanced to -16.0 LUFS: ..."
 };
 
 // Every way a command reaches the user, in two halves: the dialogs (everything modal, the
@@ -83,6 +109,9 @@ class Dialogs {
     // keeps the last choice between showings, but for the pitch, which starts at 0 each time.
     virtual std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath,
                                                           int slot) = 0;
+    // The mapping table of Tools > Import Kit. On OK, each row's instrument (an index into
+    // table.instruments, -1 for none), the user's changes in them; nullopt on Cancel.
+    virtual std::optional<std::vector<int>> RunKitImportDialog(const KitTable& table) = 0;
 
     // A line of text to confirm or change (a folder name, say); nullopt on Cancel.
     virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,

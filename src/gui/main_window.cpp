@@ -29,6 +29,7 @@
 #include "commands/export_commands.h"
 #include "commands/image_commands.h"
 #include "commands/kit_audition_commands.h"
+#include "commands/kit_import_commands.h"
 #include "commands/prepare_commands.h"
 #include "commands/project_commands.h"
 #include "commands/slot_commands.h"
@@ -373,6 +374,10 @@ void TForm1::BuildMenus() {
              {"mnuKitAudition", "Kit Audition...",
               "Hear the 24 sounds play a drum pattern as the EPROM will hold them",
               [this] { ShowKitAudition(); }},
+             {"mnuImportKit", "Import Kit...",
+              "Make a Hydrogen drumkit, an SFZ file or a folder of sounds into slot sounds and a "
+              "project",
+              command(ImportDrumKit)},
          }},
         {"mnuHelp",
          "Help",

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "gui/about_box.h"
+#include "gui/kit_import_dialog.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/prepare_dialog.h"
@@ -137,6 +138,10 @@ std::optional<std::string> QtUi::RunFileDialog(const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setDefaultSuffix(QString());
+    if (request.folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    }
     dialog.setNameFilter(QtFileFilter(request.filters));
     if (request.save && !request.proposedName.empty()) {
         dialog.selectFile(QString::fromStdString(request.proposedName));
@@ -197,6 +202,10 @@ std::optional<int> QtUi::AskChoice(const std::string& title, const std::string& 
 std::optional<PrepareChoice> QtUi::RunPrepareDialog(const std::string& sourcePath, int slot) {
     if (!prepare_) prepare_ = new TfrmPrepareSound(mainWindow_);
     return prepare_->Run(sourcePath, slot);
+}
+
+std::optional<std::vector<int>> QtUi::RunKitImportDialog(const KitTable& table) {
+    return TfrmImportKit::Run(table, Owner());
 }
 
 void QtUi::BeginBusy() {

@@ -38,6 +38,10 @@ std::optional<PrepareChoice> WindowUi::RunPrepareDialog(const std::string& sourc
     return main_.dialogs.RunPrepareDialog(sourcePath, slot);
 }
 
+std::optional<std::vector<int>> WindowUi::RunKitImportDialog(const KitTable& table) {
+    return Owned([&] { return main_.dialogs.RunKitImportDialog(table); });
+}
+
 std::optional<std::string> WindowUi::AskText(const std::string& title, const std::string& label,
                                              const std::string& proposed) {
     return Owned([&] { return main_.dialogs.AskText(title, label, proposed); });

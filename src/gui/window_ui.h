@@ -36,6 +36,7 @@ class WindowUi final : public Dialogs, public SlotView {
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
     std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath, int slot) override;
+    std::optional<std::vector<int>> RunKitImportDialog(const KitTable& table) override;
     std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                        const std::string& proposed) override;
     std::optional<int> AskChoice(const std::string& title, const std::string& label,

@@ -305,6 +305,9 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
         {nullptr, "", ""},
         {"mnuKitAudition", "Kit Audition...",
          "Hear the 24 sounds play a drum pattern as the EPROM will hold them"},
+        {"mnuImportKit", "Import Kit...",
+         "Make a Hydrogen drumkit, an SFZ file or a folder of sounds into slot sounds and a "
+         "project"},
     };
     const std::vector<Item> help = {
         {"mnuAbout", "About", ""},

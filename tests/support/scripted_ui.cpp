@@ -97,6 +97,10 @@ const char* Name(FileDialog d) {
             return "OpenKitMidi";
         case FileDialog::SaveKitMidi:
             return "SaveKitMidi";
+        case FileDialog::OpenKit:
+            return "OpenKit";
+        case FileDialog::OpenKitFolder:
+            return "OpenKitFolder";
     }
     return "?";
 }
@@ -212,6 +216,18 @@ std::string Text(const Exchange& e, bool answer, bool loose) {
                 os << "Expect::Status{" << Quoted(x.text) << "}";
             } else if constexpr (std::is_same_v<T, Expect::SlotText>) {
                 os << "Expect::SlotText{" << x.slot << ", " << Quoted(x.text) << "}";
+            } else if constexpr (std::is_same_v<T, Expect::KitTable>) {
+                os << "Expect::KitTable{";
+                if (answer && x.answer) {
+                    os << "{";
+                    for (std::size_t i = 0; i < x.answer->size(); ++i) {
+                        os << (i ? ", " : "") << (*x.answer)[i];
+                    }
+                    os << "}";
+                } else if (answer) {
+                    os << "std::nullopt";
+                }
+                os << "}";
             }
         },
         e);
@@ -384,6 +400,12 @@ std::optional<PrepareChoice> ScriptedUi::RunPrepareDialog(const std::string& sou
     prepareDialogs.emplace_back(sourcePath, slot);
     const Exchange* e = Take(Expect::Prepare{sourcePath, slot, std::nullopt}, true);
     return e ? std::get<Expect::Prepare>(*e).answer : std::nullopt;
+}
+
+std::optional<std::vector<int>> ScriptedUi::RunKitImportDialog(const KitTable& table) {
+    kitTables.push_back(table);
+    const Exchange* e = Take(Expect::KitTable{}, true);
+    return e ? std::get<Expect::KitTable>(*e).answer : std::nullopt;
 }
 
 std::optional<std::string> ScriptedUi::AskText(const std::string&, const std::string& label,

@@ -78,6 +78,10 @@ struct Expect {
         int slot;
         std::optional<PrepareChoice> answer;
     };
+    // The mapping table of Import Kit; the table shown stays in ScriptedUi::kitTables.
+    struct KitTable {
+        std::optional<std::vector<int>> answer;
+    };
     struct Text {
         std::string label;
         std::string proposed;
@@ -124,7 +128,7 @@ using Exchange =
     std::variant<Expect::Message, Expect::Error, Expect::FileDialog, Expect::SampleRate,
                  Expect::Prepare, Expect::Text, Expect::Choice, Expect::Play, Expect::Stop,
                  Expect::Document, Expect::About, Expect::Vastbank, Expect::CloseVastbank,
-                 Expect::Status, Expect::SlotText>;
+                 Expect::Status, Expect::SlotText, Expect::KitTable>;
 
 // The one test double of the user interface, both halves of it. The test scripts one
 // conversation: every exchange it expects, in order, each with its answer. The flow must hold
@@ -180,6 +184,7 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::vector<std::string> documents;
     int sampleRateDialogs = 0;
     std::vector<std::pair<std::string, int>> prepareDialogs;      // source and slot asked about
+    std::vector<KitTable> kitTables;                              // Import Kit's tables shown
     std::vector<std::pair<std::string, std::string>> textsAsked;  // label and proposed text
     std::vector<std::pair<std::string, std::vector<std::string>>> choicesAsked;  // label, items
     std::vector<int> choicesSelected;  // the item each choice offered first
@@ -209,6 +214,7 @@ class ScriptedUi : public Dialogs, public SlotView {
     std::optional<std::string> RunFileDialog(const FileDialogRequest& request) override;
     std::optional<std::uint32_t> RunSampleRateDialog() override;
     std::optional<PrepareChoice> RunPrepareDialog(const std::string& sourcePath, int slot) override;
+    std::optional<std::vector<int>> RunKitImportDialog(const KitTable& table) override;
     std::optional<std::string> AskText(const std::string& title, const std::string& label,
                                        const std::string& proposed) override;
     std::optional<int> AskChoice(const std::string& title, const std::string& label,

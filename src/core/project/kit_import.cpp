@@ -48,6 +48,18 @@ std::string LayerText(const KitInstrument& instrument, std::size_t layer) {
 
 }  // namespace
 
+std::string KeptOfLengthText(const ImportedSlot& slot) {
+    const auto ms = [](std::uint64_t samples) {
+        return std::to_string((samples * 1000 + kSlotSampleRate / 2) / kSlotSampleRate);
+    };
+    return ms(slot.keptSamples) + " of " + ms(slot.fullSamples);
+}
+
+std::string GainText(const BalancedSound& sound) {
+    if (sound.silent) return "silent, kept as it is";
+    return DecimalText(sound.gainDb, 1, true) + " dB";
+}
+
 Result<KitSource> ReadKitSource(const std::string& path) {
     Result<KitSource> kit = ReadByKind(path);
     if (!kit) return kit;
@@ -90,23 +102,29 @@ Result<ImportedKit> ImportKit(const std::string& source, const std::string& fold
                        " leads to a slot (use --map to place them)");
     }
 
-    const std::string root = AbsoluteFolder(folder);
+    Result<ImportedKit> imported = PrepareImportedKit(*kit, *mapping, source);
+    if (!imported) return imported;
+    if (!options.mapFile.empty()) imported->inputs.push_back(options.mapFile);
+    if (Status written = WriteImportedKit(*imported, folder, options); !written) return written;
+    return imported;
+}
+
+Result<ImportedKit> PrepareImportedKit(const KitSource& kit, const KitMapping& mapping,
+                                       const std::string& source) {
     ImportedKit imported;
-    imported.emptySlots = mapping->emptySlots;
-    imported.notes = kit->notes;
-    for (const KitLeftOut& out : mapping->leftOut) {
-        imported.leftOut.emplace_back(kit->instruments[out.instrument].name, out.why);
+    imported.name = kit.name;
+    imported.emptySlots = mapping.emptySlots;
+    imported.notes = kit.notes;
+    for (const KitLeftOut& out : mapping.leftOut) {
+        imported.leftOut.emplace_back(kit.instruments[out.instrument].name, out.why);
     }
-    FolderWriteOptions write;
-    write.replace = options.force;
-    write.inputs = {source};
-    if (!options.mapFile.empty()) write.inputs.push_back(options.mapFile);
+    imported.inputs = {source};
 
     // Each sound as prepare --slot makes it: mono, 31250 Hz, cut to its slot with a fade.
     std::vector<std::vector<std::int16_t>> sounds;
     std::vector<std::size_t> heard;
-    for (const KitChoice& choice : mapping->choices) {
-        const KitInstrument& instrument = kit->instruments[choice.instrument];
+    for (const KitChoice& choice : mapping.choices) {
+        const KitInstrument& instrument = kit.instruments[choice.instrument];
         const KitLayer& layer = instrument.layers[choice.layer];
         const SoundSlot& slot = SlotTable[static_cast<std::size_t>(choice.slot)];
         PrepareOptions prepare;
@@ -125,9 +143,8 @@ Result<ImportedKit> ImportKit(const std::string& source, const std::string& fold
         s.basis = KitBasisText(choice, instrument);
         s.keptSamples = report.shape.samples;
         s.fullSamples = report.shape.fullSamples;
-        s.outputPath = JoinPath(root, std::string(slot.Key) + ".wav");
         imported.slots.push_back(std::move(s));
-        write.inputs.push_back(layer.path);
+        imported.inputs.push_back(layer.path);
         sounds.push_back(std::move(*samples));
         heard.push_back(slot.CapacityBytes / 2);
     }
@@ -136,19 +153,29 @@ Result<ImportedKit> ImportKit(const std::string& source, const std::string& fold
     if (!balance) return balance.status();
     imported.targetLufs = balance->targetLufs;
     imported.summary = balance->summary;
+    for (std::size_t i = 0; i < imported.slots.size(); ++i) {
+        imported.slots[i].sound = std::move(balance->sounds[i]);
+    }
+    return imported;
+}
 
+Status WriteImportedKit(ImportedKit& imported, const std::string& folder,
+                        const KitImportOptions& options) {
+    const std::string root = AbsoluteFolder(folder);
+    FolderWriteOptions write;
+    write.replace = options.force;
+    write.inputs = imported.inputs;
     std::vector<FolderFile> files;
     SlotTexts texts;
-    for (std::size_t i = 0; i < imported.slots.size(); ++i) {
-        ImportedSlot& slot = imported.slots[i];
-        BalancedSound& sound = balance->sounds[i];
-        const std::vector<std::uint8_t> bytes = MonoWavBytes(kSlotSampleRate, sound.samples);
-        sound.samples = std::vector<std::int16_t>();
-        slot.sound = sound;
+    for (ImportedSlot& slot : imported.slots) {
+        const SoundSlot& table = SlotTable[static_cast<std::size_t>(slot.choice.slot)];
+        slot.outputPath = JoinPath(root, std::string(table.Key) + ".wav");
+        const std::vector<std::uint8_t> bytes = MonoWavBytes(kSlotSampleRate, slot.sound.samples);
+        slot.sound.samples = std::vector<std::int16_t>();
         files.push_back({slot.outputPath, std::string(bytes.begin(), bytes.end())});
         texts[static_cast<std::size_t>(slot.choice.slot)] = slot.outputPath;
     }
-    imported.projectPath = JoinPath(root, kit->name + ".ini");
+    imported.projectPath = JoinPath(root, imported.name + ".ini");
     // A project file that is replaced keeps the sections this one does not write, as balance's.
     std::string replaced;
     if (options.force && EntryAt(imported.projectPath) == EntryKind::File &&
@@ -172,8 +199,7 @@ Result<ImportedKit> ImportKit(const std::string& source, const std::string& fold
         text = ProjectTextWithEncoding(text, kDefaultEncoding);
     }
     files.push_back({imported.projectPath, std::move(text)});
-    if (Status written = WriteFilesIntoFolder(root, files, write); !written) return written;
-    return imported;
+    return WriteFilesIntoFolder(root, files, write);
 }
 
 }  // namespace brevik

@@ -46,7 +46,26 @@ struct ImportedKit {
     double targetLufs = 0;
     BalanceSummary summary;
     std::string projectPath;
+    std::string name;                 // the kit's, which the project file is named after
+    std::vector<std::string> inputs;  // the kit's files it was made of, never written over
 };
+
+// The sounds `mapping` chooses from `kit` (read from `source`), prepared for their slots and
+// balanced, each slot's samples kept in its sound; nothing is written. A failure names the
+// slot and the file.
+Result<ImportedKit> PrepareImportedKit(const KitSource& kit, const KitMapping& mapping,
+                                       const std::string& source);
+
+// A slot's columns as brevik-cli kit prints them: "180 of 240" (ms kept of the sound's
+// length), "+3.5 dB" (or "silent, kept as it is").
+std::string KeptOfLengthText(const ImportedSlot& slot);
+std::string GainText(const BalancedSound& sound);
+
+// Writes a prepared kit into `folder`: KEY.wav for each slot and <kit name>.ini naming them,
+// all or none, replacing files there only with `options.force`. Sets the output paths and
+// frees the samples.
+Status WriteImportedKit(ImportedKit& kit, const std::string& folder,
+                        const KitImportOptions& options);
 
 // Reads the kit, maps it (the map file's lines first), prepares and balances the chosen
 // sounds and writes FOLDER/KEY.wav for each slot it fills and FOLDER/<kit name>.ini naming
