@@ -688,20 +688,60 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.deepEqual(colours, panelColours);
   });
 
-  test('steps are reached with the keyboard and named for screen readers', async () => {
-    await cell('SD1', 3).focus();
-    await page.keyboard.press('ArrowRight');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.step), '4');
-    await page.keyboard.press('ArrowDown');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.stepSlot), 'SD2');
-    await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.step), '5');
-    await page.keyboard.press('Space');
-    assert.ok(await cell('SD2', 5).isChecked());
-    await page.keyboard.press('Space');
-    assert.ok(!(await cell('SD2', 5).isChecked()));
-    assert.equal(await cell('HHCL', 2).getAttribute('aria-label'), 'Hi Hat Closed step 3');
-  });
+  // Where the focus is: { key, step } on a grid step, else the focused element's id.
+  async function focusedStep() {
+    return page.evaluate(() => {
+      const e = document.activeElement;
+      return e.dataset.stepSlot ? { key: e.dataset.stepSlot, step: Number(e.dataset.step) }
+        : { id: e.id || e.tagName };
+    });
+  }
+
+  test('the grid is one Tab stop: arrows, Home and End move in it, Space ticks, Tab leaves it',
+    async () => {
+      const keys = Object.keys(slots);
+      await page.locator('#audition-download').focus();
+      await page.keyboard.press('Tab');
+      assert.deepEqual(await focusedStep(), { key: 'BD1', step: 0 });
+      // Each press from where the one before left the focus; the edges hold it.
+      const presses = [
+        ['ArrowLeft', 'BD1', 0], ['ArrowUp', 'BD1', 0], ['ArrowRight', 'BD1', 1],
+        ['ArrowDown', keys[1], 1], ['ArrowDown', keys[2], 1], ['End', keys[2], 15],
+        ['ArrowRight', keys[2], 15], ['Home', keys[2], 0], ['Control+End', keys.at(-1), 15],
+        ['ArrowDown', keys.at(-1), 15], ['Control+Home', 'BD1', 0],
+      ];
+      for (const [press, key, step] of presses) {
+        await page.keyboard.press(press);
+        assert.deepEqual(await focusedStep(), { key, step }, press);
+      }
+      // From the third row one Tab leaves the grid, and Shift+Tab comes back to that step.
+      await cell(keys[2], 6).click();
+      await page.keyboard.press('Tab');
+      assert.equal((await focusedStep()).key, undefined, 'Tab stayed in the grid');
+      await page.keyboard.press('Shift+Tab');
+      assert.deepEqual(await focusedStep(), { key: keys[2], step: 6 });
+      const before = await cell(keys[2], 6).isChecked();
+      await page.keyboard.press('Space');
+      assert.equal(await cell(keys[2], 6).isChecked(), !before);
+      await page.keyboard.press('Space');
+      assert.equal(await cell(keys[2], 6).isChecked(), before);
+
+      // 64 steps are still one Tab stop; a shorter grid keeps it in its row.
+      await page.locator('#audition-steps').selectOption('64');
+      await cell('SD1', 60).focus();
+      await page.locator('#audition-steps').selectOption('16');
+      const stops = await page.locator('#audition-grid [data-step-slot]').evaluateAll((cells) =>
+        cells.filter((c) => c.tabIndex >= 0).map((c) => `${c.dataset.stepSlot} ${c.dataset.step}`));
+      assert.deepEqual(stops, ['SD1 15']);
+
+      // A grid of rows, each named by its slot, of cells that are checkboxes named by step.
+      const grid = page.getByRole('grid');
+      assert.equal(await grid.getByRole('row').count(), keys.length);
+      const row = grid.getByRole('row', { name: /Hi Hat Closed/ });
+      assert.equal(await row.getByRole('gridcell').count(), 16);
+      assert.equal(await row.getByRole('checkbox').nth(2).getAttribute('aria-label'),
+        'Hi Hat Closed step 3');
+    });
 
   test('the downloaded WAV is brevik-cli render of the same sounds, steps, tempo and bars',
     async () => {
