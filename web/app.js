@@ -227,8 +227,15 @@ function updateButtons() {
   $('#build-help').textContent = $('#build-image').disabled ? 'Fill a slot first.' : '';
   $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
-  $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
-  $('#audition-stop').disabled = !ready || !page.audition.playing;
+  const play = $('#audition-play');
+  const stop = $('#audition-stop');
+  const pressed = document.activeElement;
+  play.disabled = !ready || Boolean(page.audition.playing);
+  stop.disabled = !ready || !page.audition.playing;
+  // Play and Stop take turns: the one pressed hands the focus to the other rather than drop
+  // it to the page.
+  if (pressed === play && play.disabled && !stop.disabled) stop.focus();
+  if (pressed === stop && stop.disabled && !play.disabled) play.focus();
   $('#audition-download').disabled = !ready;
 }
 

@@ -814,6 +814,20 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.deepEqual(problems, []);
   });
 
+  test('Play and Stop pressed from the keyboard hand the focus to each other', async () => {
+    for (const [from, to, press] of [['#audition-play', 'audition-stop', 'Enter'],
+      ['#audition-stop', 'audition-play', 'Space'], ['#audition-play', 'audition-stop', 'Space'],
+      ['#audition-stop', 'audition-play', 'Enter']]) {
+      await page.locator(from).focus();
+      await page.keyboard.press(press);
+      await idle(page);
+      assert.equal(await page.locator('body[data-audition-playing]').count(),
+        to === 'audition-stop' ? 1 : 0, `${from} by ${press}`);
+      assert.deepEqual(await focusedStep(), { id: to }, `${from} by ${press}`);
+    }
+    assert.deepEqual(problems, []);
+  });
+
   test('a pattern file opens on the grid; a wrong one names its line and changes nothing', async () => {
     const before = await gridSteps();
     const wrong = writeFixture('wrong.pattern', 'tempo 100\nBD1 x...x...\nSD9 ..x.\n');
