@@ -1919,6 +1919,41 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
     }
   });
 
+  test('on a phone the header is short, its longer text behind a disclosure; the first Choose… and the status show',
+    async () => {
+      // A phone's whole screen, and the part a browser's bars leave of it.
+      for (const viewport of [PHONE, { width: 390, height: 664 }]) {
+        const { context, page } = await openPage({ viewport });
+        try {
+          const where = `${viewport.width}×${viewport.height}`;
+          const header = await page.locator('header').boundingBox();
+          assert.ok(header.height <= viewport.height * 0.12, `${where}: the header is ${header.height} px`);
+          for (const shown of [page.locator('.slot .choose').first(), page.locator('#status')]) {
+            const box = await shown.boundingBox();
+            assert.ok(box && box.y >= 0 && box.y + box.height <= viewport.height,
+              `${where}: ${await shown.textContent()} is out of view`);
+          }
+          assert.ok(!(await page.locator('#limits').isVisible()), `${where}: the limits show`);
+          // The summary opens by the keyboard.
+          await page.locator('.about summary').focus();
+          await page.keyboard.press('Enter');
+          assert.match(await page.locator('#limits').textContent(), /up to 60 seconds/);
+          assert.ok(await page.locator('#limits').isVisible(), `${where}: Enter showed nothing`);
+          assert.ok(await page.getByText('Nothing leaves your computer: your sounds').isVisible());
+        } finally {
+          await context.close();
+        }
+      }
+      // Wider, all of it shows without a summary to open.
+      const { context, page } = await openPage({ viewport: LAPTOP });
+      try {
+        assert.ok(await page.locator('#limits').isVisible());
+        assert.ok(!(await page.locator('.about summary').isVisible()));
+      } finally {
+        await context.close();
+      }
+    });
+
   test('nothing can be pressed before the encoder has loaded, Build not before a sound', async () => {
     // The encoder held back (and no service worker to answer for the network).
     const { context, page } = await openAt(LAPTOP, { serviceWorkers: 'block' });
