@@ -325,10 +325,19 @@ function showSlot(index) {
   const room = secondsText(slot.capacityBytes / 2 / SLOT_RATE);
   // What each mark means for the image, said where it shows rather than asked.
   const told = report.marks.map((mark) => (mark === 'longer than the slot'
-    ? `longer than the slot: cut off at ${room}` : mark));
+    ? `longer than the slot: cut off at ${room}${fitLeft(sound)}` : mark));
   const cut = CUT_TO_FIT.test(sound.name) ? `, cut to the slot's ${room} with a fade` : '';
   marks.textContent = told.length ? `⚠ ${told.join(', ')}` : peak + cut + balanced;
   marks.title = report.notes.filter((note) => !note.endsWith('?')).join('\n');
+}
+
+// Why Fit to the slot, ticked, left a sound longer than its slot: it fits only the sounds it
+// converts, as they are read.
+function fitLeft(sound) {
+  if (!$('#opt-fit').checked) return '';
+  return /\(converted/.test(sound.name)
+    ? '; read before Fit to the slot was ticked, choose it again to fit it'
+    : ' with no fade; Fit to the slot leaves a 31250 Hz mono WAV file as it is';
 }
 
 // What the core finds of a sound in a slot as `encoding` plays it (fill, peak, marks), found
@@ -1167,7 +1176,10 @@ async function start() {
   pitch.min = String(-page.core.maxPitchSemitones);
   pitch.max = String(page.core.maxPitchSemitones);
   pitch.addEventListener('input', showPitch);
-  $('#opt-fit').addEventListener('change', showPitch);
+  $('#opt-fit').addEventListener('change', () => {
+    showPitch();
+    page.rows.forEach((_, index) => showSlot(index));
+  });
   showPitch();
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);

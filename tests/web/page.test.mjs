@@ -2098,7 +2098,9 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
     try {
       // Snare Drum 2 holds 32,768 bytes: 0.52 s at 31250 Hz.
       const cases = [
-        { rate: 31250, frames: 20000, fit: true, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
+        // Fit leaves a 31250 Hz mono WAV file as it is, and says so.
+        { rate: 31250, frames: 20000, fit: true, marks: /^⚠ longer than the slot: cut off at 0\.52 s with no fade; Fit to the slot leaves a 31250 Hz mono WAV file as it is$/, cut: false },
+        { rate: 31250, frames: 20000, fit: false, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
         { rate: 44100, frames: 30000, fit: true, marks: /^peak -?\d+\.\d dBFS, cut to the slot's 0\.52 s with a fade$/, cut: true },
         { rate: 44100, frames: 30000, fit: false, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
         { rate: 44100, frames: 20000, fit: true, marks: /^peak -?\d+\.\d dBFS$/, cut: false },
@@ -2112,6 +2114,18 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
         assert.match(await marks.textContent(), c.marks, what);
         assert.doesNotMatch(await marks.getAttribute('title') ?? '', /\?/, what);
         assert.equal(/cut to fit\)$/.test(await row(page, 'SD2').locator('.file').textContent()), c.cut, what);
+      }
+      // Fit ticked after a sound is read says what it did not do for it, and unticked no more.
+      for (const [rate, fitted] of [[31250, /with no fade; Fit to the slot leaves a 31250 Hz mono WAV file as it is$/],
+        [44100, /; read before Fit to the slot was ticked, choose it again to fit it$/]]) {
+        await page.locator('#opt-fit').setChecked(false);
+        await choose(page, 'SD2', writeFixture(`marks-late-${rate}.wav`,
+          makeWav({ rate, channels: [drum(30000, rate % 97)] })));
+        const marks = row(page, 'SD2').locator('.marks');
+        await page.locator('#opt-fit').check();
+        assert.match(await marks.textContent(), fitted, `${rate} Hz, Fit ticked after`);
+        await page.locator('#opt-fit').uncheck();
+        assert.match(await marks.textContent(), /^⚠ longer than the slot: cut off at 0\.52 s$/, `${rate} Hz, Fit unticked`);
       }
       // The cut is still told after a reload.
       await page.locator('#opt-fit').setChecked(true);
