@@ -715,14 +715,14 @@ describe('the kit audition plays what brevik-cli render plays', () => {
         assert.deepEqual(await focusedStep(), { key, step }, press);
       }
       // From the third row one Tab leaves the grid, and Shift+Tab comes back to that step.
+      // A step clicked is where Tab comes back to; Space unticks what the click ticked.
+      const before = await cell(keys[2], 6).isChecked();
       await cell(keys[2], 6).click();
+      assert.equal(await cell(keys[2], 6).isChecked(), !before);
       await page.keyboard.press('Tab');
       assert.equal((await focusedStep()).key, undefined, 'Tab stayed in the grid');
       await page.keyboard.press('Shift+Tab');
       assert.deepEqual(await focusedStep(), { key: keys[2], step: 6 });
-      const before = await cell(keys[2], 6).isChecked();
-      await page.keyboard.press('Space');
-      assert.equal(await cell(keys[2], 6).isChecked(), !before);
       await page.keyboard.press('Space');
       assert.equal(await cell(keys[2], 6).isChecked(), before);
 
