@@ -227,8 +227,15 @@ function updateButtons() {
   $('#build-help').textContent = $('#build-image').disabled ? 'Fill a slot first.' : '';
   $('#balance').disabled = !page.core;
   const ready = Boolean(page.audition);
-  $('#audition-play').disabled = !ready || Boolean(page.audition.playing);
-  $('#audition-stop').disabled = !ready || !page.audition.playing;
+  const play = $('#audition-play');
+  const stop = $('#audition-stop');
+  const pressed = document.activeElement;
+  play.disabled = !ready || Boolean(page.audition.playing);
+  stop.disabled = !ready || !page.audition.playing;
+  // Play and Stop take turns: the one pressed hands the focus to the other rather than drop
+  // it to the page.
+  if (pressed === play && play.disabled && !stop.disabled) stop.focus();
+  if (pressed === stop && stop.disabled && !play.disabled) play.focus();
   $('#audition-download').disabled = !ready;
 }
 
@@ -318,10 +325,19 @@ function showSlot(index) {
   const room = secondsText(slot.capacityBytes / 2 / SLOT_RATE);
   // What each mark means for the image, said where it shows rather than asked.
   const told = report.marks.map((mark) => (mark === 'longer than the slot'
-    ? `longer than the slot: cut off at ${room}` : mark));
+    ? `longer than the slot: cut off at ${room}${fitLeft(sound)}` : mark));
   const cut = CUT_TO_FIT.test(sound.name) ? `, cut to the slot's ${room} with a fade` : '';
   marks.textContent = told.length ? `⚠ ${told.join(', ')}` : peak + cut + balanced;
   marks.title = report.notes.filter((note) => !note.endsWith('?')).join('\n');
+}
+
+// Why Fit to the slot, ticked, left a sound longer than its slot: it fits only the sounds it
+// converts, as they are read.
+function fitLeft(sound) {
+  if (!$('#opt-fit').checked) return '';
+  return /\(converted/.test(sound.name)
+    ? '; read before Fit to the slot was ticked, choose it again to fit it'
+    : ' with no fade; Fit to the slot leaves a 31250 Hz mono WAV file as it is';
 }
 
 // What the core finds of a sound in a slot as `encoding` plays it (fill, peak, marks), found
@@ -1137,9 +1153,8 @@ function enterOpensPickers() {
   });
 }
 
-async function start() {
-  keepOffline({ before: () => page.flushSettings?.() });
-  enterOpensPickers();
+// The core and the thread its long jobs run on; false, and said, when the core cannot load.
+async function loadCore() {
   try {
     page.core = await Core.load();
     page.thread = new CoreThread(page.core);
@@ -1148,19 +1163,30 @@ async function start() {
     document.body.dataset.coreThread = page.thread.worker ? 'starting' : 'page';
     page.thread.onReady = () => { document.body.dataset.coreThread = 'worker'; };
     page.thread.onFallback = () => { document.body.dataset.coreThread = 'page'; };
+    return true;
   } catch (e) {
     say(`The encoder could not be loaded: ${e.message || e}`, true);
-    return;
+    return false;
   }
+}
+
+async function openStore() {
   page.store = await SlotStore.open(storeNews);
   $('#store-news').hidden = true;
   page.store.shown = shownToKeep;
+}
+
+// The option fields take the core's ranges, then the settings kept last time.
+async function setUpOptions() {
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   const pitch = $('#opt-pitch');
   pitch.min = String(-page.core.maxPitchSemitones);
   pitch.max = String(page.core.maxPitchSemitones);
   pitch.addEventListener('input', showPitch);
-  $('#opt-fit').addEventListener('change', showPitch);
+  $('#opt-fit').addEventListener('change', () => {
+    showPitch();
+    page.rows.forEach((_, index) => showSlot(index));
+  });
   showPitch();
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
@@ -1170,8 +1196,12 @@ async function start() {
     showBalanceTarget();
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
-  buildRows();
-  // Slots the browser kept but cannot give back leave the page empty, and say so.
+}
+
+// The balance, encoding and slots kept last time: { restored: how many slots, unread: why
+// they could not be read, else null }. Slots the browser kept but cannot give back leave the
+// page empty.
+async function restoreKept() {
   let restored = 0;
   let unread = null;
   page.encoding = page.core.defaultEncoding;
@@ -1185,6 +1215,10 @@ async function start() {
     unread = e?.message || String(e);
   }
   setBalance(page.balance);
+  return { restored, unread };
+}
+
+async function startAudition() {
   page.audition = new Audition({ core: page.core, sounds: soundBytes,
     encoding: () => page.encoding, store: page.store, say: sayKit, panelColour });
   // A change kept by another tab is shown at once, or after the job running here.
@@ -1197,7 +1231,10 @@ async function start() {
     }
   });
   await page.audition.start(download);
-  // The controls that need the encoder, disabled until now.
+}
+
+// The controls that need the encoder, disabled until now, and the image name kept.
+function enableControls() {
   for (const id of ['image-name', 'encoding', 'open-image', 'show-join', 'clear-all',
     'audition-clear', 'audition-open', 'audition-save']) $(`#${id}`).disabled = false;
   try {
@@ -1206,7 +1243,9 @@ async function start() {
   } catch { /* the name the page starts with */ }
   $('#image-name').addEventListener('input', keepImageName);
   updateButtons();
+}
 
+function listenToImageControls() {
   onPress($('#build-image'), (e) => buildImage(e.timeStamp));
   $('#encoding').addEventListener('change', () => job(chooseEncoding));
   const open = $('#open-image');
@@ -1230,6 +1269,9 @@ async function start() {
   $('#cancel-job').addEventListener('click', cancelJob);
   onPress($('#balance'), balanceLevels);
   onPress($('#undo-balance'), undoBalance);
+}
+
+function listenToAuditionControls() {
   onPress($('#audition-play'), () => page.audition.play(), sayKit);
   $('#audition-stop').addEventListener('click', () => {
     page.audition.stop();
@@ -1242,7 +1284,10 @@ async function start() {
     if (file) job(() => page.audition.open(file), sayKit);
   });
   onPress($('#audition-download'), async () => page.audition.download(download), sayKit);
+}
 
+// The limits of what the page reads, and on the status line what it found kept.
+function sayReady({ restored, unread }) {
   // A private window forgets what it kept when it closes, and says nothing of being one.
   const kept = page.store.persistent
     ? 'Your slots are kept in this browser (a private window forgets them when it closes).'
@@ -1259,6 +1304,21 @@ async function start() {
     say(news + (restored ? `${restored} slot${restored === 1 ? '' : 's'} restored from your last visit. ${kept}`
       : `Ready. Choose or drop a sound on a slot. ${kept}`));
   }
+}
+
+async function start() {
+  keepOffline({ before: () => page.flushSettings?.() });
+  enterOpensPickers();
+  if (!(await loadCore())) return;
+  await openStore();
+  await setUpOptions();
+  buildRows();
+  const found = await restoreKept();
+  await startAudition();
+  enableControls();
+  listenToImageControls();
+  listenToAuditionControls();
+  sayReady(found);
   document.body.dataset.ready = 'true';
 }
 

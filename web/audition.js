@@ -34,6 +34,7 @@ export class Audition {
     this.tempo = 0;    // BPM
     this.rows = [];    // per slot, its row of steps
     this.cells = [];   // per slot, its checkboxes
+    this.current = [0, 0];  // the step the grid's one Tab stop is on: [slot, step]
     this.playing = null;  // { context, current, pending, timer, frame, shownStep }
     this.keptText = '';  // the pattern text the store holds, as far as this tab knows
   }
@@ -74,6 +75,7 @@ export class Audition {
       this.say('Pattern saved: brevik-pattern.txt. brevik-cli render --pattern plays it.');
     });
     $('#audition-grid').addEventListener('keydown', (e) => this.moveFocus(e));
+    $('#audition-grid').addEventListener('focusin', (e) => this.focused(e));
   }
 
   // The rock beat the desktop program opens on too, from the core.
@@ -133,6 +135,7 @@ export class Audition {
       if (!panel || panel.dataset.panel !== String(slot.panel)) {
         panel = document.createElement('div');
         panel.className = 'step-panel';
+        panel.setAttribute('role', 'rowgroup');
         panel.dataset.panel = String(slot.panel);
         panel.style.background = this.panelColour(slot.panel);
         grid.append(panel);
@@ -140,12 +143,10 @@ export class Audition {
       const row = document.createElement('div');
       row.className = 'step-row';
       this.rows[index] = row;
-      row.setAttribute('role', 'group');
-      const nameId = `step-name-${slot.key}`;
-      row.setAttribute('aria-labelledby', nameId);
+      row.setAttribute('role', 'row');
       const name = document.createElement('div');
       name.className = 'step-name';
-      name.id = nameId;
+      name.setAttribute('role', 'rowheader');
       name.innerHTML = '<span class="caption"></span> <span class="key"></span>';
       $('.caption', name).textContent = slot.caption;
       $('.key', name).textContent = slot.key;
@@ -158,18 +159,35 @@ export class Audition {
         cell.dataset.step = String(n);
         cell.checked = this.hits[index][n];
         cell.setAttribute('aria-label', `${slot.caption} step ${n + 1}`);
+        // One Tab stop for the whole grid: the arrow keys move inside it.
+        cell.tabIndex = -1;
         if (n % 4 === 0) cell.classList.add('beat');
         cell.addEventListener('change', () => {
           this.hits[index][n] = cell.checked;
           this.changed();
         });
         cells.push(cell);
-        row.append(cell);
+        const gridCell = document.createElement('span');
+        gridCell.className = 'step-cell';
+        gridCell.setAttribute('role', 'gridcell');
+        gridCell.append(cell);
+        row.append(gridCell);
       }
       this.cells[index] = cells;
       panel.append(row);
     });
+    // A shorter grid keeps the Tab stop in the row it was in, at its last step.
+    this.rove(this.current[0], Math.min(this.current[1], this.length - 1));
     this.showSounds();
+  }
+
+  // The step Tab comes back to: the one the user was at last.
+  rove(row, step) {
+    const [r, n] = this.current;
+    const old = this.cells[r]?.[n];
+    if (old) old.tabIndex = -1;
+    this.current = [row, step];
+    this.cells[row][step].tabIndex = 0;
   }
 
   // The rows of empty slots are dimmed: a hit there sounds nothing.
@@ -182,19 +200,35 @@ export class Audition {
     });
   }
 
-  // Arrow keys move between the steps, as on the machine's own grid of pads; Space ticks.
+  // Arrow keys move between the steps, as on the machine's own grid of pads; Home and End go
+  // to a row's first and last step, with Ctrl to the grid's first and last; Space ticks.
   moveFocus(e) {
     const cell = e.target;
     if (!(cell instanceof HTMLInputElement) || !cell.dataset.stepSlot) return;
-    const moves = { ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [-1, 0], ArrowDown: [1, 0] };
-    const move = moves[e.key];
-    if (!move) return;
     const row = this.core.slots.findIndex((s) => s.key === cell.dataset.stepSlot);
-    const r = row + move[0];
-    const n = Number(cell.dataset.step) + move[1];
-    if (r < 0 || r >= this.cells.length || n < 0 || n >= this.length) return;
+    const step = Number(cell.dataset.step);
+    const last = this.length - 1;
+    const bottom = this.cells.length - 1;
+    const ctrl = e.ctrlKey || e.metaKey;
+    const to = {
+      ArrowLeft: [row, step - 1], ArrowRight: [row, step + 1],
+      ArrowUp: [row - 1, step], ArrowDown: [row + 1, step],
+      Home: ctrl ? [0, 0] : [row, 0], End: ctrl ? [bottom, last] : [row, last],
+    }[e.key];
+    if (!to || e.altKey) return;
     e.preventDefault();
+    const [r, n] = to;
+    if (r < 0 || r > bottom || n < 0 || n > last) return;
+    this.rove(r, n);
     this.cells[r][n].focus();
+  }
+
+  // A step clicked or tapped is where Tab comes back to.
+  focused(e) {
+    const cell = e.target;
+    if (!(cell instanceof HTMLInputElement) || !cell.dataset.stepSlot) return;
+    this.rove(this.core.slots.findIndex((s) => s.key === cell.dataset.stepSlot),
+      Number(cell.dataset.step));
   }
 
   // 16, 32 or 64 steps: a longer grid repeats what it holds, a shorter one keeps its start.

@@ -688,20 +688,60 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.deepEqual(colours, panelColours);
   });
 
-  test('steps are reached with the keyboard and named for screen readers', async () => {
-    await cell('SD1', 3).focus();
-    await page.keyboard.press('ArrowRight');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.step), '4');
-    await page.keyboard.press('ArrowDown');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.stepSlot), 'SD2');
-    await page.keyboard.press('Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.step), '5');
-    await page.keyboard.press('Space');
-    assert.ok(await cell('SD2', 5).isChecked());
-    await page.keyboard.press('Space');
-    assert.ok(!(await cell('SD2', 5).isChecked()));
-    assert.equal(await cell('HHCL', 2).getAttribute('aria-label'), 'Hi Hat Closed step 3');
-  });
+  // Where the focus is: { key, step } on a grid step, else the focused element's id.
+  async function focusedStep() {
+    return page.evaluate(() => {
+      const e = document.activeElement;
+      return e.dataset.stepSlot ? { key: e.dataset.stepSlot, step: Number(e.dataset.step) }
+        : { id: e.id || e.tagName };
+    });
+  }
+
+  test('the grid is one Tab stop: arrows, Home and End move in it, Space ticks, Tab leaves it',
+    async () => {
+      const keys = Object.keys(slots);
+      await page.locator('#audition-download').focus();
+      await page.keyboard.press('Tab');
+      assert.deepEqual(await focusedStep(), { key: 'BD1', step: 0 });
+      // Each press from where the one before left the focus; the edges hold it.
+      const presses = [
+        ['ArrowLeft', 'BD1', 0], ['ArrowUp', 'BD1', 0], ['ArrowRight', 'BD1', 1],
+        ['ArrowDown', keys[1], 1], ['ArrowDown', keys[2], 1], ['End', keys[2], 15],
+        ['ArrowRight', keys[2], 15], ['Home', keys[2], 0], ['Control+End', keys.at(-1), 15],
+        ['ArrowDown', keys.at(-1), 15], ['Control+Home', 'BD1', 0],
+      ];
+      for (const [press, key, step] of presses) {
+        await page.keyboard.press(press);
+        assert.deepEqual(await focusedStep(), { key, step }, press);
+      }
+      // From the third row one Tab leaves the grid, and Shift+Tab comes back to that step.
+      // A step clicked is where Tab comes back to; Space unticks what the click ticked.
+      const before = await cell(keys[2], 6).isChecked();
+      await cell(keys[2], 6).click();
+      assert.equal(await cell(keys[2], 6).isChecked(), !before);
+      await page.keyboard.press('Tab');
+      assert.equal((await focusedStep()).key, undefined, 'Tab stayed in the grid');
+      await page.keyboard.press('Shift+Tab');
+      assert.deepEqual(await focusedStep(), { key: keys[2], step: 6 });
+      await page.keyboard.press('Space');
+      assert.equal(await cell(keys[2], 6).isChecked(), before);
+
+      // 64 steps are still one Tab stop; a shorter grid keeps it in its row.
+      await page.locator('#audition-steps').selectOption('64');
+      await cell('SD1', 60).focus();
+      await page.locator('#audition-steps').selectOption('16');
+      const stops = await page.locator('#audition-grid [data-step-slot]').evaluateAll((cells) =>
+        cells.filter((c) => c.tabIndex >= 0).map((c) => `${c.dataset.stepSlot} ${c.dataset.step}`));
+      assert.deepEqual(stops, ['SD1 15']);
+
+      // A grid of rows, each named by its slot, of cells that are checkboxes named by step.
+      const grid = page.getByRole('grid');
+      assert.equal(await grid.getByRole('row').count(), keys.length);
+      const row = grid.getByRole('row', { name: /Hi Hat Closed/ });
+      assert.equal(await row.getByRole('gridcell').count(), 16);
+      assert.equal(await row.getByRole('checkbox').nth(2).getAttribute('aria-label'),
+        'Hi Hat Closed step 3');
+    });
 
   test('the downloaded WAV is brevik-cli render of the same sounds, steps, tempo and bars',
     async () => {
@@ -771,6 +811,20 @@ describe('the kit audition plays what brevik-cli render plays', () => {
     assert.equal(await page.locator('.step-row input.now').count(), 0);
     assert.ok(await page.locator('#audition-play').isEnabled());
     assert.doesNotMatch(await page.locator('#audition-status').textContent(), /error/i);
+    assert.deepEqual(problems, []);
+  });
+
+  test('Play and Stop pressed from the keyboard hand the focus to each other', async () => {
+    for (const [from, to, press] of [['#audition-play', 'audition-stop', 'Enter'],
+      ['#audition-stop', 'audition-play', 'Space'], ['#audition-play', 'audition-stop', 'Space'],
+      ['#audition-stop', 'audition-play', 'Enter']]) {
+      await page.locator(from).focus();
+      await page.keyboard.press(press);
+      await idle(page);
+      assert.equal(await page.locator('body[data-audition-playing]').count(),
+        to === 'audition-stop' ? 1 : 0, `${from} by ${press}`);
+      assert.deepEqual(await focusedStep(), { id: to }, `${from} by ${press}`);
+    }
     assert.deepEqual(problems, []);
   });
 
@@ -1865,6 +1919,41 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
     }
   });
 
+  test('on a phone the header is short, its longer text behind a disclosure; the first Choose… and the status show',
+    async () => {
+      // A phone's whole screen, and the part a browser's bars leave of it.
+      for (const viewport of [PHONE, { width: 390, height: 664 }]) {
+        const { context, page } = await openPage({ viewport });
+        try {
+          const where = `${viewport.width}×${viewport.height}`;
+          const header = await page.locator('header').boundingBox();
+          assert.ok(header.height <= viewport.height * 0.12, `${where}: the header is ${header.height} px`);
+          for (const shown of [page.locator('.slot .choose').first(), page.locator('#status')]) {
+            const box = await shown.boundingBox();
+            assert.ok(box && box.y >= 0 && box.y + box.height <= viewport.height,
+              `${where}: ${await shown.textContent()} is out of view`);
+          }
+          assert.ok(!(await page.locator('#limits').isVisible()), `${where}: the limits show`);
+          // The summary opens by the keyboard.
+          await page.locator('.about summary').focus();
+          await page.keyboard.press('Enter');
+          assert.match(await page.locator('#limits').textContent(), /up to 60 seconds/);
+          assert.ok(await page.locator('#limits').isVisible(), `${where}: Enter showed nothing`);
+          assert.ok(await page.getByText('Nothing leaves your computer: your sounds').isVisible());
+        } finally {
+          await context.close();
+        }
+      }
+      // Wider, all of it shows without a summary to open.
+      const { context, page } = await openPage({ viewport: LAPTOP });
+      try {
+        assert.ok(await page.locator('#limits').isVisible());
+        assert.ok(!(await page.locator('.about summary').isVisible()));
+      } finally {
+        await context.close();
+      }
+    });
+
   test('nothing can be pressed before the encoder has loaded, Build not before a sound', async () => {
     // The encoder held back (and no service worker to answer for the network).
     const { context, page } = await openAt(LAPTOP, { serviceWorkers: 'block' });
@@ -2009,7 +2098,9 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
     try {
       // Snare Drum 2 holds 32,768 bytes: 0.52 s at 31250 Hz.
       const cases = [
-        { rate: 31250, frames: 20000, fit: true, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
+        // Fit leaves a 31250 Hz mono WAV file as it is, and says so.
+        { rate: 31250, frames: 20000, fit: true, marks: /^⚠ longer than the slot: cut off at 0\.52 s with no fade; Fit to the slot leaves a 31250 Hz mono WAV file as it is$/, cut: false },
+        { rate: 31250, frames: 20000, fit: false, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
         { rate: 44100, frames: 30000, fit: true, marks: /^peak -?\d+\.\d dBFS, cut to the slot's 0\.52 s with a fade$/, cut: true },
         { rate: 44100, frames: 30000, fit: false, marks: /^⚠ longer than the slot: cut off at 0\.52 s$/, cut: false },
         { rate: 44100, frames: 20000, fit: true, marks: /^peak -?\d+\.\d dBFS$/, cut: false },
@@ -2023,6 +2114,18 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
         assert.match(await marks.textContent(), c.marks, what);
         assert.doesNotMatch(await marks.getAttribute('title') ?? '', /\?/, what);
         assert.equal(/cut to fit\)$/.test(await row(page, 'SD2').locator('.file').textContent()), c.cut, what);
+      }
+      // Fit ticked after a sound is read says what it did not do for it, and unticked no more.
+      for (const [rate, fitted] of [[31250, /with no fade; Fit to the slot leaves a 31250 Hz mono WAV file as it is$/],
+        [44100, /; read before Fit to the slot was ticked, choose it again to fit it$/]]) {
+        await page.locator('#opt-fit').setChecked(false);
+        await choose(page, 'SD2', writeFixture(`marks-late-${rate}.wav`,
+          makeWav({ rate, channels: [drum(30000, rate % 97)] })));
+        const marks = row(page, 'SD2').locator('.marks');
+        await page.locator('#opt-fit').check();
+        assert.match(await marks.textContent(), fitted, `${rate} Hz, Fit ticked after`);
+        await page.locator('#opt-fit').uncheck();
+        assert.match(await marks.textContent(), /^⚠ longer than the slot: cut off at 0\.52 s$/, `${rate} Hz, Fit unticked`);
       }
       // The cut is still told after a reload.
       await page.locator('#opt-fit').setChecked(true);
