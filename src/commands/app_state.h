@@ -8,6 +8,7 @@
 #include "commands/ui.h"
 #include "core/audio/sample_encoding.h"
 #include "core/eprom/image_export.h"
+#include "core/eprom/kit_grid.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 #include "core/eprom/slot_table.h"
@@ -34,19 +35,7 @@ struct DialogFolders {
     std::string ImportKit;   // where the last kit imported was
 };
 
-// The drum pattern the Kit Audition window edits and plays, and a project keeps: one row of
-// steps per slot, all rows as long as the grid.
-struct KitGrid {
-    int length = 16;                                // steps per row
-    std::array<std::vector<bool>, SlotCount> hits;  // per slot in screen order; true: a hit
-    int tempo = kDefaultTempo;
-    int bars = kDefaultBars;  // how often Export WAV plays the pattern
-    bool operator==(const KitGrid&) const = default;
-};
-
-// What the window holds on first opening: a plain rock beat over one bar of sixteenths (kicks
-// on 1 and the "and" of 3, the snare on 2 and 4, closed hi-hat eighths).
-KitGrid RockBeatGrid();
+// The drum pattern the Kit Audition window edits and plays, and a project keeps: KitGrid.
 
 // What Tools > Undo Balance puts back: the slots and the project from just before the last
 // Balance Levels, and what that balance left, so that nothing changed since is taken back.

@@ -61,10 +61,6 @@ std::string KeyList(const std::vector<std::string>& keys) {
     return list;
 }
 
-bool InGrid(const KitGrid& grid, int slot, int step) {
-    return slot >= 0 && slot < SlotCount && step >= 0 && step < grid.length;
-}
-
 // Writes one loop and hands it to the player; the milliseconds to the next loop, 0 when it
 // could not be made.
 int PlayOneLoop(AppState& state) {
@@ -88,10 +84,10 @@ int PlayOneLoop(AppState& state) {
     const std::string wav = JoinPath(folder, "brevik-kit-loop.wav");
     std::vector<std::string> silent;
     auto onFailed = [&](int slot, const std::string&) { silent.emplace_back(KeyOfSlot(slot)); };
-    // One repetition: the next loop starts where the pattern begins again and cuts the tail.
+    // One repetition as the machine loops it: the tails of the one before ring into it.
     const Result<KitRenderSummary> loop =
-        WriteKitRender(wav, CurrentSlots(ui), state.programFolder, PatternOfGrid(state.kit),
-                       state.kit.tempo, 1, onFailed, OwnFiles(state, true), BuildOptions(state));
+        WriteKitLoop(wav, CurrentSlots(ui), state.programFolder, PatternOfGrid(state.kit),
+                     state.kit.tempo, onFailed, OwnFiles(state, true), BuildOptions(state));
     if (!loop) {
         state.kitPlaying = false;
         Notice(ui, loop.error());
@@ -155,108 +151,14 @@ void RestoreKitPattern(AppState& state) {
                "stays in the file until the grid is changed.");
 }
 
-KitGrid RockBeatGrid() {
-    KitGrid grid;
-    for (auto& row : grid.hits) row.assign(static_cast<std::size_t>(grid.length), false);
-    const Result<KitPattern> rock = ParseKitPattern(kRockBeat);
-    for (const PatternLine& line : rock->lines) {
-        std::vector<bool>& row = grid.hits[static_cast<std::size_t>(line.slot)];
-        std::copy(line.steps.begin(), line.steps.end(), row.begin());
-    }
-    return grid;
-}
-
-KitPattern PatternOfGrid(const KitGrid& grid) {
-    KitPattern pattern;
-    pattern.tempo = grid.tempo;
-    pattern.bars = grid.bars;
-    for (int i = 0; i < SlotCount; ++i) {
-        const std::vector<bool>& row = grid.hits[static_cast<std::size_t>(i)];
-        if (std::find(row.begin(), row.end(), true) == row.end()) continue;
-        pattern.lines.push_back({i, row});
-    }
-    if (pattern.lines.empty()) pattern.lines.push_back({0, grid.hits[0]});
-    return pattern;
-}
-
-Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid) {
-    const std::size_t length = pattern.Length();
-    if (length > static_cast<std::size_t>(kMostKitSteps)) {
-        return Failure("the pattern has " + std::to_string(length) +
-                       " steps; the Kit Audition grid holds at most " +
-                       std::to_string(kMostKitSteps));
-    }
-    KitGrid shown = grid;
-    if (length > 0) shown.length = static_cast<int>(length);
-    // The bar count stays one that Export WAV plays.
-    shown.bars = std::min(shown.bars, MostKitBars(shown.length));
-    for (auto& row : shown.hits) row.assign(static_cast<std::size_t>(shown.length), false);
-    for (const PatternLine& line : pattern.lines) {
-        std::vector<bool>& row = shown.hits[static_cast<std::size_t>(line.slot)];
-        std::copy(line.steps.begin(), line.steps.end(), row.begin());
-    }
-    if (pattern.tempo) shown.tempo = *pattern.tempo;
-    if (pattern.bars && IsBarCount(*pattern.bars)) {
-        shown.bars = std::min(*pattern.bars, MostKitBars(shown.length));
-    }
-    grid = std::move(shown);
-    return {};
-}
-
-int KitLoopMilliseconds(const KitGrid& grid) {
-    const std::uint64_t samples = StepStart(static_cast<std::uint64_t>(grid.length), grid.tempo);
-    return static_cast<int>(samples * 1000 / kSlotSampleRate);
-}
-
-int KitStepAt(const KitGrid& grid, std::int64_t ms) {
-    if (ms < 0) return 0;
-    // Step n starts at StepStart(n) = floor(n * 31250 * 15 / tempo), so it has begun by
-    // sample s while n * 31250 * 15 < (s + 1) * tempo.
-    const auto sample = static_cast<std::uint64_t>(ms) * kSlotSampleRate / 1000;
-    const std::uint64_t step =
-        ((sample + 1) * static_cast<std::uint64_t>(grid.tempo) - 1) / (kSlotSampleRate * 15);
-    return static_cast<int>(
-        std::min<std::uint64_t>(step, static_cast<std::uint64_t>(grid.length - 1)));
-}
-
-int MostKitBars(int steps) {
-    if (steps < 1) return kMostBars;
-    return static_cast<int>(
-        std::min<std::uint64_t>(kMostBars, kMostRenderedSteps / static_cast<std::uint64_t>(steps)));
-}
-
-bool KitLengthFits(int steps, int bars) {
-    return bars <= MostKitBars(steps);
-}
-
-std::string KitRenderLimitText() {
-    std::string text = "Export WAV plays at most " + std::to_string(kMostRenderedSteps) + " steps:";
-    for (std::size_t i = 0; i < kKitLengths.size(); ++i) {
-        text += (i == 0 ? " " : ", ") + std::to_string(MostKitBars(kKitLengths[i])) + " bars of " +
-                std::to_string(kKitLengths[i]);
-    }
-    return text + " steps.";
-}
-
 void ToggleKitStep(AppState& state, int slot, int step) {
-    if (!InGrid(state.kit, slot, step)) return;
-    std::vector<bool>& row = state.kit.hits[static_cast<std::size_t>(slot)];
-    row[static_cast<std::size_t>(step)] = !row[static_cast<std::size_t>(step)];
+    if (!ToggleGridStep(state.kit, slot, step)) return;
     state.kitPatternNotShown.clear();
     GridChanged(state);
 }
 
 void SetKitLength(AppState& state, int steps) {
-    if (steps < 1 || steps > kMostKitSteps || steps == state.kit.length ||
-        !KitLengthFits(steps, state.kit.bars)) {
-        return;
-    }
-    const auto was = static_cast<std::size_t>(state.kit.length);
-    for (std::vector<bool>& row : state.kit.hits) {
-        row.resize(static_cast<std::size_t>(steps));
-        for (std::size_t i = was; i < row.size(); ++i) row[i] = row[i % was];
-    }
-    state.kit.length = steps;
+    if (!ResizeGrid(state.kit, steps)) return;
     state.kitPatternNotShown.clear();
     GridChanged(state);
 }
@@ -309,9 +211,7 @@ void SaveKitPattern(AppState& state) {
         return;
     }
     if (!ConfirmOverwrite(ui, *chosen)) return;
-    if (Status written =
-            WriteFileAtomically(*chosen, KitPatternText(PatternOfGrid(state.kit)), inputs);
-        !written) {
+    if (Status written = WriteFileAtomically(*chosen, KitGridText(state.kit), inputs); !written) {
         Notice(ui, written.error());
         return;
     }

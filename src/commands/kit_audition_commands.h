@@ -1,10 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "commands/app_state.h"
+#include "core/eprom/kit_grid.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 
@@ -14,33 +13,6 @@ namespace brevik {
 // burnt. Every sound is what the image built from the slots as they stand will hold.
 
 inline constexpr char kKitCaption[] = "Kit Audition";
-// The grid lengths offered; a pattern of another length up to kMostKitSteps keeps its own.
-inline constexpr std::array<int, 3> kKitLengths = {16, 32, 64};
-inline constexpr int kMostKitSteps = 64;
-
-// The grid as a pattern with its tempo: a line per slot that has a hit, in screen order, each as
-// long as the grid. With no hit at all the first slot's rests stay, so the length does.
-KitPattern PatternOfGrid(const KitGrid& grid);
-
-// The grid showing `pattern`: shorter lines rest to its length (an empty pattern keeps
-// grid.length), its tempo when it has one; bars beyond MostKitBars of the new length come down
-// to it. Fails for a pattern longer than kMostKitSteps; the grid is then unchanged.
-Status ShowPatternInGrid(const KitPattern& pattern, KitGrid& grid);
-
-// One repetition of the pattern, in milliseconds: where the next loop starts.
-int KitLoopMilliseconds(const KitGrid& grid);
-
-// The step of the grid sounding `ms` milliseconds after a loop began (the last step for a
-// time past the loop's end): where the window marks the beat.
-int KitStepAt(const KitGrid& grid, std::int64_t ms);
-
-// The most bars Export WAV plays a grid of `steps` steps: no rendering runs longer than
-// kMostRenderedSteps (1024) steps, so 64 bars of 16 steps, 32 of 32, 16 of 64.
-int MostKitBars(int steps);
-// True when `bars` bars of `steps` steps stay within kMostRenderedSteps.
-bool KitLengthFits(int steps, int bars);
-// The limit as the window tells it beside its bar count.
-std::string KitRenderLimitText();
 
 // A click on a step cell: a rest becomes a hit and a hit a rest.
 void ToggleKitStep(AppState& state, int slot, int step);

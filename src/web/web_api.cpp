@@ -28,6 +28,7 @@
 #include "core/eprom/image_builder.h"
 #include "core/eprom/image_extract.h"
 #include "core/eprom/image_info.h"
+#include "core/eprom/kit_grid.h"
 #include "core/eprom/kit_pattern.h"
 #include "core/eprom/kit_render.h"
 #include "core/eprom/slot_analysis.h"
@@ -236,9 +237,9 @@ EMSCRIPTEN_KEEPALIVE void brevik_bytes_release() {
 }
 
 // The slot table in screen order, for the page's rows, and the limits the page must keep:
-// the lowest normalise level, the longest sound it prepares (in samples at 31250 Hz), and the
-// tempo and bar ranges of the kit's rendering (the same as the desktop program's and
-// brevik-cli's).
+// the lowest normalise level, the longest sound it prepares (in samples at 31250 Hz), the
+// tempo and bar ranges of the kit's rendering, and the grid lengths the Kit Audition offers
+// (the same as the desktop program's and brevik-cli's).
 EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
     std::string json =
         "{\"lowestNormalizeDbfs\":" + std::to_string(static_cast<int>(kLowestNormalizeDbfs)) +
@@ -254,7 +255,11 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_slot_table() {
         ",\"defaultBars\":" + std::to_string(kDefaultBars) +
         ",\"mostBars\":" + std::to_string(kMostBars) +
         ",\"mostRenderedSteps\":" + std::to_string(kMostRenderedSteps) +
-        ",\"rockBeat\":" + Quoted(kRockBeat) + "}";
+        ",\"rockBeat\":" + Quoted(kRockBeat) + ",\"gridLengths\":[";
+    for (int steps : kKitLengths) {
+        json += (steps == kKitLengths[0] ? "" : ",") + std::to_string(steps);
+    }
+    json += "],\"mostGridSteps\":" + std::to_string(kMostKitSteps) + "}";
     json += ",\"encodings\":[";
     for (std::string_view name : kEncodingNames) {
         json += (name == kEncodingNames[0] ? "" : ",") + Quoted(name);
@@ -583,6 +588,34 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_read_pattern(const char* text) {
                  "]}");
 }
 
+// A pattern text as the Kit Audition grid shows it, by the desktop window's rule: the pattern
+// keeps its own length up to kMostKitSteps (a 24-step pattern stays 24), shorter lines rest to
+// it; more steps are refused. `length` and `tempo` are the grid's before (kept for a pattern
+// without steps or without a tempo line). {"ok":true,"length":24,"tempo":120,"bars":2,
+// "rows":["x...",...] (one per slot in screen order, each as long as the grid),
+// "text":"tempo 120\nBD1 x...\n"} (the grid as Save Pattern writes it); an error names the file
+// `name` (when given) and the line, or says how many steps the grid holds.
+EMSCRIPTEN_KEEPALIVE const char* brevik_kit_grid(const char* text, const char* name, int length,
+                                                 int tempo) {
+    const std::string file(Text(name));
+    const auto named = [&](const std::string& error) {
+        return ErrorReply(file.empty() ? Sentence(error) : file + ": " + error);
+    };
+    const Result<KitPattern> pattern = ParseKitPattern(Text(text));
+    if (!pattern) return named(pattern.error());
+    KitGrid grid;
+    if (length >= 1 && length <= kMostKitSteps) grid.length = length;
+    if (IsTempo(tempo)) grid.tempo = tempo;
+    if (Status shown = ShowPatternInGrid(*pattern, grid); !shown) return named(shown.error());
+    std::string rows;
+    for (const std::vector<bool>& row : grid.hits) {
+        rows += (rows.empty() ? "" : ",") + Quoted(StepsText(row));
+    }
+    return Reply("{\"ok\":true,\"length\":" + std::to_string(grid.length) + ",\"tempo\":" +
+                 std::to_string(grid.tempo) + ",\"bars\":" + std::to_string(grid.bars) +
+                 ",\"rows\":[" + rows + "],\"text\":" + Quoted(KitGridText(grid)) + "}");
+}
+
 // The kit playing a pattern, as brevik-cli render plays it: the image built with the encoding
 // named from the 24 slot sounds (as brevik_build_image takes them, each whole), each slot's
 // sound decoded from it, the pattern
@@ -605,6 +638,31 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_render(const std::uint8_t* const* sounds
                       ",\"samples\":" + std::to_string(render->samples.size()) +
                           ",\"clipped\":" + std::to_string(render->clipped) +
                           ",\"dropped\":" + std::to_string(render->dropped) +
+                          ",\"tempo\":" + std::to_string(bpm) + ",\"failed\":" + image.failed);
+}
+
+// The loop a kit audition plays over and over, the desktop window's: one repetition of the
+// pattern as an endless loop of it sounds, the tails of the repetition before ringing into it
+// (RenderKitLoop). Sounds, pattern, tempo and encoding as brevik_render takes them. The byte
+// buffer holds the 31250 Hz WAV file, exactly one repetition long, to loop from its start to its
+// end; {"ok":true,"samples":...,"clipped":...,"dropped":...,"tempo":...,"failed":[slot...]}
+// counts one repetition.
+EMSCRIPTEN_KEEPALIVE const char* brevik_render_loop(const std::uint8_t* const* sounds,
+                                                    const std::uint32_t* sizes,
+                                                    const char* patternText, int tempo,
+                                                    const char* encodingName) {
+    const std::optional<SampleEncoding> encoding = EncodingOfPage(encodingName);
+    if (!encoding) return ErrorReply(EncodingError(encodingName));
+    const Result<KitPattern> pattern = ParseKitPattern(Text(patternText));
+    if (!pattern) return ErrorReply("The pattern, " + pattern.error());
+    const int bpm = tempo != 0 ? tempo : pattern->tempo.value_or(kDefaultTempo);
+    BuiltImage image = BuildFromPage(sounds, sizes, nullptr, *encoding);
+    const Result<KitRender> loop = RenderKitLoop(KitSoundsOfImage(image.bytes), *pattern, bpm);
+    if (!loop) return ErrorReply(Sentence(loop.error()));
+    return BytesReply(MonoWavBytes(kSlotSampleRate, loop->samples),
+                      ",\"samples\":" + std::to_string(loop->samples.size()) +
+                          ",\"clipped\":" + std::to_string(loop->clipped) +
+                          ",\"dropped\":" + std::to_string(loop->dropped) +
                           ",\"tempo\":" + std::to_string(bpm) + ",\"failed\":" + image.failed);
 }
 

@@ -418,6 +418,35 @@ TEST_F(KitAudition, EachLoopPlaysTheSlotsAsTheyStandThen) {
     EXPECT_EQ(ui.played.size(), 2u);
 }
 
+// A crash on the last step rings on into the next loop, as the machine plays a repeating
+// pattern: the loop is one repetition with the tails of the one before in it.
+TEST_F(KitAudition, ALoopHoldsTheTailsOfTheRepetitionBefore) {
+    const int crash = FindSlot("Crs1");
+    Fill(kBD1, 3000, 1);
+    Fill(crash, 40000, 3);  // longer than the step it is hit on
+    Click([&] { ToggleKitStep(state, crash, 15); });
+    ui.Script({Expect::Play{Loop()}});
+    Click([&] { StartKitAudition(state); });
+    ASSERT_EQ(ui.played.size(), 1u);
+    const std::vector<std::uint8_t> played = ReadBytes(Played(0));
+
+    const std::string path = home / "out/loop.wav";
+    ASSERT_TRUE(WriteKitLoop(path, ui.slotTexts, state.programFolder, PatternOfGrid(state.kit), 120,
+                             nullptr));
+    EXPECT_EQ(played, ReadBytes(path));
+    // One repetition long, not a bar and the crash's tail after it...
+    const std::size_t header = played.size() - 2 * 62500;
+    const std::vector<std::uint8_t> once = Rendered(PatternOfGrid(state.kit), 120, 1);
+    EXPECT_GT(once.size(), played.size());
+    // ...whose start is the bar's start with the crash's tail over it, and which is the bar
+    // alone once the tail has died away.
+    const auto at = [&](std::size_t sample) {
+        return static_cast<std::ptrdiff_t>(header + 2 * sample);
+    };
+    EXPECT_FALSE(std::equal(played.begin(), played.begin() + at(2000), once.begin()));
+    EXPECT_TRUE(std::equal(played.begin() + at(40000), played.end(), once.begin() + at(40000)));
+}
+
 // A grid without a hit writes no file, not even one of silence: Export says so before the file
 // dialog, and Play loops in silence until a hit is clicked in.
 TEST_F(KitAudition, AGridWithoutAHitExportsNothingAndLoopsInSilence) {

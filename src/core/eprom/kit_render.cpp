@@ -69,16 +69,15 @@ Result<KitHits> HitsOfPattern(const KitPattern& pattern, int tempo, int bars) {
     return hits;
 }
 
-Result<KitRender> RenderHits(const KitSounds& sounds, const KitHits& timed) {
-    if (timed.hits.empty()) return Failure(kNoHits);
-    if (timed.length > kMostRenderedSamples || timed.hits.back().at > kMostRenderedSamples) {
-        return Failure("the rendering would last longer than " +
-                       std::to_string(kMostRenderedSamples / kSlotSampleRate) + " seconds");
-    }
+namespace {
+
+// The voices' sum, unclamped, from the first sample to the end of the rendering or of its last
+// sound, whichever is later; `dropped` counts the hits that never sound.
+std::vector<std::int32_t> MixHits(const KitSounds& sounds, const KitHits& timed,
+                                  std::uint64_t& dropped) {
     // Every voice as it will sound, in the order the hits come.
     std::vector<Voice> played;
     std::vector<std::size_t> sounding;  // indexes into played, oldest first
-    std::uint64_t dropped = 0;
     for (const TimedHit& hit : timed.hits) {
         const std::uint64_t at = hit.at;
         auto ended = [&](std::size_t v) { return played[v].end <= at; };
@@ -115,17 +114,41 @@ Result<KitRender> RenderHits(const KitSounds& sounds, const KitHits& timed) {
             sum[static_cast<std::size_t>(t)] += pcm[static_cast<std::size_t>(t - v.start)];
         }
     }
+    return sum;
+}
+
+// The samples [first, end) of the sum, halved and clamped to 16 bits.
+KitRender Clamped(const std::vector<std::int32_t>& sum, std::size_t first, std::size_t end) {
     KitRender render;
-    render.dropped = dropped;
-    render.samples.resize(sum.size());
+    render.samples.resize(end - first);
     constexpr std::int32_t kHigh = std::numeric_limits<std::int16_t>::max();
     constexpr std::int32_t kLow = std::numeric_limits<std::int16_t>::min();
-    for (std::size_t t = 0; t < sum.size(); ++t) {
+    for (std::size_t t = first; t < end; ++t) {
         const std::int32_t half = sum[t] / 2;  // C++ division rounds toward zero
         const std::int32_t clamped = std::clamp(half, kLow, kHigh);
         render.clipped += clamped != half;
-        render.samples[t] = static_cast<std::int16_t>(clamped);
+        render.samples[t - first] = static_cast<std::int16_t>(clamped);
     }
+    return render;
+}
+
+Status CheckHits(const KitHits& timed) {
+    if (timed.hits.empty()) return Failure(kNoHits);
+    if (timed.length > kMostRenderedSamples || timed.hits.back().at > kMostRenderedSamples) {
+        return Failure("the rendering would last longer than " +
+                       std::to_string(kMostRenderedSamples / kSlotSampleRate) + " seconds");
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<KitRender> RenderHits(const KitSounds& sounds, const KitHits& timed) {
+    if (Status fits = CheckHits(timed); !fits) return fits;
+    std::uint64_t dropped = 0;
+    const std::vector<std::int32_t> sum = MixHits(sounds, timed, dropped);
+    KitRender render = Clamped(sum, 0, sum.size());
+    render.dropped = dropped;
     return render;
 }
 
@@ -134,6 +157,26 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
     const Result<KitHits> hits = HitsOfPattern(pattern, tempo, bars);
     if (!hits) return hits.status();
     return RenderHits(sounds, *hits);
+}
+
+Result<KitRender> RenderKitLoop(const KitSounds& sounds, const KitPattern& pattern, int tempo) {
+    if (!pattern.HasHits()) return Failure(kNoHits);
+    // A voice rings at most until its slot's next hit, one repetition later at the latest: in
+    // the third repetition every voice of the two before rings on, and is cut, as in an endless
+    // loop. A pattern too long for three plays as often as the renderer takes it.
+    const std::uint64_t length = pattern.Length();
+    const std::uint64_t bars =
+        std::clamp<std::uint64_t>(kMostRenderedSteps / length, 1, kKitLoopBars);
+    const Result<KitHits> hits = HitsOfPattern(pattern, tempo, static_cast<int>(bars));
+    if (!hits) return hits.status();
+    if (Status fits = CheckHits(*hits); !fits) return fits;
+    std::uint64_t dropped = 0;
+    const std::vector<std::int32_t> sum = MixHits(sounds, *hits, dropped);
+    KitRender loop = Clamped(sum, static_cast<std::size_t>(StepStart((bars - 1) * length, tempo)),
+                             static_cast<std::size_t>(StepStart(bars * length, tempo)));
+    // Hits beyond kMostVoices on one step are dropped alike in every repetition.
+    loop.dropped = dropped / bars;
+    return loop;
 }
 
 std::string DroppedHitsText(std::uint64_t dropped) {
@@ -187,6 +230,16 @@ Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTe
                                         const ImageBuildOptions& options) {
     return WriteRendered(wavPath, slotTexts, programFolder, onSlotFailed, moreInputs, options,
                          [&](const KitSounds& sounds) { return RenderHits(sounds, hits); });
+}
+
+Result<KitRenderSummary> WriteKitLoop(const std::string& wavPath, const SlotTexts& slotTexts,
+                                      const std::string& programFolder, const KitPattern& pattern,
+                                      int tempo, const SlotFailed& onSlotFailed,
+                                      const InputPaths& moreInputs,
+                                      const ImageBuildOptions& options) {
+    return WriteRendered(
+        wavPath, slotTexts, programFolder, onSlotFailed, moreInputs, options,
+        [&](const KitSounds& sounds) { return RenderKitLoop(sounds, pattern, tempo); });
 }
 
 }  // namespace brevik

@@ -82,6 +82,20 @@ Result<KitRender> RenderHits(const KitSounds& sounds, const KitHits& hits);
 Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, int tempo,
                             int bars);
 
+// How many repetitions RenderKitLoop plays to make the one it gives.
+inline constexpr std::uint64_t kKitLoopBars = 3;
+
+// One repetition of `pattern` at `tempo` as an endless loop of it sounds, the buffer an
+// audition plays over and over: the sounds of the repetitions before ring into it (a crash on
+// the last step goes on across the loop point) and end where the machine ends them, at their
+// slot's next hit or beyond kMostVoices. It is the last of kKitLoopBars repetitions played by
+// RenderKit's rules (fewer when more would pass kMostRenderedSteps), from its first step to the
+// next repetition's. While no voice gives way to the kMostVoices limit, RenderKit's rendering
+// of many bars is, from its second bar on, this loop end to end, sample for sample (at a tempo
+// whose bar is a whole number of samples; else bars differ by a sample and the loop is the
+// last one's). `clipped` and `dropped` count one repetition. Fails as RenderKit does.
+Result<KitRender> RenderKitLoop(const KitSounds& sounds, const KitPattern& pattern, int tempo);
+
 // How a summary names the dropped hits: "2 hits dropped beyond 8 on one step", "" for none.
 std::string DroppedHitsText(std::uint64_t dropped);
 
@@ -107,5 +121,12 @@ Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTe
                                         const SlotFailed& onSlotFailed,
                                         const InputPaths& moreInputs = {},
                                         const ImageBuildOptions& options = {});
+
+// The same for the loop RenderKitLoop makes: the WAV file an audition plays over and over.
+Result<KitRenderSummary> WriteKitLoop(const std::string& wavPath, const SlotTexts& slotTexts,
+                                      const std::string& programFolder, const KitPattern& pattern,
+                                      int tempo, const SlotFailed& onSlotFailed,
+                                      const InputPaths& moreInputs = {},
+                                      const ImageBuildOptions& options = {});
 
 }  // namespace brevik

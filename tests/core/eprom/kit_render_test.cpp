@@ -290,6 +290,104 @@ TEST(KitRender, RefusesAPatternWithoutAHit) {
     EXPECT_EQ(silent->samples.size(), StepStart(4, 120));
 }
 
+// The loop an audition plays over and over: the repetition as an endless loop of it sounds.
+TEST(KitRenderLoop, ALongCrashOnTheLastStepRingsAcrossTheLoopPoint) {
+    KitSounds sounds;
+    const std::size_t crs1 = static_cast<std::size_t>(FindSlot("Crs1"));
+    const std::size_t bd1 = static_cast<std::size_t>(FindSlot("BD1"));
+    sounds[bd1] = Sound(1000, 1);
+    // 120 BPM: a step is 3906.25 samples, the bar 62500. The crash lasts longer than a bar, so
+    // only its own next hit ends it.
+    sounds[crs1] = Sound(80000, 2);
+    const Result<KitRender> loop =
+        RenderKitLoop(sounds, Pattern("BD1 x.......x.......\nCrs1 ...............x"), 120);
+    ASSERT_TRUE(loop) << loop.error();
+    ASSERT_EQ(loop->samples.size(), 62500u);
+    const std::size_t lastStep = StepStart(15, 120);
+    const std::size_t rung = 62500 - lastStep;  // of the crash, before the loop point
+    // From the loop point the crash of the repetition before goes on, under the kick...
+    for (std::size_t t = 0; t < lastStep; ++t) {
+        const std::size_t sinceKick = t < 31250 ? t : t - 31250;  // kicks on steps 1 and 9
+        const int kick = sinceKick < 1000 ? sounds[bd1][sinceKick] : 0;
+        ASSERT_EQ(loop->samples[t], (sounds[crs1][rung + t] + kick) / 2) << "sample " << t;
+    }
+    // ...until the crash is hit again on the last step, which starts it anew.
+    for (std::size_t t = lastStep; t < 62500; ++t) {
+        ASSERT_EQ(loop->samples[t], sounds[crs1][t - lastStep] / 2) << "sample " << t;
+    }
+}
+
+TEST(KitRenderLoop, PlayedEndToEndItIsTheRenderingFromTheSecondBarOn) {
+    KitSounds sounds;
+    for (std::size_t i = 0; i < SlotCount; ++i)
+        sounds[i] = Sound(3000 + 2500 * i, static_cast<int>(i));
+    sounds[static_cast<std::size_t>(FindSlot("Crs1"))] = std::vector<std::int16_t>(90000, 30000);
+    sounds[static_cast<std::size_t>(FindSlot("Rid1"))] = std::vector<std::int16_t>(40000, 30000);
+    sounds[static_cast<std::size_t>(FindSlot("Crs2"))] = std::vector<std::int16_t>(20000, 30000);
+    struct Case {
+        const char* name;
+        const char* pattern;
+        int tempo;  // one whose bar is a whole number of samples
+    };
+    const Case cases[] = {
+        {"a kick and a crash longer than the bar", "BD1 x...x...\nCrs1 .......x", 150},
+        {"tails of several slots, clamped where they meet",
+         "BD1 x.x.\nSD1 .x.x\nRid1 ...x\nCrs1 x...\nCrs2 .x..\nHHOP ..x.", 300},
+        {"24 steps, a ride on its last",
+         "HHCL x.x.x.x.x.x.x.x.x.x.x.\nRid1 .......................x", 125},
+        {"a single step", "Crs1 x", 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KitPattern pattern = Pattern(c.pattern);
+        const std::uint64_t bar = StepStart(pattern.Length(), c.tempo);
+        ASSERT_EQ(bar * static_cast<std::uint64_t>(c.tempo),
+                  pattern.Length() * kSlotSampleRate * 15);
+        const Result<KitRender> loop = RenderKitLoop(sounds, pattern, c.tempo);
+        ASSERT_TRUE(loop) << loop.error();
+        ASSERT_EQ(loop->samples.size(), bar);
+        const Result<KitRender> many = RenderKit(sounds, pattern, c.tempo, 6);
+        ASSERT_TRUE(many) << many.error();
+        std::uint64_t clipped = 0;
+        for (std::size_t k = 1; k < 6; ++k) {
+            const auto from = many->samples.begin() + static_cast<std::ptrdiff_t>(k * bar);
+            ASSERT_TRUE(std::equal(loop->samples.begin(), loop->samples.end(), from))
+                << "bar " << k + 1;
+        }
+        for (std::size_t t = bar; t < 2 * bar; ++t) {
+            clipped += many->samples[t] == 32767 || many->samples[t] == -32768;
+        }
+        EXPECT_EQ(loop->clipped, clipped);
+        if (std::string(c.name).find("clamped") != std::string::npos) {
+            EXPECT_GT(clipped, 0u);
+        }
+    }
+}
+
+TEST(KitRenderLoop, CountsTheHitsDroppedInOneRepetitionAndRefusesAsRenderKit) {
+    KitSounds sounds;
+    for (std::size_t i = 0; i < SlotCount; ++i) sounds[i] = Sound(500, static_cast<int>(i));
+    // Ten hits on one step: two are dropped in every repetition.
+    const Result<KitRender> loop = RenderKitLoop(
+        sounds,
+        Pattern("BD1 x.\nBD2 x.\nSD1 x.\nSD2 x.\nHHCL x.\nHHOP x.\nTomH x.\nTomM x.\nTomL x.\n"
+                "Clps x."),
+        120);
+    ASSERT_TRUE(loop) << loop.error();
+    EXPECT_EQ(loop->dropped, 2u);
+    const Result<KitRender> empty = RenderKitLoop(sounds, Pattern("BD1 ...."), 120);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error(), kNoHits);
+    const Result<KitRender> slow = RenderKitLoop(sounds, Pattern("BD1 x"), 29);
+    ASSERT_FALSE(slow);
+    EXPECT_EQ(slow.error(), "the tempo is a whole number of BPM from 30 to 300");
+    // The longest pattern still loops, from as many repetitions as the renderer plays.
+    const Result<KitRender> longest =
+        RenderKitLoop(sounds, Pattern("BD1 x" + std::string(kMostPatternSteps - 1, '.')), 300);
+    ASSERT_TRUE(longest) << longest.error();
+    EXPECT_EQ(longest->samples.size(), StepStart(kMostPatternSteps, 300));
+}
+
 TEST(KitRender, SoundsOfAnImageEndAtTheirLastAudibleWord) {
     std::vector<std::uint8_t> image(ImageBytes, 0);
     const SoundSlot& sd1 = SlotTable[static_cast<std::size_t>(FindSlot("SD1"))];
