@@ -5,7 +5,7 @@ import { Core, CoreThread } from './core.js';
 import { SlotStore, storageReason } from './store.js';
 import { Audition } from './audition.js';
 import { SLOT_RATE, decodeForSlot, playWav } from './sound.js';
-import { durationText, soundDuration } from './duration.js';
+import { WINDOW_BYTES, durationText, endWindowAt, soundDuration } from './duration.js';
 import { keepOffline, updatedJustNow } from './offline.js';
 import { applySettings, readSettings, watchSettings } from './settings.js';
 
@@ -430,9 +430,9 @@ function tooLongError(name, plays = '') {
 }
 
 // Refuses a sound that would be too long for the core to prepare before it is decoded: by the
-// length its headers give, else by the file's size.
-async function checkLength(file, pitch) {
-  const length = await soundDuration(page.core, file);
+// length its headers give, else by the file's size. `held`: the pieces of the file read already.
+async function checkLength(file, pitch, held) {
+  const length = await soundDuration(page.core, file, held);
   if (length.kind === 'known') {
     if (length.seconds * SLOT_RATE / pitch.factor > page.core.maxPreparedSamples) {
       throw tooLongError(file.name, `: it plays ${durationText(length.seconds)} (${length.format})`);
@@ -446,45 +446,63 @@ async function checkLength(file, pitch) {
   }
 }
 
-// The start of a file, as much as a slot sound can use of it.
-function headOf(index, file) {
+// The pieces of a file read first: its start, as much as a slot sound can use of it and as
+// much as the length check looks at first, and the last window that check reads
+// (duration.js), unless the start holds it. [{ at, blob }].
+function piecesOf(index, file) {
   const room = WAV_HEADER_BYTES + page.core.slots[index].capacityBytes;
+  const first = Math.max(room, WINDOW_BYTES);
   // A file that fits is read as it is: a slice is one more blob for the browser to make.
-  return file.size <= room ? file : file.slice(0, room);
+  if (file.size <= first) return [{ at: 0, blob: file }];
+  const endAt = endWindowAt(file.size);
+  return [{ at: 0, blob: file.slice(0, first) }, { at: endAt, blob: file.slice(endAt, endAt + WINDOW_BYTES) }];
 }
 
-// The starts of files for the slots from `first` on, read in one go (each read the browser
-// starts costs the page a few milliseconds): a promise of its bytes per file. Should the one
-// read fail (a file gone since it was chosen), each is read on its own, to name the file.
+// The first pieces of files for the slots from `first` on (piecesOf), read in one go (each
+// read the browser starts costs the page a few milliseconds): a promise per file of
+// { head: its start as far as the slot reaches, held: [{ at, bytes }] }. Should the one read
+// fail (a file gone since it was chosen), each is read on its own, to name the file.
 // A file's size is a question to the browser the first time too, so they are asked at `pace`.
 async function headsOf(first, files, pace) {
-  const parts = [];
+  const pieces = [];
   for (const [i, file] of files.entries()) {
     await pace();
-    parts.push(headOf(first + i, file));
+    pieces.push(piecesOf(first + i, file));
   }
-  const all = new Blob(parts).arrayBuffer();
+  const all = new Blob(pieces.flat().map(({ blob }) => blob)).arrayBuffer();
   let at = 0;
-  return parts.map((part) => {
-    const start = at;
-    at += part.size;
-    return all.then((bytes) => bytes.slice(start, start + part.size), () => part.arrayBuffer());
+  return pieces.map((parts, i) => {
+    const places = parts.map(({ blob }) => {
+      const start = at;
+      at += blob.size;
+      return start;
+    });
+    const room = WAV_HEADER_BYTES + page.core.slots[first + i].capacityBytes;
+    const read = (bytes) => parts.map(({ at: from, blob }, n) =>
+      ({ at: from, bytes: new Uint8Array(bytes, places[n], blob.size) }));
+    const separately = () => Promise.all(parts.map(async ({ at: from, blob }) =>
+      ({ at: from, bytes: new Uint8Array(await blob.arrayBuffer()) })));
+    return all.then(read, separately).then((held) => ({
+      // The slot keeps a copy of only what it uses.
+      head: held[0].bytes.slice(0, room),
+      held,
+    }));
   });
 }
 
 // Puts a file's sound into a slot: a 31250 Hz mono 16-bit WAV file byte for byte when its
 // pitch stays (only the header and what the slot has room for: the rest is never played),
 // anything else decoded by the browser (at the pitch asked for) and prepared by the core.
-// `start`: the file's first bytes as headsOf reads them. The slot is untouched on failure.
+// `start`: the file's first pieces as headsOf reads them. The slot is untouched on failure.
 async function soundForSlot(index, file, pitch, normalise, start) {
   const core = page.core;
-  const head = new Uint8Array(await start);
+  const { head, held } = await start;
   if (pitch.semitones === 0 && core.isSlotSound(index, head, file.name)) {
     // The rest of a longer file is never played; its size tells how much the slot cuts.
     return file.size > head.length ? { name: file.name, bytes: head, size: file.size }
       : { name: file.name, bytes: head };
   }
-  await unlessCancelled(checkLength(file, pitch));
+  await unlessCancelled(checkLength(file, pitch, held));
   const whole = await unlessCancelled(file.arrayBuffer());
   let decoded;
   try {
