@@ -62,6 +62,8 @@ brevik-cli for scripts, and the user manual.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libsndfile1, libsoxr0, libebur128-1, fonts-liberation, xdg-utils")
+# libarchive reads .h2drumkit files and is loaded when one is opened (pugixml is linked in).
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libarchive13")
 # Binaries without their symbols; the control files with the modes dpkg gives its own (the
 # folders' modes are set in the top CMakeLists.txt, before the first install rule).
 set(CPACK_STRIP_FILES ON)

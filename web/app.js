@@ -2,10 +2,12 @@
 // audition under the slots (audition.js). The core does the checks, the encoding, the
 // building, the joining, the extracting and the rendering.
 import { Core, CoreThread } from './core.js';
-import { SlotStore } from './store.js';
+import { SlotStore, storageReason } from './store.js';
 import { Audition } from './audition.js';
-import { SLOT_RATE, decodeForSlot, playWav, soundLength } from './sound.js';
+import { SLOT_RATE, decodeForSlot, playWav } from './sound.js';
+import { durationText, soundDuration } from './duration.js';
 import { keepOffline, updatedJustNow } from './offline.js';
+import { applySettings, readSettings, watchSettings } from './settings.js';
 
 // The desktop program's panel colours, repeating from panel 1: sky blue, silver, money green.
 const PANEL_COLOURS = ['rgb(166, 202, 240)', 'rgb(192, 192, 192)', 'rgb(192, 220, 192)'];
@@ -14,8 +16,9 @@ const $ = (selector, root = document) => root.querySelector(selector);
 
 // The plain WAV header before a slot sound's samples.
 const WAV_HEADER_BYTES = 44;
-// A file whose header does not say how long it is (MP3, Ogg, ...) is decoded whole to learn
-// it: only up to this size, 60 seconds of the richest such files with room to spare.
+// A file whose headers do not say how long it is (of a kind the core does not judge) is decoded
+// whole to learn it: only up to this size, 60 seconds of the richest such files with room to
+// spare.
 const UNKNOWN_LENGTH_BYTES = 4 * 1024 * 1024;
 
 const page = {
@@ -43,6 +46,8 @@ const page = {
   // The image of the slots as they are, built as soon as they change: { sounds (the bytes it
   // was built of), encoding, built (a promise of { file: a Blob to offer, size, failed, cuts }) }.
   image: null,
+  // The job running's cancelling (an AbortController) while Cancel may still stop it, else null.
+  cancel: null,
 };
 
 // Work running longer than this shows its progress.
@@ -131,14 +136,22 @@ async function job(work, report = say,
   }
   page.busy = true;
   document.body.setAttribute('aria-busy', 'true');
-  const showProgress = setTimeout(() => { $('#progress').hidden = false; }, PROGRESS_AFTER_MS);
+  page.cancel = new AbortController();
+  const showProgress = setTimeout(() => {
+    $('#progress').hidden = false;
+    $('#cancel-job').hidden = !page.cancel;
+  }, PROGRESS_AFTER_MS);
   try {
     await work();
   } catch (e) {
-    console.error(e);
-    report(e.message || String(e), true);
+    if (e instanceof Cancelled) report(e.message);
+    else {
+      console.error(e);
+      report(e.message || String(e), true);
+    }
   } finally {
     clearTimeout(showProgress);
+    beyondCancel();
     $('#progress').hidden = true;
     $('#progress').removeAttribute('value');
     page.busy = false;
@@ -149,6 +162,48 @@ async function job(work, report = say,
   if (page.othersChanged) await job(showStoredSlots);
   const next = page.waiting.shift();
   if (next) await job(next.work, next.report);
+}
+
+// ---- Cancelling a job ----
+
+// What a job cancelled by the user ends with.
+class Cancelled extends Error {
+  constructor() {
+    super('Cancelled: nothing was changed.');
+    this.name = 'Cancelled';
+  }
+}
+
+// Settles as `promise` does, or rejects with Cancelled as soon as the user cancels the job.
+function unlessCancelled(promise) {
+  const signal = page.cancel?.signal;
+  if (!signal) return promise;
+  if (signal.aborted) return Promise.reject(new Cancelled());
+  return new Promise((resolve, reject) => {
+    const stop = () => reject(new Cancelled());
+    signal.addEventListener('abort', stop, { once: true });
+    promise.then(resolve, reject).finally(() => signal.removeEventListener('abort', stop));
+  });
+}
+
+function throwIfCancelled() {
+  if (page.cancel?.signal.aborted) throw new Cancelled();
+}
+
+// From here the job runs to its end: what it keeps is kept whole, or not at all.
+function beyondCancel() {
+  page.cancel = null;
+  $('#cancel-job').hidden = true;
+}
+
+// Cancel, beside the progress: the job ends at once, the core's worker with it (a new one
+// takes the next job); a sound the browser is decoding is no longer waited for.
+function cancelJob() {
+  if (!page.cancel) return;
+  page.cancel.abort();
+  beyondCancel();
+  page.thread.cancel();
+  page.image = null;
 }
 
 // A button's job (work gets the click), run at once or after the job running.
@@ -351,26 +406,27 @@ function normaliseChoice() {
   return text === '' ? none : { normalize: true, normalizeDbfs: level };
 }
 
-function tooLongError(name) {
+// `plays`: how the file's headers say long it plays, when they do.
+function tooLongError(name, plays = '') {
   const seconds = page.core.maxPreparedSamples / SLOT_RATE;
   return new Error(`${name}: at 31250 Hz it would be longer than ${seconds} seconds, far too ` +
-    'long for any slot.');
+    `long for any slot${plays}. Nothing was read; the slot is as it was.`);
 }
 
 // Refuses a sound that would be too long for the core to prepare before it is decoded: by the
-// length its header gives, else by the file's size.
+// length its headers give, else by the file's size.
 async function checkLength(file, pitch) {
-  const length = await soundLength(file);
-  if (length) {
-    if (length.frames * SLOT_RATE / (length.rate * pitch.factor) > page.core.maxPreparedSamples) {
-      throw tooLongError(file.name);
+  const length = await soundDuration(page.core, file);
+  if (length.kind === 'known') {
+    if (length.seconds * SLOT_RATE / pitch.factor > page.core.maxPreparedSamples) {
+      throw tooLongError(file.name, `: it plays ${durationText(length.seconds)} (${length.format})`);
     }
     return;
   }
   if (file.size > UNKNOWN_LENGTH_BYTES) {
     throw new Error(`${file.name}: ${numberText(file.size)} bytes, and its length is not in its ` +
-      `header; a file of a kind other than WAV, AIFF or FLAC is read up to ` +
-      `${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`);
+      `headers; a file of a kind other than WAV, AIFF, FLAC, Ogg Opus, Ogg Vorbis or MP3 is read ` +
+      `up to ${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`);
   }
 }
 
@@ -412,12 +468,13 @@ async function soundForSlot(index, file, pitch, normalise, start) {
     return file.size > head.length ? { name: file.name, bytes: head, size: file.size }
       : { name: file.name, bytes: head };
   }
-  await checkLength(file, pitch);
-  const whole = await file.arrayBuffer();
+  await unlessCancelled(checkLength(file, pitch));
+  const whole = await unlessCancelled(file.arrayBuffer());
   let decoded;
   try {
-    decoded = await decodeForSlot(whole, pitch.factor);
-  } catch {
+    decoded = await unlessCancelled(decodeForSlot(whole, pitch.factor));
+  } catch (e) {
+    if (e instanceof Cancelled) throw e;
     throw new Error(`${file.name}: this browser cannot read it as a sound.`);
   }
   if (decoded.length > core.maxPreparedSamples) throw tooLongError(file.name);
@@ -429,18 +486,18 @@ async function soundForSlot(index, file, pitch, normalise, start) {
   const cut = options.fit && decoded.length > core.slots[index].capacityBytes / 2
     ? ', cut to fit' : '';
   return { name: `${file.name} (${how}${cut})`,
-    bytes: await page.thread.prepare(decoded.channels, options, index) };
+    bytes: await unlessCancelled(page.thread.prepare(decoded.channels, options, index)) };
 }
 
 // A change of the slots kept in the browser; when the browser refuses it (no room left, say),
 // an error telling that `what` is as it was.
 async function keep(change, what) {
+  throwIfCancelled();
+  beyondCancel();
   try {
     await page.store.change(change);
   } catch (e) {
-    const why = e?.name === 'QuotaExceededError' ? 'this browser has no room left for the page'
-      : (e?.message || String(e));
-    throw new Error(`${what} could not be kept (${why}): nothing was changed.`);
+    throw new Error(`${what} could not be kept (${storageReason(e)}): nothing was changed.`);
   }
 }
 
@@ -521,6 +578,7 @@ async function fillSlots(first, files, chosenAt = performance.now()) {
       const sound = await soundForSlot(index, files[i], pitch, normalise, heads[i]);
       read.push({ index, sound, what: `${files[i].name} in ${slot.caption}` });
     } catch (e) {
+      if (e instanceof Cancelled) throw e;
       failed.push(e.message);
     }
   }
@@ -531,6 +589,7 @@ async function fillSlots(first, files, chosenAt = performance.now()) {
       await setSlots(read, read.length === 1 ? read[0].what : `The ${read.length} sounds read`, pace);
       added = read.length;
     } catch (e) {
+      if (e instanceof Cancelled) throw e;
       failed.unshift(e.message);
     }
   }
@@ -657,11 +716,13 @@ async function preparedSounds() {
     }
     let decoded;
     try {
-      decoded = await decodeForSlot(sound.bytes.slice().buffer);
-    } catch {
+      decoded = await unlessCancelled(decodeForSlot(sound.bytes.slice().buffer));
+    } catch (e) {
+      if (e instanceof Cancelled) throw e;
       throw new Error(`${core.slots[i].caption} (${sound.name}): this browser cannot read it as a sound.`);
     }
-    sounds.push(await page.thread.prepare(decoded.channels, { normalize: false, fit: false }, -1));
+    sounds.push(await unlessCancelled(
+      page.thread.prepare(decoded.channels, { normalize: false, fit: false }, -1)));
   }
   return sounds;
 }
@@ -678,7 +739,7 @@ async function balanceLevels() {
     return;
   }
   say('Balancing the levels…');
-  const result = await page.thread.balance(await preparedSounds(), target, limit);
+  const result = await unlessCancelled(page.thread.balance(await preparedSounds(), target, limit));
   const originals = { ...(page.balance?.originals ?? {}) };
   const put = [];
   const slots = [];
@@ -804,7 +865,7 @@ function showCuts(cuts) {
 }
 
 async function buildImage(clickedAt = performance.now()) {
-  const { file, size, failed, cuts } = await imageOfSlots(true);
+  const { file, size, failed, cuts } = await unlessCancelled(imageOfSlots(true));
   const fileName = imageFileName();
   download(file, fileName);
   timed('brevik: build clicked to image offered', clickedAt);
@@ -878,7 +939,7 @@ async function openImage(file) {
     return;
   }
   const { sounds, approximated, foreignHeaderWords, encoding } =
-    await page.thread.extract(bytes, file.name, bank);
+    await unlessCancelled(page.thread.extract(bytes, file.name, bank));
   const source = bank ? `${file.name} bank ${bank}` : file.name;
   // Each slot keeps a copy of its own bytes, not a view of the buffer all of them share.
   const opened = sounds.map((s, i) => (s ? { name: `${core.slots[i].key} from ${source}`,
@@ -1010,6 +1071,63 @@ async function keptBalance() {
   return { ...balance, originals, slots: (balance.slots ?? []).filter((s) => s.key in originals) };
 }
 
+// ---- What the browser keeps beside the slots ----
+
+// The loudness field counts only with its choice (which a reload may have kept).
+function showBalanceTarget() {
+  $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';
+}
+
+// The settings kept (at the start, or after another tab changed them), shown with what
+// follows from them.
+async function restoreSettings() {
+  try {
+    applySettings(await page.store.settings());
+  } catch (e) {
+    console.error(e);
+  }
+  showPitch();
+  showBalanceTarget();
+}
+
+async function keepSettings() {
+  try {
+    await page.store.putSettings(readSettings());
+  } catch (e) {
+    say(`Your settings could not be kept (${storageReason(e)}): they hold until you leave the page.`, true);
+  }
+}
+
+// Everything the page shows, for a store emptied under it to keep again.
+function shownToKeep() {
+  const put = [];
+  page.core.slots.forEach((slot, index) => {
+    if (page.sounds[index]) put.push(slotRecord(slot.key, page.sounds[index]));
+  });
+  return { put, balance: page.balance, encoding: page.encoding,
+    pattern: page.audition?.patternText(), settings: readSettings() };
+}
+
+// What befalls the store, said where no other message replaces it.
+function storeNews(news) {
+  const texts = {
+    blocked: 'Another tab holds an older version of this page open: close or reload it, and ' +
+      'this one starts.',
+    versionchange: 'A newer version of this page was opened in another tab: this tab has let go ' +
+      'of what the browser keeps for it, so that the other can start, and keeps nothing more. ' +
+      'Reload this tab to use the new version.',
+    reopened: "This browser's data for the page was cleared while it was open: the slots, the " +
+      'pattern and the settings shown are kept again.',
+    lost: "This browser's data for the page was cleared while it was open, and the page cannot " +
+      `keep anything again (${news.lost}): reload the page. Until then nothing you change is kept.`,
+  };
+  const [what] = Object.keys(news);
+  const element = $('#store-news');
+  element.textContent = texts[what];
+  element.classList.toggle('problem', what !== 'reopened');
+  element.hidden = false;
+}
+
 // Files picked by Enter too, not only by Space or a click.
 function enterOpensPickers() {
   document.addEventListener('keydown', (e) => {
@@ -1020,7 +1138,7 @@ function enterOpensPickers() {
 }
 
 async function start() {
-  keepOffline({ idle: () => !page.busy && !page.audition?.playing });
+  keepOffline({ before: () => page.flushSettings?.() });
   enterOpensPickers();
   try {
     page.core = await Core.load();
@@ -1034,7 +1152,9 @@ async function start() {
     say(`The encoder could not be loaded: ${e.message || e}`, true);
     return;
   }
-  page.store = await SlotStore.open();
+  page.store = await SlotStore.open(storeNews);
+  $('#store-news').hidden = true;
+  page.store.shown = shownToKeep;
   $('#opt-normalize-db').min = String(page.core.lowestNormalizeDbfs);
   const pitch = $('#opt-pitch');
   pitch.min = String(-page.core.maxPitchSemitones);
@@ -1045,13 +1165,9 @@ async function start() {
   $('#balance-lufs').min = String(page.core.lowestBalanceTarget);
   $('#balance-peak').textContent = String(page.core.balancePeakDbfs);
   $('#balance-limit').max = String(page.core.maxBalanceLimitDb);
-  // The loudness field counts only with its choice (which a reload may have kept).
-  const targetChosen = () => {
-    $('#balance-lufs').disabled = $('#balance-target').value !== 'lufs';
-  };
-  targetChosen();
+  await restoreSettings();
   $('#balance-target').addEventListener('change', () => {
-    targetChosen();
+    showBalanceTarget();
     if (!$('#balance-lufs').disabled) $('#balance-lufs').focus();
   });
   buildRows();
@@ -1072,9 +1188,13 @@ async function start() {
   page.audition = new Audition({ core: page.core, sounds: soundBytes,
     encoding: () => page.encoding, store: page.store, say: sayKit, panelColour });
   // A change kept by another tab is shown at once, or after the job running here.
-  page.store.onOtherChange(() => {
-    page.othersChanged = true;
-    if (!page.busy) job(showStoredSlots);
+  page.store.onOtherChange((what) => {
+    if (what === 'pattern') page.audition.showKept().catch((e) => console.error(e));
+    else if (what === 'settings') restoreSettings();
+    else {
+      page.othersChanged = true;
+      if (!page.busy) job(showStoredSlots);
+    }
   });
   await page.audition.start(download);
   // The controls that need the encoder, disabled until now.
@@ -1098,6 +1218,7 @@ async function start() {
     if (page.busy) say(`${file.name} was not opened: open it again once the page is done.`, true);
     else job(() => openImage(file));
   });
+  page.flushSettings = watchSettings(keepSettings);
   $('#show-join').addEventListener('click', () => {
     const section = $('#join');
     section.hidden = !section.hidden;
@@ -1106,6 +1227,7 @@ async function start() {
   });
   onPress($('#join-images'), joinImages);
   onPress($('#clear-all'), clearAll);
+  $('#cancel-job').addEventListener('click', cancelJob);
   onPress($('#balance'), balanceLevels);
   onPress($('#undo-balance'), undoBalance);
   onPress($('#audition-play'), () => page.audition.play(), sayKit);
@@ -1129,7 +1251,8 @@ async function start() {
   const longest = page.core.maxPreparedSamples / SLOT_RATE;
   $('#limits').textContent = `A sound is converted up to ${longest} seconds long at 31250 Hz; ` +
     `31250 Hz mono 16-bit WAV files of any length go in as they are, cut to their slot; a ` +
-    `file that does not say its length (MP3, Ogg) is read up to ${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`;
+    'longer file is refused before it is read, by the length its headers give; one whose headers ' +
+    `do not say it is read up to ${numberText(UNKNOWN_LENGTH_BYTES)} bytes.`;
   const news = updatedJustNow() ? 'Updated to the new version of the page. ' : '';
   if (unread !== null) say(`${news}The slots kept in this browser could not be read (${unread}).`, true);
   else {

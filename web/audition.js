@@ -2,6 +2,7 @@
 // of the slots as they are now, and downloaded as the WAV file brevik-cli render writes. The
 // grid is kept as the pattern text brevik-cli render reads.
 import { SLOT_RATE } from './sound.js';
+import { storageReason } from './store.js';
 
 const STEP_COUNTS = [16, 32, 64];
 
@@ -34,6 +35,7 @@ export class Audition {
     this.rows = [];    // per slot, its row of steps
     this.cells = [];   // per slot, its checkboxes
     this.playing = null;  // { context, current, pending, timer, frame, shownStep }
+    this.keptText = '';  // the pattern text the store holds, as far as this tab knows
   }
 
   // Builds the controls and the grid with the pattern kept last time, or the rock beat.
@@ -58,6 +60,8 @@ export class Audition {
       }
     }
     if (!restored) this.setRockBeat();
+    // What a reload shows: the pattern kept, or the rock beat before one is.
+    this.keptText = this.patternText();
     tempo.value = String(this.tempo);
     $('#audition-steps').value = String(this.length);
     this.buildGrid();
@@ -252,10 +256,36 @@ export class Audition {
     this.changed();
   }
 
-  // The grid or the tempo changed: keep it, and hear it from the next loop start.
+  // The grid or the tempo changed: keep it, and hear it from the next loop start. A change
+  // the browser refuses is said, and the grid goes back to the pattern kept.
   changed() {
-    this.store.putPattern(this.patternText()).catch((e) => console.error(e));
+    const text = this.patternText();
+    this.store.putPattern(text).then(() => { this.keptText = text; }, (e) => {
+      console.error(e);
+      if (this.patternText() === text) this.showPattern(this.keptText);
+      this.say(`The change of the pattern could not be kept (${storageReason(e)}): the pattern ` +
+        'is as it was.', true);
+    });
     this.replay();
+  }
+
+  // A pattern text the store holds, on the grid and the fields.
+  showPattern(text) {
+    this.setPattern(this.core.readPattern(text));
+    $('#audition-tempo').value = String(this.tempo);
+    this.fieldTempo();
+    $('#audition-steps').value = String(this.length);
+    this.buildGrid();
+    this.replay();
+  }
+
+  // Another tab kept a change of the pattern: shown as kept, and said.
+  async showKept() {
+    const text = await this.store.pattern();
+    if (text === null || text === this.patternText()) return;
+    this.keptText = text;
+    this.showPattern(text);
+    this.say('Pattern changed in another tab of this page: it is shown as kept.');
   }
 
   // A slot's sound changed, or the encoding.

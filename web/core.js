@@ -132,6 +132,18 @@ export class Core {
     return this.call('brevik_pitch', ['number'], [semitones]).factor;
   }
 
+  // How long a sound file plays, judged from windows of it ([{ at, bytes }]) before anything
+  // is decoded: { kind: 'known', format, seconds }, { kind: 'unknown' }, or { kind: 'needs',
+  // at, bytes }: the bytes to read too before asking again (see duration.js).
+  soundDuration(windows, fileSize) {
+    return this.withBytes(windows.map((w) => w.bytes), (pointers) =>
+      this.withWords(pointers, (p) =>
+        this.withDoubles(windows.map((w) => w.at), (ats) =>
+          this.withWords(windows.map((w) => w.bytes.length), (sizes) =>
+            this.call('brevik_sound_duration', ['number', 'number', 'number', 'number', 'number'],
+              [p, ats, sizes, windows.length, fileSize])))));
+  }
+
   // True for a file in the form of a prepared sound: a kit balance takes it as it is.
   isPreparedForm(bytes) {
     return this.withBytes([bytes], ([p]) => this.module.ccall('brevik_is_prepared_form', 'number',
@@ -259,9 +271,15 @@ export class CoreThread {
     this.core = core;
     this.calls = new Map();
     this.next = 1;
+    this.start();
+  }
+
+  start() {
     this.ready = false;
     try {
-      this.worker = new Worker(new URL('./core-worker.js', import.meta.url), { type: 'module' });
+      // The worker runs this very core.js, named as the worker's name (see core-worker.js).
+      this.worker = new Worker(new URL('./core-worker.js', import.meta.url),
+        { type: 'module', name: import.meta.url });
     } catch {
       this.worker = null;
       return;
@@ -288,6 +306,17 @@ export class CoreThread {
       this.calls.clear();
       for (const call of waiting) this.runHere(call);
     };
+  }
+
+  // Stops the jobs running on the worker (the user cancelled them): each call waiting rejects,
+  // and a new worker takes the jobs after. Jobs run on the page end as they are.
+  cancel() {
+    if (!this.worker) return;
+    this.worker.terminate();
+    const waiting = [...this.calls.values()];
+    this.calls.clear();
+    for (const call of waiting) call.reject(new Error('Cancelled.'));
+    this.start();
   }
 
   runHere({ method, args, resolve, reject }) {

@@ -6,7 +6,8 @@
 // record of its own in the slot store instead, so that changing another slot does not write
 // it again; so have the slots an earlier version of the page kept. Beside them the kit's drum
 // pattern, as the text brevik-cli render reads, and after a kit balance the sounds the slots
-// held before it, so that the balance can be undone, and the encoding the image is built with.
+// held before it, so that the balance can be undone, the encoding the image is built with, and
+// the user's settings (settings.js).
 const DB_NAME = 'brevik';
 const STORE = 'slots';
 const KIT = 'kit';
@@ -14,6 +15,7 @@ const SLOTS = 'slots';
 const PATTERN = 'pattern';
 const BALANCE = 'balance';
 const ENCODING = 'encoding';
+const SETTINGS = 'settings';
 const BIG_BYTES = 256 * 1024;
 
 function request(r) {
@@ -80,40 +82,123 @@ function transact(db, names, work) {
   });
 }
 
+// Why the browser refused a change, as the user is told it.
+export function storageReason(e) {
+  return e?.name === 'QuotaExceededError' ? 'this browser has no room left for the page'
+    : (e?.message || String(e));
+}
+
 // Every tab of the page shares the one store: a tab that changes it tells the others on this
-// channel once the change is kept, and they read the slots again, so each shows what the store
-// holds and none works on slots another has changed.
+// channel once the change is kept ('slots', 'pattern' or 'settings'), and they read it again,
+// so each shows what the store holds and none works on what another has changed.
 const CHANNEL = 'brevik-slots';
+// The version of the store this page reads and writes. Version 2 added the pattern; the slots
+// of version 1 stay as they were.
+const VERSION = 2;
+
+// The browser closed the connection under the page (its data cleared, say): what a transaction
+// then throws.
+function connectionGone(e) {
+  return e?.name === 'InvalidStateError';
+}
+
+// Opens the store at `version`; `blocked()` is called while a tab of an older version keeps it
+// open, and the open waits for that tab.
+async function openDb(version, blocked) {
+  const open = indexedDB.open(DB_NAME, version);
+  open.onupgradeneeded = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'key' });
+    if (!db.objectStoreNames.contains(KIT)) db.createObjectStore(KIT);
+  };
+  open.onblocked = () => blocked?.();
+  return request(open);
+}
 
 export class SlotStore {
-  static async open() {
+  // `news` hears what befalls the store ({ blocked }, { versionchange }, { reopened },
+  // { lost: why }), for the page to say.
+  static async open(news = () => {}, version = VERSION) {
     // Storage may be off (a browser setting, a private window of some browsers): opening then
     // throws or fails, and the page works without keeping anything.
     try {
       if (!('indexedDB' in globalThis)) return new SlotStore(null);
-      // Version 2 added the pattern; the slots of version 1 stay as they were.
-      const open = indexedDB.open(DB_NAME, 2);
-      open.onupgradeneeded = () => {
-        const db = open.result;
-        if (!db.objectStoreNames.contains(STORE)) db.createObjectStore(STORE, { keyPath: 'key' });
-        if (!db.objectStoreNames.contains(KIT)) db.createObjectStore(KIT);
-      };
-      return new SlotStore(await request(open));
+      const db = await openDb(version, () => news({ blocked: true }));
+      return new SlotStore(db, news, version);
     } catch {
       return new SlotStore(null);
     }
   }
 
-  constructor(db) {
-    this.db = db;
+  constructor(db, news = () => {}, version = VERSION) {
+    this.news = news;
+    this.version = version;
+    // Why this tab keeps nothing any more (told with every change refused), or null.
+    this.gone = null;
+    // What to keep again in a store that was emptied under the page: () => ({ put, balance,
+    // encoding, pattern, settings }).
+    this.shown = null;
+    this.reopened = false;
+    this.attach(db);
     this.channel = db && 'BroadcastChannel' in globalThis ? new BroadcastChannel(CHANNEL) : null;
   }
 
-  get persistent() { return this.db !== null; }
+  attach(db) {
+    this.db = db;
+    if (!db) return;
+    // A newer version of the page in another tab needs the store: this tab lets go of it, so
+    // that tab starts, and says so.
+    db.onversionchange = () => {
+      db.close();
+      this.db = null;
+      this.gone = 'this tab let go of what it keeps for a newer version of the page in another ' +
+        'tab: reload this tab';
+      this.news({ versionchange: true });
+    };
+  }
 
-  // Calls `changed` whenever another tab has kept a change of the slots.
+  get persistent() { return this.db !== null || this.gone !== null; }
+
+  // Calls `changed(what)` whenever another tab has kept a change: 'slots', 'pattern' or
+  // 'settings'.
   onOtherChange(changed) {
-    if (this.channel) this.channel.onmessage = () => changed();
+    // A tab that let go of the store shows what it showed, and no other tab's changes.
+    if (this.channel) this.channel.onmessage = (e) => { if (this.db) changed(e.data); };
+  }
+
+  // Runs `work(db)` (a write); a connection the browser closed under the page is opened again
+  // once, what the page shows kept in it again, and the work done there.
+  async write(work) {
+    if (this.gone) throw new Error(this.gone);
+    if (!this.db) return;
+    try {
+      await work(this.db);
+    } catch (e) {
+      if (!connectionGone(e) || this.reopened) throw e;
+      await this.reopen();
+      await work(this.db);
+    }
+  }
+
+  async reopen() {
+    this.reopened = true;
+    this.db = null;
+    try {
+      this.attach(await openDb(this.version));
+      const shown = this.shown?.();
+      if (shown) {
+        await this.change({ put: shown.put, balance: shown.balance ?? null, encoding: shown.encoding });
+        if (shown.pattern) await this.putPattern(shown.pattern);
+        if (shown.settings) await this.putSettings(shown.settings);
+      }
+    } catch (e) {
+      this.db = null;
+      this.gone = "this browser's data for the page was cleared and cannot be opened again: " +
+        'reload the page';
+      this.news({ lost: e?.message || String(e) });
+      throw new Error(this.gone);
+    }
+    this.news({ reopened: true });
   }
 
   // The slot records: [{ key, name, bytes, size (only for bytes that start a longer file) }].
@@ -137,8 +222,7 @@ export class SlotStore {
   // tells the other tabs. The slots kept together are read and written back in the one
   // transaction, so a change another tab keeps meanwhile is never lost.
   async change({ put = [], remove = [], balance, encoding }) {
-    if (!this.db) return;
-    await transact(this.db, [STORE, KIT], (tx) => {
+    await this.write((db) => transact(db, [STORE, KIT], (tx) => {
       const slots = tx.objectStore(STORE);
       const kit = tx.objectStore(KIT);
       let together;
@@ -166,7 +250,7 @@ export class SlotStore {
       };
       kit.get(SLOTS).onsuccess = (e) => { together = e.target.result ?? null; write(); };
       slots.getAllKeys().onsuccess = (e) => { aloneKeys = e.target.result; write(); };
-    });
+    }));
     this.channel?.postMessage('slots');
   }
 
@@ -184,12 +268,29 @@ export class SlotStore {
     return typeof text === 'string' ? text : null;
   }
 
+  // Keeps the pattern text, and then tells the other tabs.
   async putPattern(text) {
-    if (!this.db) return;
-    await transact(this.db, [KIT], (tx) => {
-      tx.objectStore(KIT).put(text, PATTERN);
+    await this.putKit(PATTERN, text);
+    this.channel?.postMessage('pattern');
+  }
+
+  // The settings kept last (see settings.js), or null.
+  async settings() {
+    if (!this.db) return null;
+    const settings = await read(this.db, KIT, (kit) => kit.get(SETTINGS));
+    return settings && typeof settings === 'object' ? settings : null;
+  }
+
+  async putSettings(settings) {
+    await this.putKit(SETTINGS, settings);
+    this.channel?.postMessage('settings');
+  }
+
+  async putKit(key, value) {
+    await this.write((db) => transact(db, [KIT], (tx) => {
+      tx.objectStore(KIT).put(value, key);
       commitNow(tx);
-    });
+    }));
   }
 
   // The last kit balance that can still be undone ({ targetLufs, slots, originals }, see

@@ -76,6 +76,7 @@ CliArgs ParseCommandWords(const CliCommand& command, const std::vector<std::stri
 // What the command needs and did not get: its number of file names, its required options.
 std::string MissingFromCommand(const CliCommand& command, const std::string& name,
                                const CliArgs& args, const std::set<CliOption>& given) {
+    if (command.alone && given.count(*command.alone)) return "";
     if (args.inputs.size() != command.operands.size()) {
         const std::size_t n = command.operands.size();
         return name + " takes " + std::to_string(n) + " file name" + (n == 1 ? "" : "s") +

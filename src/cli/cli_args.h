@@ -31,6 +31,8 @@ struct CliArgs {
     int bars = 0;                            // --bars, 0 when not given
     std::optional<SampleEncoding> encoding;  // --encoding; none: the project's
     bool fade = false;                       // --fade
+    std::string map;                         // --map
+    bool listMap = false;                    // --list-map
     std::string usageError;                  // non-empty: the command line is wrong (exit status 2)
 };
 

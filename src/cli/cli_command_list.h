@@ -18,6 +18,8 @@ CliCommand InfoCommand();
 CliCommand ExportCommand();
 CliCommand RenderCommand();
 CliCommand BalanceCommand();
+CliCommand PatternToMidiCommand();
 CliCommand ExportKitCommand();
+CliCommand KitCommand();
 
 }  // namespace brevik

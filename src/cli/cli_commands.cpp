@@ -7,9 +7,10 @@ namespace brevik {
 
 const std::vector<CliCommand>& CliCommands() {
     static const std::vector<CliCommand> commands = {
-        BuildCommand(),  ToWavCommand(),   VastbankCommand(), ImportUlawCommand(), CheckCommand(),
-        SlotsCommand(),  PrepareCommand(), LevelsCommand(),   ExtractCommand(),    InfoCommand(),
-        ExportCommand(), RenderCommand(),  BalanceCommand(),  ExportKitCommand(),
+        BuildCommand(),   ToWavCommand(),         VastbankCommand(),  ImportUlawCommand(),
+        CheckCommand(),   SlotsCommand(),         PrepareCommand(),   LevelsCommand(),
+        ExtractCommand(), InfoCommand(),          ExportCommand(),    RenderCommand(),
+        BalanceCommand(), PatternToMidiCommand(), ExportKitCommand(), KitCommand(),
     };
     return commands;
 }
@@ -104,7 +105,8 @@ std::string CliHelpText() {
         ".\n"
         "Output files are replaced only once they are complete; a failure leaves the old file as "
         "it was.\n"
-        "extract and balance write all of their files or none, and only inside their folder.\n";
+        "extract, balance and kit write all of their files or none, and only inside their "
+        "folder.\n";
     return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -38,11 +39,14 @@ struct CliCommand {
     std::string_view name;                        // as typed: "build"
     std::vector<std::string_view> operands = {};  // the file names it takes, as the help calls them
     std::vector<CliOptionUse> options = {};       // in the order the help lists them
-    std::string_view description = {};            // lines of the help text, without their indent
+    std::string description = {};                 // lines of the help text, without their indent
     int (*run)(const CliArgs& args, const CliIo& io);  // the exit status
     bool writesFolder = false;       // its output is a folder, never standard output
     std::string_view notReady = {};  // what exit status 1 means for it besides a failed job
     std::vector<CliExample> examples = {};
+    // An option that asks for a listing instead of the job: given, the command needs neither
+    // its file names nor its other options, and does nothing else ("kit --list-map").
+    std::optional<CliOption> alone = {};
 };
 
 // The commands in the order the help lists them.

@@ -35,9 +35,9 @@ int Build(const CliArgs& args, std::ostream& out, std::ostream& err,
     options.encode.fadeCut = args.fade;
     options.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
     int missing = 0;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
+    auto onFailed = [&](int slot, const std::string& why) {
         ++missing;
-        err << "brevik-cli: " << slot.Key << ": " << why << "; its range stays silent\n";
+        err << "brevik-cli: " << KeyOfSlot(slot) << ": " << why << "; its range stays silent\n";
     };
     if (Status built =
             BuildEpromImage(args.output, texts, programFolder, onFailed, {args.inputs[0]}, options);
@@ -87,7 +87,7 @@ int Extract(const CliArgs& args, std::ostream& out, std::ostream& err) {
         ExtractImageFile(args.inputs[0], args.output, options);
     if (!banks) {
         // The core says what is in the way; how to replace it is this program's to say.
-        const bool inTheWay = banks.error().ends_with(kInTheWay);
+        const bool inTheWay = banks.Is(FailureKind::InTheWay);
         return Failed(
             err, banks.error() + (inTheWay && !args.force ? " (use --force to replace it)" : ""));
     }

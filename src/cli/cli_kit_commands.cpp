@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/cli_command_list.h"
+#include "cli/cli_pattern_commands.h"
 #include "cli/cli_report.h"
 #include "core/audio/loudness.h"
 #include "core/audio/wav_header.h"
@@ -14,6 +15,7 @@
 #include "core/eprom/slot_analysis.h"
 #include "core/eprom/slot_table.h"
 #include "core/io/atomic_file.h"
+#include "core/io/midi_file.h"
 #include "core/io/path_text.h"
 #include "core/project/kit_balance.h"
 #include "core/project/project_file.h"
@@ -104,7 +106,7 @@ int Balance(const CliArgs& args, std::ostream& out, std::ostream& err,
     const Result<BalancedKit> kit =
         BalanceProjectFile(args.inputs[0], programFolder, args.output, options);
     if (!kit) {
-        const bool inTheWay = kit.error().ends_with(kInTheWay);
+        const bool inTheWay = kit.Is(FailureKind::InTheWay);
         return Failed(
             err, kit.error() + (inTheWay && !args.force ? " (use --force to replace it)" : ""));
     }
@@ -149,15 +151,16 @@ int Render(const CliArgs& args, std::ostream& out, std::ostream& err,
     ImageBuildOptions options;
     if (!ChooseEncoding(args, options.encode.encoding, err)) return 1;
     options.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
+    if (IsMidiFile(args.pattern)) return RenderMidi(args, texts, options, out, err, programFolder);
     const Result<KitPattern> pattern = ReadKitPatternFile(args.pattern);
     if (!pattern) return Failed(err, pattern.error());
     if (!pattern->HasHits()) return Failed(err, TextForMessage(args.pattern) + ": " + kNoHits);
     const int tempo = args.tempo ? args.tempo : pattern->tempo.value_or(kDefaultTempo);
     const int bars = args.bars ? args.bars : kDefaultBars;
     int missing = 0;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
+    auto onFailed = [&](int slot, const std::string& why) {
         ++missing;
-        err << "brevik-cli: " << slot.Key << ": " << why << "; it plays silence\n";
+        err << "brevik-cli: " << KeyOfSlot(slot) << ": " << why << "; it plays silence\n";
     };
     const Result<KitRenderSummary> rendered =
         WriteKitRender(args.output, texts, programFolder, *pattern, tempo, bars, onFailed,
@@ -216,11 +219,17 @@ CliCommand RenderCommand() {
             "all, so 16 bars of 64 steps) and on until the last sound ends; at most 8 sounds at\n"
             "once: a 9th ends the oldest, and hits beyond 8 on one step are dropped and counted.\n"
             "A slot whose file cannot be opened is silent and the exit status is 1, as for build;\n"
-            "sounds longer than their slots are cut and named, and --encoding is as for build.",
+            "sounds longer than their slots are cut and named, and --encoding is as for build.\n"
+            "FILE may be a Standard MIDI File (.mid, format 0 or 1): its notes on channel 10 play\n"
+            "the slots of their General MIDI drum notes at their exact times, at the file's tempo\n"
+            "(--tempo times its beats instead), once, to its end; notes without a slot are\n"
+            "counted and named.",
         .run = [](const CliArgs& args,
                   const CliIo& io) { return Render(args, io.out, io.err, io.programFolder); },
         .examples = {{"brevik-cli render kit.ini --pattern rock.txt --tempo 96 -o kit.wav",
-                      "Hear the kit play a drum pattern before burning it."}}};
+                      "Hear the kit play a drum pattern before burning it."},
+                     {"brevik-cli render kit.ini --pattern groove.mid -o kit.wav",
+                      "Hear the kit play a groove from a MIDI file, hit for hit."}}};
 }
 
 CliCommand BalanceCommand() {

@@ -37,9 +37,9 @@ void SayKit(const ExportedKit& kit, std::ostream& out) {
 }
 
 // The core says what is in the way; how to replace it is this program's to say.
-int KitFailed(std::ostream& err, const std::string& error, bool force) {
-    const bool inTheWay = error.ends_with(kInTheWay);
-    return Failed(err, error + (inTheWay && !force ? " (use --force to replace it)" : ""));
+int KitFailed(std::ostream& err, const Status& failed, bool force) {
+    const bool inTheWay = failed.Is(FailureKind::InTheWay);
+    return Failed(err, failed.error() + (inTheWay && !force ? " (use --force to replace it)" : ""));
 }
 
 int ExportKit(const CliArgs& args, std::ostream& out, std::ostream& err,
@@ -59,7 +59,7 @@ int ExportKit(const CliArgs& args, std::ostream& out, std::ostream& err,
         }
         const Result<std::vector<ExportedKit>> kits =
             ExportImageKit(input, probe->bytes, args.output, options);
-        if (!kits) return KitFailed(err, kits.error(), args.force);
+        if (!kits) return KitFailed(err, kits.status(), args.force);
         for (const ExportedKit& kit : *kits) SayKit(kit, out);
         return 0;
     }
@@ -78,13 +78,13 @@ int ExportKit(const CliArgs& args, std::ostream& out, std::ostream& err,
     build.encode.fadeCut = args.fade;
     build.onCut = [&](int slot, const SlotSound& sound) { SayCut(err, slot, sound); };
     int missing = 0;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string& why) {
+    auto onFailed = [&](int slot, const std::string& why) {
         ++missing;
-        err << "brevik-cli: " << slot.Key << ": " << why << "; it is silent, so left out\n";
+        err << "brevik-cli: " << KeyOfSlot(slot) << ": " << why << "; it is silent, so left out\n";
     };
     const Result<ExportedKit> kit =
         ExportProjectKit(input, texts, programFolder, args.output, options, onFailed, build);
-    if (!kit) return KitFailed(err, kit.error(), args.force);
+    if (!kit) return KitFailed(err, kit.status(), args.force);
     SayKit(*kit, out);
     if (missing > 0) {
         return Failed(err, MissingSlotFiles(missing) + ": the kit lacks " +

@@ -68,7 +68,7 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
          .longFlag = "--output",
          .kind = File,
          .valueName = "OUTPUT",
-         .summary = "The file (for extract and balance, the folder) the command writes. It is "
+         .summary = "The file (for extract, balance and kit, the folder) the command writes. It is "
                     "replaced only once it is complete. - is standard output (the report then "
                     "goes to standard error).",
          .completion = CliCompletionKind::Files,
@@ -141,7 +141,8 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
         {.option = Force,
          .flag = "--force",
          .kind = None,
-         .summary = "Replace files or links already in the folder.",
+         .summary = "Replace files or links already in the folder (for pattern-to-midi, the "
+                    "file already at the output).",
          .completion = CliCompletionKind::Nothing,
          .store = [](CliArgs& args, const CliValue&) { args.force = true; }},
         {.option = Pattern,
@@ -225,6 +226,20 @@ const std::vector<CliOptionRecord>& CliOptionRecords() {
                     "file for any SFZ sampler).",
          .completion = CliCompletionKind::Words,
          .store = [](CliArgs& args, const CliValue& v) { args.format = v.text; }},
+        {.option = KitMap,
+         .flag = "--map",
+         .kind = File,
+         .valueName = "FILE",
+         .summary = "Lines SLOT = instrument name or file (# starts a comment) that place a "
+                    "kit's sounds before its notes and names do.",
+         .completion = CliCompletionKind::Files,
+         .store = [](CliArgs& args, const CliValue& v) { args.map = v.text; }},
+        {.option = ListMap,
+         .flag = "--list-map",
+         .kind = None,
+         .summary = "Print the General MIDI drum notes and the name words that lead to each slot.",
+         .completion = CliCompletionKind::Nothing,
+         .store = [](CliArgs& args, const CliValue&) { args.listMap = true; }},
     };
     return records;
 }

@@ -27,7 +27,9 @@ enum class CliOption {
     Encoding,
     Fade,
     Limit,
-    ExportKitFormat
+    ExportKitFormat,
+    KitMap,
+    ListMap,
 };
 
 // What follows the option on the command line.

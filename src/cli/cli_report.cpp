@@ -25,9 +25,10 @@ bool LoadProject(const std::string& project, SlotTexts& texts, std::ostream& err
     bool hasSection = false;
     Status loaded = LoadProjectFile(project, texts, &hasSection);
     if (!loaded) {
-        Failed(err, loaded.error().empty() ? "no project file " + TextForMessage(project)
-                                           : "cannot read project file " + TextForMessage(project) +
-                                                 ": " + loaded.error());
+        Failed(err,
+               loaded.Is(FailureKind::Missing)
+                   ? "no project file " + TextForMessage(project)
+                   : "cannot read project file " + TextForMessage(project) + ": " + loaded.error());
         return false;
     }
     if (!hasSection)

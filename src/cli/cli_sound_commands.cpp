@@ -160,8 +160,9 @@ CliCommand ImportUlawCommand() {
             .operands = {"RAW"},
             .options = {{Rate, false, "HZ"}, {Output, false, "OUT.wav"}},
             .description =
-                "Turn a raw 8-bit u-law sound (.bin, .obj) into a 16-bit mono WAV file at HZ\n"
-                "(10000 to 99999, default 24000). Without -o the WAV file goes beside the input.",
+                "Turn a raw 8-bit u-law sound (.bin, .obj) into a 16-bit mono WAV file at HZ\n(" +
+                UlawRateRangeText() + ", default " + std::to_string(kDefaultUlawRate) +
+                "). Without -o the WAV file goes beside the input.",
             .run = [](const CliArgs& args, const CliIo& io) {
                 return ImportUlaw(args, io.out, io.err);
             }};

@@ -74,6 +74,16 @@ DialogText TextOf(FileDialog id) {
         case FileDialog::SaveForProgrammer:
             // The filter and the proposed name follow the format chosen: the command sets them.
             return {true, "Choose name for the programmer's file", {}, ""};
+        case FileDialog::OpenKitMidi:
+            return {false,
+                    "Open a MIDI File as Drum Pattern",
+                    {{"MIDI Files (*.mid *.midi)", {"*.mid", "*.midi"}}, {"All Files (*)", {"*"}}},
+                    ""};
+        case FileDialog::SaveKitMidi:
+            return {true,
+                    "Save Drum Pattern as MIDI File",
+                    {{"MIDI Files (*.mid)", {"*.mid"}}},
+                    "MyKitPattern.mid"};
     }
     return {};
 }
@@ -109,6 +119,8 @@ std::string InitialFolderOf(const AppState& state, FileDialog id) {
         // Patterns go with projects, renderings with images, until the user picks elsewhere.
         case FileDialog::OpenKitPattern:
         case FileDialog::SaveKitPattern:
+        case FileDialog::OpenKitMidi:
+        case FileDialog::SaveKitMidi:
             return f.KitPattern.empty() ? WorkingFolder(state.paths.ProjectsDir) : f.KitPattern;
         case FileDialog::SaveKitRender:
             return f.KitRender.empty() ? WorkingFolder(state.paths.OutputDir) : f.KitRender;

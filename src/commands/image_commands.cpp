@@ -66,10 +66,8 @@ void CreateBinFile(AppState& state) {
         BusyCursor busy(ui);
         built = BuildEpromImage(
             *chosen, texts, state.programFolder,
-            [&](const SoundSlot&, const std::string&, const std::string&) {
-                Notice(ui, kSlotOpenFailedText, "Brevik Error");
-            },
-            {}, BuildOptions(state));
+            [&](int, const std::string&) { Notice(ui, kSlotOpenFailedText, "Brevik Error"); }, {},
+            BuildOptions(state));
     }
     if (!built) {
         Notice(ui, kCouldNotCreate, caption);

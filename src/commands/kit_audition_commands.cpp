@@ -8,11 +8,14 @@
 #include "commands/dialog_requests.h"
 #include "commands/encoding_commands.h"
 #include "core/audio/wav_header.h"
+#include "core/eprom/drum_notes.h"
 #include "core/eprom/image_builder.h"
 #include "core/eprom/kit_render.h"
+#include "core/eprom/midi_pattern.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_system.h"
 #include "core/io/ini_file.h"
+#include "core/io/midi_file.h"
 #include "core/io/path_text.h"
 #include "core/project/app_paths.h"
 #include "core/project/project_file.h"
@@ -84,9 +87,7 @@ int PlayOneLoop(AppState& state) {
     if (folder.empty()) folder = std::filesystem::temp_directory_path().string();
     const std::string wav = JoinPath(folder, "brevik-kit-loop.wav");
     std::vector<std::string> silent;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
-        silent.emplace_back(slot.Key);
-    };
+    auto onFailed = [&](int slot, const std::string&) { silent.emplace_back(KeyOfSlot(slot)); };
     // One repetition: the next loop starts where the pattern begins again and cuts the tail.
     const Result<KitRenderSummary> loop =
         WriteKitRender(wav, CurrentSlots(ui), state.programFolder, PatternOfGrid(state.kit),
@@ -319,6 +320,104 @@ void SaveKitPattern(AppState& state) {
     ui.view.SetStatusText("Pattern saved: " + *chosen);
 }
 
+void OpenKitMidi(AppState& state) {
+    Ui& ui = KitUi(state);
+    const std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::OpenKitMidi));
+    if (!chosen) return;
+    state.folders.KitPattern = FolderPart(*chosen);
+    const Result<MidiFile> file = ReadMidiFile(*chosen);
+    if (!file) {
+        Notice(ui, file.error());
+        return;
+    }
+    const Result<MidiPattern> groove = PatternOfMidi(*file, kMostKitSteps);
+    if (!groove) {
+        Notice(ui, TextForMessage(*chosen) + ": " + groove.error());
+        return;
+    }
+    // What became of the hits that did not come in as they stand.
+    std::vector<std::string> dropped;
+    if (groove->beyond > 0) {
+        dropped.push_back(std::to_string(groove->beyond) + " beyond the grid's " +
+                          std::to_string(kMostKitSteps) + " steps");
+    }
+    if (groove->doubled > 0) {
+        dropped.push_back(std::to_string(groove->doubled) + " on a step taken already");
+    }
+    if (!groove->withoutSlot.empty()) dropped.push_back(NotesWithoutSlotText(groove->withoutSlot));
+    std::string told;
+    for (const std::string& part : dropped) told += (told.empty() ? "" : ", ") + part;
+    if (groove->placed == 0) {
+        Notice(ui, TextForMessage(*chosen) + ": no hit comes into the grid: " + told);
+        return;
+    }
+    if (Status shown = ShowPatternInGrid(groove->pattern, state.kit); !shown) {
+        Notice(ui, TextForMessage(*chosen) + ": " + shown.error());
+        return;
+    }
+    state.patternFile = *chosen;
+    state.kitPatternNotShown.clear();
+    GridChanged(state);
+    std::string status = "MIDI file opened: " + *chosen + ": " + std::to_string(groove->placed) +
+                         (groove->placed == 1 ? " hit" : " hits") + " at " +
+                         std::to_string(state.kit.tempo) + " BPM, " +
+                         std::to_string(groove->moved) + " moved to the nearest sixteenth";
+    if (!told.empty()) status += "; dropped: " + told;
+    if (groove->otherChannels > 0) {
+        status += "; " + std::to_string(groove->otherChannels) +
+                  (groove->otherChannels == 1 ? " note" : " notes") +
+                  " on other channels than 10 left out";
+    }
+    if (groove->tempoChanges > 0) {
+        status += "; of its " + std::to_string(groove->tempoChanges + 1) +
+                  " tempos the grid keeps the first";
+    }
+    ui.view.SetStatusText(status);
+}
+
+void SaveKitMidi(AppState& state) {
+    Ui& ui = KitUi(state);
+    const KitPattern pattern = PatternOfGrid(state.kit);
+    // Asked before the file dialog, as Export WAV asks: a file of no note plays nothing.
+    if (!pattern.HasHits()) {
+        Notice(ui, "The pattern has no hits: click the steps where the kit should play.");
+        return;
+    }
+    const std::optional<std::string> chosen =
+        ui.dialogs.RunFileDialog(DialogRequest(state, FileDialog::SaveKitMidi));
+    if (!chosen) return;
+    InputPaths inputs = SlotFilePaths(CurrentSlots(ui), state.programFolder);
+    for (std::string& file : OwnFiles(state, false)) inputs.push_back(std::move(file));
+    if (Status apart = TargetIsNoInput(*chosen, inputs); !apart) {
+        Notice(ui, apart.error());
+        return;
+    }
+    if (!ConfirmOverwrite(ui, *chosen)) return;
+    // The grid once, as Save Pattern writes it: opened again, it is the same grid.
+    const Result<MidiFile> midi = MidiOfPattern(pattern, state.kit.tempo, 1);
+    if (!midi) {
+        Notice(ui, midi.error());
+        return;
+    }
+    if (Status written = WriteMidiFile(*chosen, *midi, inputs); !written) {
+        Notice(ui, written.error());
+        return;
+    }
+    state.folders.KitPattern = FolderPart(*chosen);
+    state.patternFile = *chosen;
+    // The notes to set in the machine's note map, so it plays the file as this kit.
+    std::string notes;
+    for (const PatternLine& line : pattern.lines) {
+        notes += (notes.empty() ? "" : ", ") +
+                 std::string(SlotTable[static_cast<std::size_t>(line.slot)].Key) + " " +
+                 std::to_string(DrumNoteOfSlot(line.slot));
+    }
+    ui.view.SetStatusText("MIDI file saved: " + *chosen + " (" + std::to_string(state.kit.length) +
+                          " steps at " + std::to_string(state.kit.tempo) +
+                          " BPM, on channel 10: " + notes + ")");
+}
+
 void ExportKitWav(AppState& state) {
     Ui& ui = KitUi(state);
     // Asked before the file dialog: there is nothing to write, not even silence.
@@ -340,9 +439,7 @@ void ExportKitWav(AppState& state) {
     }
     if (!ConfirmOverwrite(ui, *chosen)) return;
     std::vector<std::string> silent;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
-        silent.emplace_back(slot.Key);
-    };
+    auto onFailed = [&](int slot, const std::string&) { silent.emplace_back(KeyOfSlot(slot)); };
     Result<KitRenderSummary> rendered = Failure("");
     {
         BusyCursor busy(ui);

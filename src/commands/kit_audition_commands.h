@@ -57,6 +57,15 @@ void SetKitBars(AppState& state, int bars);
 void OpenKitPattern(AppState& state);
 // "Save Pattern...": the grid as pattern text, never over a slot's sound or the project.
 void SaveKitPattern(AppState& state);
+// "Open MIDI...": a MIDI file into the grid, each hit on its nearest sixteenth, at most
+// kMostKitSteps steps. The status says how many hits moved and how many were dropped (no slot,
+// beyond the grid, a second hit of a slot on one step); a file that is no MIDI file, or none
+// of whose hits comes into the grid, is shown with its name and the grid stays as it was.
+void OpenKitMidi(AppState& state);
+// "Save MIDI...": the grid once as a MIDI file, the file brevik-cli pattern-to-midi writes for
+// the same pattern and tempo with --bars 1; the status names the notes it gave the slots, for
+// the machine's note map. Never over a slot's sound or the project.
+void SaveKitMidi(AppState& state);
 // "Export WAV...": the kit playing the pattern kit.bars times, the file brevik-cli render
 // writes for the same sounds, pattern, tempo and bar count. A grid without a hit is refused
 // with a notice before the file dialog.

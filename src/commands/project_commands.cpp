@@ -90,7 +90,7 @@ void OpenProjectFile(AppState& state, const std::string& path) {
         // A value this Brevik does not know builds as the machine's own encoder would.
         const Result<SampleEncoding> encoding = LoadProjectEncoding(path);
         state.encoding = encoding ? *encoding : kDefaultEncoding;
-    } else if (!loaded.error().empty()) {
+    } else if (!loaded.Is(FailureKind::Missing)) {
         ui.dialogs.ShowMessage("Unable to read project file:\n" + path, "Error", Buttons::Ok,
                                Icon::None);
     }

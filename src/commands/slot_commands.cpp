@@ -162,7 +162,7 @@ bool ParseSampleRateEntry(const std::string& text, std::uint32_t& rate) {
         if (c < '0' || c > '9') return false;
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    if (value < 10000) return false;
+    if (value < kLowestUlawRate) return false;  // five digits stay at or under the highest
     rate = value;
     return true;
 }
@@ -174,8 +174,8 @@ namespace brevik {
 bool AcceptSampleRateEntry(Dialogs& dialogs, const std::string& text, std::uint32_t& rate) {
     // Five zeros, a leading zero or an incomplete entry would make a WAV file no player takes.
     if (ParseSampleRateEntry(text, rate)) return true;
-    dialogs.ShowMessage("Please enter a sample rate from 10000 to 99999 Hz.", "Choose Sample Rate",
-                        Buttons::Ok, Icon::Warning);
+    dialogs.ShowMessage("Please enter a sample rate from " + UlawRateRangeText() + " Hz.",
+                        "Choose Sample Rate", Buttons::Ok, Icon::Warning);
     return false;
 }
 

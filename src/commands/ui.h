@@ -30,6 +30,8 @@ enum class FileDialog {
     SaveKitRender,        // the kit playing the pattern, as a WAV file
     OpenImageForExport,   // an EPROM image to write for a programmer
     SaveForProgrammer,    // that image as the programmer takes it
+    OpenKitMidi,          // a MIDI file for the Kit Audition window's grid
+    SaveKitMidi,          // the Kit Audition window's pattern as a MIDI file
 };
 
 // What the user chose in the preparation dialog.

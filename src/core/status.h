@@ -6,15 +6,24 @@
 
 namespace brevik {
 
+// The failures a caller acts on rather than only tells: each face says them its own way (the
+// command line adds "use --force", the desktop program says nothing of a project that is not
+// there). Every other failure is Other, and its text says it all.
+enum class FailureKind {
+    Other,
+    Missing,   // the file asked for is not there; the failure comes without a text
+    InTheWay,  // a file stands where the output goes, and replacing it was not asked for
+};
+
 // Whether a job of the core worked and, when it did not, why: the text names the file
-// concerned and is what the user is shown. A failure may come without a text where there is
-// nothing to tell beyond the failure itself (a project file that is simply not there).
+// concerned and is what the user is shown.
 class [[nodiscard]] Status {
   public:
     Status() = default;  // it worked
-    static Status Failure(std::string error) {
+    static Status Failure(std::string error, FailureKind kind = FailureKind::Other) {
         Status status;
         status.failed_ = true;
+        status.kind_ = kind;
         status.error_ = std::move(error);
         return status;
     }
@@ -22,14 +31,17 @@ class [[nodiscard]] Status {
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return error_; }
+    // True for a failure of this kind.
+    bool Is(FailureKind kind) const { return failed_ && kind_ == kind; }
 
   private:
     bool failed_ = false;
+    FailureKind kind_ = FailureKind::Other;
     std::string error_;
 };
 
-inline Status Failure(std::string error) {
-    return Status::Failure(std::move(error));
+inline Status Failure(std::string error, FailureKind kind = FailureKind::Other) {
+    return Status::Failure(std::move(error), kind);
 }
 
 // A value, or the failure that kept it from being made.
@@ -44,6 +56,7 @@ class [[nodiscard]] Result {
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
     const std::string& error() const { return status_.error(); }
+    bool Is(FailureKind kind) const { return status_.Is(kind); }
     // The outcome without the value.
     const Status& status() const { return status_; }
 

@@ -167,6 +167,8 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
 
     auto* open = button("btnKitOpenPattern", QStringLiteral("Open Pattern..."));
     auto* save = button("btnKitSavePattern", QStringLiteral("Save Pattern..."));
+    auto* openMidi = button("btnKitOpenMidi", QStringLiteral("Open MIDI..."));
+    auto* saveMidi = button("btnKitSaveMidi", QStringLiteral("Save MIDI..."));
     bar->addSpacing(12);
     bars_ = new QSpinBox(this);
     bars_->setObjectName(QStringLiteral("edKitBars"));
@@ -250,6 +252,8 @@ TfrmKitAudition::TfrmKitAudition(AppState& state, QWidget* parent)
     connect(stop_, &QPushButton::clicked, this, [this] { Stop(); });
     connect(open, &QPushButton::clicked, this, [this] { Run([&] { OpenKitPattern(state_); }); });
     connect(save, &QPushButton::clicked, this, [this] { Run([&] { SaveKitPattern(state_); }); });
+    connect(openMidi, &QPushButton::clicked, this, [this] { Run([&] { OpenKitMidi(state_); }); });
+    connect(saveMidi, &QPushButton::clicked, this, [this] { Run([&] { SaveKitMidi(state_); }); });
     connect(exportWav, &QPushButton::clicked, this, [this] { Run([&] { ExportKitWav(state_); }); });
     connect(tempo_, &QSpinBox::valueChanged, this,
             [this](int bpm) { Run([&] { SetKitTempo(state_, bpm); }); });

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "commands/slot_commands.h"
+#include "core/audio/ulaw.h"
 #include "gui/look.h"
 #include "gui/widgets.h"
 
@@ -28,7 +29,8 @@ TfrmSampleRate::TfrmSampleRate(Dialogs& dialogs, QWidget* parent)
     entry_->setInputMask(QStringLiteral("00000; "));  // five digits, blanks shown as spaces
     AddLabel(this, QStringLiteral("Label2"), QStringLiteral("Hz"), {173, 56, 14, 16},
              PixelFont(kTahoma, 13));
-    AddLabel(this, QStringLiteral("Label3"), QStringLiteral("(Values from 10000 to 99999 only)"),
+    AddLabel(this, QStringLiteral("Label3"),
+             QString::fromStdString("(Values from " + UlawRateRangeText() + " only)"),
              {62, 83, 166, 13}, PixelFont(kTahoma, 11));
 
     const DialogButtons buttons = AddDialogButtons(this, {46, 128, 75, 25}, {173, 128, 75, 25});

@@ -22,6 +22,7 @@
 #include "core/audio/prepare_shape.h"
 #include "core/audio/sample_encoding.h"
 #include "core/audio/sound_check.h"
+#include "core/audio/sound_duration.h"
 #include "core/audio/sound_prepare.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -377,6 +378,33 @@ EMSCRIPTEN_KEEPALIVE const char* brevik_pitch(double semitones) {
                           " semitones, such as 12 or -7.5.");
     }
     return Reply("{\"ok\":true,\"factor\":" + Number(PitchFactor(semitones)) + "}");
+}
+
+// How long a sound file plays, judged from the windows of it the page has read (count of them:
+// their bytes, where each starts and its size) before anything is decoded:
+// {"ok":true,"kind":"known","format":"Ogg Opus","seconds":s}, {"ok":true,"kind":"unknown"},
+// or {"ok":true,"kind":"needs","at":n,"bytes":n}: read those bytes too and ask again.
+EMSCRIPTEN_KEEPALIVE const char* brevik_sound_duration(const std::uint8_t* const* windows,
+                                                       const double* ats,
+                                                       const std::uint32_t* sizes,
+                                                       std::uint32_t count, double fileSize) {
+    std::vector<FileWindow> spans;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        spans.push_back({static_cast<std::uint64_t>(ats[i]), {windows[i], sizes[i]}});
+    }
+    const SoundDuration d = JudgeSoundDuration(spans, static_cast<std::uint64_t>(fileSize));
+    switch (d.kind) {
+        case SoundDuration::Kind::known:
+            return Reply("{\"ok\":true,\"kind\":\"known\",\"format\":" + Quoted(d.format) +
+                         ",\"seconds\":" + Number(d.seconds) + "}");
+        case SoundDuration::Kind::needs:
+            return Reply(
+                "{\"ok\":true,\"kind\":\"needs\",\"at\":" + Number(static_cast<double>(d.needAt)) +
+                ",\"bytes\":" + Number(static_cast<double>(kDurationReadBytes)) + "}");
+        case SoundDuration::Kind::unknown:
+            break;
+    }
+    return Reply("{\"ok\":true,\"kind\":\"unknown\"}");
 }
 
 // True for a file in exactly the form a prepared sound has (see PreparedFormSamples): the kit

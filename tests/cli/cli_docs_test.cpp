@@ -300,7 +300,10 @@ TEST_F(CliCompletion, OffersEachOptionsValueAsItsRecordSays) {
             std::vector<std::string> offered;
             switch (record.completion) {
                 case CliCompletionKind::Files:
-                    offered = command.writesFolder ? std::vector<std::string>{"out"} : files;
+                    // A folder for the output of a command that writes one; files otherwise.
+                    offered = command.writesFolder && use.option == CliOption::Output
+                                  ? std::vector<std::string>{"out"}
+                                  : files;
                     break;
                 case CliCompletionKind::Words:
                     offered.assign(record.names.begin(), record.names.end());

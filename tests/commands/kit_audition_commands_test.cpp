@@ -7,12 +7,14 @@
 #include "commands/project_commands.h"
 #include "commands/startup_commands.h"
 #include "core/eprom/kit_render.h"
+#include "core/eprom/midi_pattern.h"
 #include "core/io/atomic_file.h"
 #include "core/io/path_text.h"
 #include "core/project/app_paths.h"
 #include "core/project/project_file.h"
 #include "support/command_fixture.h"
 #include "support/fixtures.h"
+#include "support/midi_bytes.h"
 
 #ifdef BREVIK_HAS_CLI
 #include "cli/cli_run.h"
@@ -837,6 +839,159 @@ TEST_F(KitAudition, TheWindowsCommandsUseItsOwnUi) {
     EXPECT_TRUE(ui.statusTexts.empty());
     EXPECT_EQ(ui.kitChanges, 0);
     window.ExpectScriptUsedUp();
+}
+
+// A groove from a sequencer: 96 ticks a beat (a sixteenth is 24), 95 BPM then 120 after a beat.
+test::Bytes Groove() {
+    using test::Append;
+    using test::Drum;
+    test::Bytes e = test::Tempo(0, 631579);
+    Append(e, Drum(0, 36));               // BD1 on step 0
+    Append(e, Drum(0, 42));               // HHCL on step 0
+    Append(e, {0x00, 0x90, 60, 100});     // a melody note on channel 1
+    Append(e, Drum(48, 72));              // tick 48: no slot
+    Append(e, Drum(2, 42));               // tick 50: HHCL moved to step 2
+    Append(e, Drum(46, 38));              // tick 96: SD1 on step 4
+    Append(e, test::Tempo(0, 500000));    // tick 96: 120 BPM
+    Append(e, Drum(4, 38));               // tick 100: SD1 again on step 4
+    Append(e, Drum(1580, 36));            // tick 1680: step 70, past the grid
+    Append(e, {0x14, 0xFF, 0x01, 0x00});  // tick 1700, 71 sixteenths long
+    return test::Smf(0, 96, {test::Track(e)});
+}
+
+TEST_F(KitAudition, AMidiFileOpensOnTheNearestSixteenthsAndTheStatusSaysWhatMoved) {
+    test::WriteBytes(home / "groove.mid", Groove());
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitMidi, home / "groove.mid"}});
+    Click([&] { OpenKitMidi(state); });
+    EXPECT_EQ(ui.fileDialogs[0].title, "Open a MIDI File as Drum Pattern");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"MIDI Files (*.mid *.midi)", {"*.mid", "*.midi"}},
+                                       {"All Files (*)", {"*"}}}));
+    EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.ProjectsDir);
+    EXPECT_EQ(state.kit.length, 64);
+    EXPECT_EQ(state.kit.tempo, 95);
+    const std::string rest(60, '.');
+    EXPECT_EQ(Row(state.kit, kBD1), "x..." + rest);
+    EXPECT_EQ(Row(state.kit, kHHCL), "x.x." + rest);
+    EXPECT_EQ(Row(state.kit, kSD1), "....x" + std::string(59, '.'));
+    EXPECT_EQ(KitPatternText(PatternOfGrid(state.kit)), "tempo 95\nBD1 x..." + rest +
+                                                            "\nSD1 ....x" + std::string(59, '.') +
+                                                            "\nHHCL x.x." + rest + "\n");
+    EXPECT_EQ(ui.StatusText(),
+              "MIDI file opened: " + home / "groove.mid" +
+                  ": 4 hits at 95 BPM, 1 moved to the nearest sixteenth; dropped: 1 beyond the "
+                  "grid's 64 steps, 1 on a step taken already, 1 note without a slot: 72 (Long "
+                  "Whistle); 1 note on other channels than 10 left out; of its 2 tempos the grid "
+                  "keeps the first");
+    EXPECT_EQ(state.patternFile, home / "groove.mid");
+    EXPECT_EQ(ui.kitChanges, 1);
+    EXPECT_EQ(state.kit.bars, 2);  // 2 bars of 64 steps fit the renderer
+}
+
+TEST_F(KitAudition, AFileThatBringsNoHitIsNamedAndTheGridStays) {
+    using test::Append;
+    struct Case {
+        const char* name;
+        test::Bytes bytes;
+        std::string error;  // after the file's name
+    };
+    const Case cases[] = {
+        {"a pattern's text",
+         {'B', 'D', '1', ' ', 'x'},
+         " is no MIDI file: it does not begin with MThd"},
+        {"a melody alone", test::Smf(1, 96, {test::Track({0x00, 0x90, 60, 100})}),
+         ": it has no note on channel 10, the General MIDI drum channel (1 note on other "
+         "channels)"},
+        {"drums the kit has not", test::Smf(0, 96, {test::Track(test::Drum(0, 81))}),
+         ": no hit comes into the grid: 1 note without a slot: 81 (Open Triangle)"},
+        {"SMPTE",
+         [] {
+             test::Bytes file = test::Header(0, 1, 0xE728);
+             Append(file, test::Track(test::Drum(0, 36)));
+             return file;
+         }(),
+         ": it is timed in SMPTE frames, not in beats: save the groove with ticks per quarter "
+         "note"},
+    };
+    const std::string path = home / "bad groove.mid";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KitGrid before = state.kit;
+        test::WriteBytes(path, c.bytes);
+        ui.Script({Expect::FileDialog{FileDialog::OpenKitMidi, path},
+                   Expect::Message{path + c.error, "Kit Audition"}});
+        Click([&] { OpenKitMidi(state); });
+        ui.ExpectScriptUsedUp();
+        EXPECT_EQ(state.kit, before);
+    }
+    EXPECT_EQ(ui.kitChanges, 0);
+    EXPECT_TRUE(state.patternFile.empty());
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitMidi, std::nullopt}});
+    Click([&] { OpenKitMidi(state); });
+}
+
+TEST_F(KitAudition, TheGridSavedAsMidiOpensAsItWas) {
+    Click([&] { SetKitTempo(state, 97); });
+    Click([&] { SetKitBars(state, 3); });
+    Click([&] { ToggleKitStep(state, FindSlot("Chna"), 15); });
+    const KitGrid saved = state.kit;
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitMidi, home / "out/beat.mid"}});
+    Click([&] { SaveKitMidi(state); });
+    EXPECT_EQ(ui.fileDialogs[0].title, "Save Drum Pattern as MIDI File");
+    EXPECT_EQ(ui.fileDialogs[0].filters,
+              (std::vector<FileFilter>{{"MIDI Files (*.mid)", {"*.mid"}}}));
+    EXPECT_EQ(ui.fileDialogs[0].proposedName, "MyKitPattern.mid");
+    EXPECT_EQ(ui.fileDialogs[0].initialDir, state.paths.ProjectsDir);
+    EXPECT_EQ(ui.StatusText(), "MIDI file saved: " + home / "out/beat.mid" +
+                                   " (16 steps at 97 BPM, on channel 10: BD1 36, SD1 38, HHCL "
+                                   "42, Chna 52)");
+    const std::vector<std::uint8_t> written = ReadBytes(home / "out/beat.mid");
+    EXPECT_EQ(written, MidiFileBytes(*MidiOfPattern(PatternOfGrid(saved), 97, 1)));
+
+    Click([&] { SetKitLength(state, 32); });
+    Click([&] { SetKitTempo(state, 140); });
+    ui.Script({Expect::FileDialog{FileDialog::OpenKitMidi, home / "out/beat.mid"}});
+    Click([&] { OpenKitMidi(state); });
+    EXPECT_EQ(ui.fileDialogs[1].initialDir, home / "out");  // where it was saved
+    EXPECT_EQ(state.kit, saved);
+    EXPECT_EQ(ui.StatusText(), "MIDI file opened: " + home / "out/beat.mid" +
+                                   ": 14 hits at 97 BPM, 0 moved to the nearest sixteenth");
+
+    // Saved over: asked first; never over a slot's sound.
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitMidi, home / "out/beat.mid"},
+               Expect::Message{kOverwrite, Answer::Cancel}});
+    Click([&] { SaveKitMidi(state); });
+    EXPECT_EQ(ReadBytes(home / "out/beat.mid"), written);
+    const std::string kick = Fill(kBD1, 1000, 1);
+    const std::vector<std::uint8_t> sound = ReadBytes(kick);
+    ui.Script({Expect::FileDialog{FileDialog::SaveKitMidi, kick},
+               Expect::Message::StartingWith("", "Kit Audition")});
+    Click([&] { SaveKitMidi(state); });
+    EXPECT_EQ(ReadBytes(kick), sound);
+
+    // A grid without a hit: told before the file dialog.
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        for (int step = 0; step < state.kit.length; ++step) {
+            if (state.kit.hits[static_cast<std::size_t>(slot)][static_cast<std::size_t>(step)]) {
+                Click([&] { ToggleKitStep(state, slot, step); });
+            }
+        }
+    }
+    ui.Script({Expect::Message{
+        "The pattern has no hits: click the steps where the kit should play.", "Kit Audition"}});
+    Click([&] { SaveKitMidi(state); });
+
+#ifdef BREVIK_HAS_CLI
+    // The file brevik-cli pattern-to-midi writes for the same pattern, tempo and one bar.
+    WriteText(home / "out/beat.txt", KitPatternText(PatternOfGrid(saved)));
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"pattern-to-midi", home / "out/beat.txt", "-o", home / "out/cli.mid",
+                      "--bars", "1"},
+                     out, err, state.programFolder),
+              0)
+        << err.str();
+    EXPECT_EQ(ReadBytes(home / "out/cli.mid"), written);
+#endif
 }
 
 }  // namespace

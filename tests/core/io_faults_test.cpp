@@ -141,10 +141,9 @@ const Writer kBuild{
         SlotTexts texts;
         texts[static_cast<std::size_t>(FindSlot("BD2"))] = inputs[0];
         texts[static_cast<std::size_t>(FindSlot("SD1"))] = inputs[1];
-        r.status = BuildEpromImage(target, texts, "/nonexistent/",
-                                   [&](const SoundSlot& s, const std::string&, const std::string&) {
-                                       r.passedOver.emplace_back(s.Key);
-                                   });
+        r.status = BuildEpromImage(target, texts, "/nonexistent/", [&](int s, const std::string&) {
+            r.passedOver.emplace_back(KeyOfSlot(s));
+        });
         r.made = Made(r.status, target);
         return r;
     },

@@ -113,12 +113,10 @@ std::vector<Case> Cases(const TempDir& dir) {
          test::WavBytes(wav)},
         {"image",
          [texts](ByteSink& out, int& inputsRead) {
-             return WriteEpromImage(
-                 out, texts, "",
-                 [&](const SoundSlot&, const std::string& text, const std::string&) {
-                     EXPECT_EQ(text, texts[5]);
-                     ++inputsRead;
-                 });
+             return WriteEpromImage(out, texts, "", [&](int slot, const std::string&) {
+                 EXPECT_EQ(slot, 5);
+                 ++inputsRead;
+             });
          },
          image},
         {"vastbank",

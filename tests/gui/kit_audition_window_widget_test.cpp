@@ -123,7 +123,7 @@ TEST_F(KitAuditionWindowTest, ShowsEverySlotInScreenOrderHoldingTheRockBeat) {
     EXPECT_EQ(Control<QSpinBox>("edKitBars")->value(), 2);
     EXPECT_EQ(Control<QComboBox>("cbKitSteps")->currentText(), "16");
     for (const char* name : {"btnKitPlay", "btnKitStop", "btnKitOpenPattern", "btnKitSavePattern",
-                             "btnKitExportWav"}) {
+                             "btnKitOpenMidi", "btnKitSaveMidi", "btnKitExportWav"}) {
         auto* button = Control<QPushButton>(name);
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width()) << name;
     }
@@ -233,16 +233,16 @@ TEST_F(KitAuditionWindowTest, UsableByKeyboardAlone) {
     MakeActive();
     Control("btnKitPlay")->setFocus(Qt::TabFocusReason);
     std::vector<std::string> order{Focused()};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         Key(Qt::Key_Tab);
         order.push_back(Focused());
     }
     const std::string firstCell = "btnStep" + std::string(SlotTable[0].Key) + "_1";
     // Stop is skipped while nothing plays.
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"btnKitPlay", "edKitTempo", "cbKitSteps",
-                                        "btnKitOpenPattern", "btnKitSavePattern", "edKitBars",
-                                        "btnKitExportWav", firstCell, "btnKitPlay"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"btnKitPlay", "edKitTempo", "cbKitSteps",
+                                               "btnKitOpenPattern", "btnKitSavePattern",
+                                               "btnKitOpenMidi", "btnKitSaveMidi", "edKitBars",
+                                               "btnKitExportWav", firstCell, "btnKitPlay"}));
     Key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(Focused(), firstCell);
 

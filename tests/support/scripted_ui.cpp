@@ -93,6 +93,10 @@ const char* Name(FileDialog d) {
             return "OpenImageForExport";
         case FileDialog::SaveForProgrammer:
             return "SaveForProgrammer";
+        case FileDialog::OpenKitMidi:
+            return "OpenKitMidi";
+        case FileDialog::SaveKitMidi:
+            return "SaveKitMidi";
     }
     return "?";
 }

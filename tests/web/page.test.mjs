@@ -1766,10 +1766,13 @@ describe('installed and offline', () => {
       assert.notEqual(versionOf(fs.readFileSync(path.join(changedWorker, 'sw.js'), 'utf8')),
         versionOf(stamped));
 
-      // One file changed, stamped as make web stamps it, is a new version.
+      // One file changed, stamped as make web stamps it, is a new version. The reload loads the
+      // version kept, once, and offers the new one; it takes over when the user says so.
       fs.appendFileSync(path.join(site.dir, 'style.css'), '\nbody { --site-version: 2; }\n');
       execFileSync(STAMP, [site.dir]);
       await page.reload();
+      await page.waitForSelector('#update-news:not([hidden])');
+      await page.click('#update-reload');
       await statusMatches(page, /^Updated to the new version of the page\./);
       await page.waitForSelector('body[data-ready="true"]');
       const caches = await page.evaluate(() => caches.keys());
@@ -1868,7 +1871,7 @@ describe('usable by keyboard, on a phone and with assistive technology', () => {
     try {
       let release;
       const held = new Promise((resolve) => { release = resolve; });
-      await page.route('**/brevik.wasm', async (route) => { await held; await route.continue(); });
+      await page.route(/\/brevik-\w+\.wasm$/, async (route) => { await held; await route.continue(); });
       await page.goto(baseUrl, { waitUntil: 'domcontentloaded' });
       const controls = ['#build-image', '#image-name', '#open-image', '#show-join', '#clear-all',
         '#balance', '#undo-balance', '#audition-play', '#audition-stop', '#audition-clear',

@@ -18,6 +18,10 @@ inline constexpr std::uint32_t kDefaultUlawRate = 24000;
 // The rates an import takes: five digits, as the desktop program's rate box.
 inline constexpr std::uint32_t kLowestUlawRate = 10000;
 inline constexpr std::uint32_t kHighestUlawRate = 99999;
+// "10000 to 99999", as every face says the range.
+inline std::string UlawRateRangeText() {
+    return std::to_string(kLowestUlawRate) + " to " + std::to_string(kHighestUlawRate);
+}
 
 // True for the names raw u-law sounds come under (.bin, .obj, any letter case).
 bool IsUlawFileName(const std::string& path);

@@ -51,6 +51,20 @@ constexpr std::array<DrumNote, 36> kDrumNotes = {{
     {82, "Shak", "Shaker"},
 }};
 
+// The General MIDI drum notes (with those General MIDI 2 adds at both ends) that lead to no
+// slot: named only, so a note left out can be told.
+constexpr std::array<DrumNote, 25> kNotesWithoutSlot = {{
+    {27, "", "High Q"},          {28, "", "Slap"},          {29, "", "Scratch Push"},
+    {30, "", "Scratch Pull"},    {31, "", "Sticks"},        {32, "", "Square Click"},
+    {33, "", "Metronome Click"}, {58, "", "Vibraslap"},     {60, "", "Hi Bongo"},
+    {61, "", "Low Bongo"},       {71, "", "Short Whistle"}, {72, "", "Long Whistle"},
+    {73, "", "Short Guiro"},     {74, "", "Long Guiro"},    {76, "", "Hi Wood Block"},
+    {77, "", "Low Wood Block"},  {78, "", "Mute Cuica"},    {79, "", "Open Cuica"},
+    {80, "", "Mute Triangle"},   {81, "", "Open Triangle"}, {83, "", "Jingle Bell"},
+    {84, "", "Bell Tree"},       {85, "", "Castanets"},     {86, "", "Mute Surdo"},
+    {87, "", "Open Surdo"},
+}};
+
 // The note each slot is written as, by key.
 struct SlotNote {
     std::string_view key;
@@ -92,7 +106,7 @@ std::vector<std::string> Words(std::string_view name) {
     return words;
 }
 
-bool Has(const std::vector<std::string>& words, std::initializer_list<std::string_view> any) {
+bool Has(const std::vector<std::string>& words, std::span<const std::string_view> any) {
     return std::any_of(words.begin(), words.end(), [&](const std::string& w) {
         return std::find(any.begin(), any.end(), w) != any.end();
     });
@@ -106,33 +120,72 @@ bool HasPair(const std::vector<std::string>& words, std::string_view first,
     return false;
 }
 
+// The words of each kind, shared by the rules below that need them.
+constexpr std::string_view kRim[] = {"rim", "rimshot", "sidestick", "stick", "xstick"};
+constexpr std::string_view kKick[] = {"kick", "kickdrum", "bd", "bassdrum", "kik", "kd", "kicks"};
+constexpr std::string_view kSnare[] = {"snare", "sd", "snaredrum", "sn", "snares"};
+constexpr std::string_view kHat[] = {"hat", "hihat", "hh",  "hats", "hihats", "chh",
+                                     "ohh", "phh",   "hhc", "hho",  "ch",     "oh"};
+constexpr std::string_view kOpen[] = {"open", "ohh", "op", "o", "hho", "oh"};
+constexpr std::string_view kTom[] = {"tom", "toms", "floortom", "tomtom"};
+constexpr std::string_view kLow[] = {"floor", "low", "lo", "l"};
+constexpr std::string_view kHigh[] = {"high", "hi", "h"};
+// A cymbal that says no more is most often a crash (a TR-808's "Cymbal").
+constexpr std::string_view kCrash[] = {"crash", "crsh",    "crs",    "cymbal",
+                                       "cym",   "crashes", "cymbals"};
+constexpr std::string_view kSplash[] = {"splash"};
+constexpr std::string_view kRide[] = {"ride", "rid", "rides"};
+constexpr std::string_view kBell[] = {"bell"};
+constexpr std::string_view kChina[] = {"china", "chinese", "chna"};
+constexpr std::string_view kClap[] = {"clap", "claps", "handclap", "handclaps",
+                                      "clp",  "snap",  "snaps",    "fingersnap"};
+constexpr std::string_view kCowbell[] = {"cowbell", "cowb", "cow", "cowbells"};
+constexpr std::string_view kTambourine[] = {"tambourine", "tamb", "tambo", "tamborine",
+                                            "tambourines"};
+constexpr std::string_view kShaker[] = {"shaker", "shake",  "shk",  "maracas",
+                                        "maraca", "cabasa", "shak", "shakers"};
+constexpr std::string_view kAgogo[] = {"agogo", "agogos", "agog"};
+constexpr std::string_view kConga[] = {"conga", "congas", "tumba", "quinto",
+                                       "cong",  "bongo",  "bongos"};
+constexpr std::string_view kTimbale[] = {"timbale", "timbales", "timb"};
+constexpr std::string_view kClave[] = {"clave", "claves", "clvs", "woodblock", "block"};
+
+// In the order they are tried: the rim before the snare ("Snare Rim" is a rim), the hats
+// before the toms ("hi" is in both), a qualified kind before the plain one.
+constexpr DrumNameRule kNameRules[] = {
+    {"SD3", kRim, {}, {"side", "stick"}},
+    {"BD1", kKick, {}, {"bass", "drum"}},
+    {"SD1", kSnare},
+    {"HHOP", kHat, kOpen},
+    {"HHCL", kHat},
+    {"TomL", kTom, kLow},
+    {"TomH", kTom, kHigh},
+    {"TomM", kTom},
+    {"Crs1", kCrash},
+    {"Crs2", kSplash},
+    {"Rid2", kRide, kBell},
+    {"Rid1", kRide},
+    {"Chna", kChina},
+    {"Clps", kClap},
+    {"Cowb", kCowbell},
+    {"Tamb", kTambourine},
+    {"Shak", kShaker},
+    {"Agog", kAgogo},
+    {"Cong", kConga},
+    {"Timb", kTimbale},
+    {"Clvs", kClave},
+};
+
+bool Matches(const DrumNameRule& rule, const std::vector<std::string>& w) {
+    const bool kind =
+        Has(w, rule.words) || (!rule.pair[0].empty() && HasPair(w, rule.pair[0], rule.pair[1]));
+    return kind && (rule.with.empty() || Has(w, rule.with));
+}
+
 std::string_view KeyOfName(const std::vector<std::string>& w) {
-    // The rim before the snare ("Snare Rim" is a rim), the hats before the toms ("hi" is in both).
-    if (Has(w, {"rim", "rimshot", "sidestick", "stick", "xstick"}) || HasPair(w, "side", "stick"))
-        return "SD3";
-    if (Has(w, {"kick", "kickdrum", "bd", "bassdrum", "kik"}) || HasPair(w, "bass", "drum"))
-        return "BD1";
-    if (Has(w, {"snare", "sd", "snaredrum"})) return "SD1";
-    if (Has(w, {"hat", "hihat", "hh", "hats", "hihats", "chh", "ohh", "phh", "hhc", "hho"})) {
-        return Has(w, {"open", "ohh", "op", "o", "hho"}) ? "HHOP" : "HHCL";
+    for (const DrumNameRule& rule : kNameRules) {
+        if (Matches(rule, w)) return rule.key;
     }
-    if (Has(w, {"tom", "toms", "floortom", "tomtom"})) {
-        if (Has(w, {"floor", "low", "lo", "l"})) return "TomL";
-        if (Has(w, {"high", "hi", "h"})) return "TomH";
-        return "TomM";
-    }
-    if (Has(w, {"crash", "crsh", "crs"})) return "Crs1";
-    if (Has(w, {"splash"})) return "Crs2";
-    if (Has(w, {"ride", "rid"})) return Has(w, {"bell"}) ? "Rid2" : "Rid1";
-    if (Has(w, {"china", "chinese", "chna"})) return "Chna";
-    if (Has(w, {"clap", "claps", "handclap", "handclaps", "clp"})) return "Clps";
-    if (Has(w, {"cowbell", "cowb", "cow"})) return "Cowb";
-    if (Has(w, {"tambourine", "tamb", "tambo", "tamborine"})) return "Tamb";
-    if (Has(w, {"shaker", "shake", "shk", "maracas", "maraca", "cabasa", "shak"})) return "Shak";
-    if (Has(w, {"agogo", "agogos", "agog"})) return "Agog";
-    if (Has(w, {"conga", "congas", "tumba", "quinto", "cong"})) return "Cong";
-    if (Has(w, {"timbale", "timbales", "timb"})) return "Timb";
-    if (Has(w, {"clave", "claves", "clvs"})) return "Clvs";
     return {};
 }
 
@@ -144,6 +197,10 @@ int SlotOfKey(std::string_view key) {
 
 std::span<const DrumNote> DrumNotes() {
     return kDrumNotes;
+}
+
+std::span<const DrumNameRule> DrumNameRules() {
+    return kNameRules;
 }
 
 int SlotOfDrumNote(int note) {
@@ -158,6 +215,16 @@ int DrumNoteOfSlot(int slot) {
     auto it = std::find_if(kSlotNotes.begin(), kSlotNotes.end(),
                            [&](const SlotNote& s) { return s.key == key; });
     return it == kSlotNotes.end() ? -1 : it->note;
+}
+
+std::string_view DrumNoteName(int note) {
+    for (const auto& table :
+         {std::span<const DrumNote>(kDrumNotes), std::span<const DrumNote>(kNotesWithoutSlot)}) {
+        for (const DrumNote& d : table) {
+            if (d.note == note) return d.name;
+        }
+    }
+    return {};
 }
 
 int SlotOfInstrumentName(std::string_view name) {

@@ -28,9 +28,24 @@ int SlotOfDrumNote(int note);
 // file). No two slots share one, and SlotOfDrumNote leads back to the slot.
 int DrumNoteOfSlot(int slot);
 
+// What General MIDI calls a drum note, also one that leads to no slot ("Long Whistle"), or ""
+// for a note it names not.
+std::string_view DrumNoteName(int note);
+
 // The slot an instrument name suggests, or -1. Letter case, separators (space, _, -, ., digits)
 // and camel case are ignored: "Kick", "BD_1", "hiHatClosed", "Tom-Lo" all match.
 int SlotOfInstrumentName(std::string_view name);
+
+// How a name leads to a slot: one of `words`, or the two words of `pair` in a row, and where
+// `with` is given one of those too ("open" for an open hat). The rules are tried in order and
+// the first that matches decides.
+struct DrumNameRule {
+    std::string_view key;  // slot key
+    std::span<const std::string_view> words;
+    std::span<const std::string_view> with = {};
+    std::string_view pair[2] = {};
+};
+std::span<const DrumNameRule> DrumNameRules();
 
 // The slots that hold the same kind of sound as this one, in order of preference, itself first
 // (BD1, BD2, BD3 for any kick): where a kit has more kicks than the first slot, the next kick

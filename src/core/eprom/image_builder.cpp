@@ -12,8 +12,7 @@
 
 namespace brevik {
 
-std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
-                                          const SlotReadFailed& onSlotReadFailed,
+std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds, const SlotFailed& onSlotFailed,
                                           const ImageBuildOptions& options) {
     // Each range is written exactly once: the header range and an empty slot as silence,
     // every other slot by EncodeSlotSound (silence too when its sound cannot be read), so no
@@ -30,7 +29,7 @@ std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
             std::fill(range.begin(), range.end(), std::uint8_t{0});
         } else if (Result<SlotSound> encoded = EncodeSlotSound(*sounds[i], range, options.encode);
                    !encoded) {
-            if (onSlotReadFailed) onSlotReadFailed(index, encoded.error());
+            if (onSlotFailed) onSlotFailed(index, encoded.error());
         } else if (encoded->longer && options.onCut) {
             options.onCut(index, *encoded);
         }
@@ -47,7 +46,7 @@ InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programF
 }
 
 Status WriteEpromImage(ByteSink& out, const SlotTexts& slotTexts, const std::string& programFolder,
-                       const SlotOpenFailed& onSlotOpenFailed, const ImageBuildOptions& options) {
+                       const SlotFailed& onSlotFailed, const ImageBuildOptions& options) {
     // A file output refuses to replace one of the sounds here, before any is read.
     if (Status opened = out.Open(); !opened) return opened;
     std::array<std::unique_ptr<FileSource>, SlotCount> files;
@@ -73,30 +72,30 @@ Status WriteEpromImage(ByteSink& out, const SlotTexts& slotTexts, const std::str
     for (int index : SlotsInImageOrder()) {
         const auto i = static_cast<std::size_t>(index);
         const std::string& why = openFailures[i].empty() ? failures[i] : openFailures[i];
-        if (!why.empty() && onSlotOpenFailed) onSlotOpenFailed(SlotTable[i], slotTexts[i], why);
+        if (!why.empty() && onSlotFailed) onSlotFailed(static_cast<int>(i), why);
     }
     if (Status written = out.Write(image); !written) return written;
     return out.Commit();
 }
 
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
+                       const std::string& programFolder, const SlotFailed& onSlotFailed,
                        const InputPaths& moreInputs, const ImageBuildOptions& options) {
     InputPaths inputs = moreInputs;
     for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
         inputs.push_back(std::move(path));
     }
     FileSink out(imagePath, std::move(inputs));
-    return WriteEpromImage(out, slotTexts, programFolder, onSlotOpenFailed, options);
+    return WriteEpromImage(out, slotTexts, programFolder, onSlotFailed, options);
 }
 
 std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
                                               const std::string& programFolder,
-                                              const SlotOpenFailed& onSlotOpenFailed,
+                                              const SlotFailed& onSlotFailed,
                                               const ImageBuildOptions& options) {
     MemorySink out;
     // Nothing in memory fails: every slot that cannot be read is reported and silent.
-    (void)WriteEpromImage(out, slotTexts, programFolder, onSlotOpenFailed, options);
+    (void)WriteEpromImage(out, slotTexts, programFolder, onSlotFailed, options);
     return out.Take();
 }
 

@@ -15,10 +15,9 @@
 
 namespace brevik {
 
-// Called once for each slot whose sound file cannot be opened or read, with the slot's text
-// and why (naming the file and the system's reason); the build goes on after it.
-using SlotOpenFailed =
-    std::function<void(const SoundSlot& slot, const std::string& slotText, const std::string& why)>;
+// Called once for each slot whose sound cannot be opened or read, with the slot (an index
+// into SlotTable) and why (naming the file and the system's reason); the build goes on after it.
+using SlotFailed = std::function<void(int slot, const std::string& why)>;
 
 // The text shown once per slot whose sound file cannot be opened.
 inline constexpr char kSlotOpenFailedText[] =
@@ -36,24 +35,23 @@ struct ImageBuildOptions {
 // Writes a 27C400 image to `out`: the silent header range, then each slot's range in image
 // order, encoded from the slot's sound by EncodeSlot (its first 44 bytes skipped, silence after
 // it). An empty slot, or one whose file cannot be opened or read (reported through
-// onSlotOpenFailed, in image order, before the output is committed), is all silence, so the
+// onSlotFailed, in image order, before the output is committed), is all silence, so the
 // image is always 524,288 bytes and every slot keeps its address. The output is opened before
 // any sound is read. Each slot text is resolved and its file read once.
 Status WriteEpromImage(ByteSink& out, const SlotTexts& slotTexts, const std::string& programFolder,
-                       const SlotOpenFailed& onSlotOpenFailed,
-                       const ImageBuildOptions& options = {});
+                       const SlotFailed& onSlotFailed, const ImageBuildOptions& options = {});
 
 // The image written to the file imagePath. Fails when the image could not be written; the old
 // file is then untouched. The image is never written over one of the slot sounds, nor over
 // moreInputs (the project file it came from).
 Status BuildEpromImage(const std::string& imagePath, const SlotTexts& slotTexts,
-                       const std::string& programFolder, const SlotOpenFailed& onSlotOpenFailed,
+                       const std::string& programFolder, const SlotFailed& onSlotFailed,
                        const InputPaths& moreInputs = {}, const ImageBuildOptions& options = {});
 
 // The image made in memory.
 std::vector<std::uint8_t> BuildImageFromFiles(const SlotTexts& slotTexts,
                                               const std::string& programFolder,
-                                              const SlotOpenFailed& onSlotOpenFailed,
+                                              const SlotFailed& onSlotFailed,
                                               const ImageBuildOptions& options = {});
 
 // The files the slot texts name, as the builder resolves them: one per slot with a text.
@@ -62,12 +60,8 @@ InputPaths SlotFilePaths(const SlotTexts& slotTexts, const std::string& programF
 // The slots' sounds in screen order; null for an empty slot.
 using SlotSources = std::array<ByteSource*, SlotCount>;
 
-// Called for each slot whose sound could not be read, with why; the build goes on after it.
-using SlotReadFailed = std::function<void(int slot, const std::string& why)>;
-
 // The 524,288 bytes of the image WriteEpromImage writes, made from the sources in memory.
-std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds,
-                                          const SlotReadFailed& onSlotReadFailed,
+std::vector<std::uint8_t> BuildImageBytes(const SlotSources& sounds, const SlotFailed& onSlotFailed,
                                           const ImageBuildOptions& options = {});
 
 }  // namespace brevik

@@ -40,8 +40,7 @@ struct Voice {
 
 }  // namespace
 
-Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, int tempo,
-                            int bars) {
+Result<KitHits> HitsOfPattern(const KitPattern& pattern, int tempo, int bars) {
     if (!IsTempo(tempo)) {
         return Failure("the tempo is a whole number of BPM from " + std::to_string(kLowestTempo) +
                        " to " + std::to_string(kHighestTempo));
@@ -58,43 +57,56 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
                        " steps are more than " + std::to_string(kMostRenderedSteps) +
                        " steps: play fewer bars");
     }
-
-    // Every voice as it will sound, in the order the hits come: by step, then by line.
-    std::vector<Voice> played;
-    std::vector<std::size_t> sounding;  // indexes into played, oldest first
-    std::uint64_t dropped = 0;
+    KitHits hits;
     for (std::uint64_t step = 0; step < steps; ++step) {
-        const std::uint64_t at = StepStart(step, tempo);
         const std::uint64_t inPattern = step % length;
         for (const PatternLine& line : pattern.lines) {
             if (inPattern >= line.steps.size() || !line.steps[inPattern]) continue;
-            auto ended = [&](std::size_t v) { return played[v].end <= at; };
-            sounding.erase(std::remove_if(sounding.begin(), sounding.end(), ended), sounding.end());
-            auto cut = [&](std::vector<std::size_t>::iterator v) {
-                played[*v].end = at;
-                sounding.erase(v);
-            };
-            const auto same = std::find_if(sounding.begin(), sounding.end(), [&](std::size_t v) {
-                return played[v].slot == line.slot;
-            });
-            if (same != sounding.end()) cut(same);
-            const std::size_t size = sounds[static_cast<std::size_t>(line.slot)].size();
-            if (size == 0) continue;  // a silent slot sounds no voice
-            if (sounding.size() == static_cast<std::size_t>(kMostVoices)) {
-                // A voice is never ended before it has sounded: when the oldest started on this
-                // step, all eight did, and this hit is the one that gives way.
-                if (played[sounding.front()].start == at) {
-                    ++dropped;
-                    continue;
-                }
-                cut(sounding.begin());
-            }
-            played.push_back({line.slot, at, at + size});
-            sounding.push_back(played.size() - 1);
+            hits.hits.push_back({StepStart(step, tempo), line.slot});
         }
     }
+    hits.length = StepStart(steps, tempo);
+    return hits;
+}
 
-    std::uint64_t total = StepStart(steps, tempo);
+Result<KitRender> RenderHits(const KitSounds& sounds, const KitHits& timed) {
+    if (timed.hits.empty()) return Failure(kNoHits);
+    if (timed.length > kMostRenderedSamples || timed.hits.back().at > kMostRenderedSamples) {
+        return Failure("the rendering would last longer than " +
+                       std::to_string(kMostRenderedSamples / kSlotSampleRate) + " seconds");
+    }
+    // Every voice as it will sound, in the order the hits come.
+    std::vector<Voice> played;
+    std::vector<std::size_t> sounding;  // indexes into played, oldest first
+    std::uint64_t dropped = 0;
+    for (const TimedHit& hit : timed.hits) {
+        const std::uint64_t at = hit.at;
+        auto ended = [&](std::size_t v) { return played[v].end <= at; };
+        sounding.erase(std::remove_if(sounding.begin(), sounding.end(), ended), sounding.end());
+        auto cut = [&](std::vector<std::size_t>::iterator v) {
+            played[*v].end = at;
+            sounding.erase(v);
+        };
+        const auto same = std::find_if(sounding.begin(), sounding.end(),
+                                       [&](std::size_t v) { return played[v].slot == hit.slot; });
+        if (same != sounding.end()) cut(same);
+        if (hit.slot < 0 || hit.slot >= SlotCount) continue;
+        const std::size_t size = sounds[static_cast<std::size_t>(hit.slot)].size();
+        if (size == 0) continue;  // a silent slot sounds no voice
+        if (sounding.size() == static_cast<std::size_t>(kMostVoices)) {
+            // A voice is never ended before it has sounded: when the oldest started on this
+            // sample, all eight did, and this hit is the one that gives way.
+            if (played[sounding.front()].start == at) {
+                ++dropped;
+                continue;
+            }
+            cut(sounding.begin());
+        }
+        played.push_back({hit.slot, at, at + size});
+        sounding.push_back(played.size() - 1);
+    }
+
+    std::uint64_t total = timed.length;
     for (const Voice& v : played) total = std::max(total, v.end);
     std::vector<std::int32_t> sum(static_cast<std::size_t>(total), 0);
     for (const Voice& v : played) {
@@ -117,17 +129,28 @@ Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, 
     return render;
 }
 
+Result<KitRender> RenderKit(const KitSounds& sounds, const KitPattern& pattern, int tempo,
+                            int bars) {
+    const Result<KitHits> hits = HitsOfPattern(pattern, tempo, bars);
+    if (!hits) return hits.status();
+    return RenderHits(sounds, *hits);
+}
+
 std::string DroppedHitsText(std::uint64_t dropped) {
     if (dropped == 0) return "";
     return std::to_string(dropped) + (dropped == 1 ? " hit" : " hits") + " dropped beyond " +
            std::to_string(kMostVoices) + " on one step";
 }
 
-Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
-                                        const std::string& programFolder, const KitPattern& pattern,
-                                        int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
-                                        const InputPaths& moreInputs,
-                                        const ImageBuildOptions& options) {
+namespace {
+
+// Builds the image the slots make and hands its sounds to `render`; the WAV file it gives
+// replaces wavPath only when complete.
+template <typename Render>
+Result<KitRenderSummary> WriteRendered(const std::string& wavPath, const SlotTexts& slotTexts,
+                                       const std::string& programFolder,
+                                       const SlotFailed& onSlotFailed, const InputPaths& moreInputs,
+                                       const ImageBuildOptions& options, Render&& render) {
     InputPaths inputs = moreInputs;
     for (std::string& path : SlotFilePaths(slotTexts, programFolder)) {
         inputs.push_back(std::move(path));
@@ -135,14 +158,35 @@ Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTe
     // Refused before a sound is read: the rendering would replace one of its own inputs.
     if (Status apart = TargetIsNoInput(wavPath, inputs); !apart) return apart;
     const std::vector<std::uint8_t> image =
-        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed, options);
-    const Result<KitRender> render = RenderKit(KitSoundsOfImage(image), pattern, tempo, bars);
-    if (!render) return render.status();
-    if (Status written = WriteMonoWav(wavPath, inputs, kSlotSampleRate, render->samples);
+        BuildImageFromFiles(slotTexts, programFolder, onSlotFailed, options);
+    const Result<KitRender> rendered = render(KitSoundsOfImage(image));
+    if (!rendered) return rendered.status();
+    if (Status written = WriteMonoWav(wavPath, inputs, kSlotSampleRate, rendered->samples);
         !written) {
         return written;
     }
-    return KitRenderSummary{render->samples.size(), render->clipped, render->dropped};
+    return KitRenderSummary{rendered->samples.size(), rendered->clipped, rendered->dropped};
+}
+
+}  // namespace
+
+Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
+                                        const std::string& programFolder, const KitPattern& pattern,
+                                        int tempo, int bars, const SlotFailed& onSlotFailed,
+                                        const InputPaths& moreInputs,
+                                        const ImageBuildOptions& options) {
+    return WriteRendered(
+        wavPath, slotTexts, programFolder, onSlotFailed, moreInputs, options,
+        [&](const KitSounds& sounds) { return RenderKit(sounds, pattern, tempo, bars); });
+}
+
+Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
+                                        const std::string& programFolder, const KitHits& hits,
+                                        const SlotFailed& onSlotFailed,
+                                        const InputPaths& moreInputs,
+                                        const ImageBuildOptions& options) {
+    return WriteRendered(wavPath, slotTexts, programFolder, onSlotFailed, moreInputs, options,
+                         [&](const KitSounds& sounds) { return RenderHits(sounds, hits); });
 }
 
 }  // namespace brevik

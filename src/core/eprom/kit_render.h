@@ -44,6 +44,33 @@ struct KitRender {
 // a sixteenth note: floor(step * 31250 * 15 / tempo).
 std::uint64_t StepStart(std::uint64_t step, int tempo);
 
+// One hit as the renderer plays it: the sample it starts at, and its slot.
+struct TimedHit {
+    std::uint64_t at = 0;
+    int slot = 0;  // index into SlotTable
+    bool operator==(const TimedHit&) const = default;
+};
+
+// What a rendering plays, from a grid or a MIDI file alike: the hits in the order they come (by
+// sample; hits on one sample in the order their lines or their events stand), and how long the
+// rendering lasts at the least (the grid's bars, the MIDI file's end of track).
+struct KitHits {
+    std::vector<TimedHit> hits;
+    std::uint64_t length = 0;
+};
+
+// No rendering runs longer than the longest grid rendering: 1024 steps at 30 BPM, 512 seconds.
+inline constexpr std::uint64_t kMostRenderedSamples =
+    kMostRenderedSteps * 31250 * 15 / kLowestTempo;
+
+// The hits of `pattern` played `bars` times at `tempo`: step by step, each step's hits in line
+// order, each at StepStart. Fails as RenderKit does.
+Result<KitHits> HitsOfPattern(const KitPattern& pattern, int tempo, int bars);
+
+// Plays the hits with `sounds` by the rules RenderKit gives, "one step" being one sample. Fails
+// without a hit (kNoHits), and for hits or a length beyond kMostRenderedSamples.
+Result<KitRender> RenderHits(const KitSounds& sounds, const KitHits& hits);
+
 // Plays `pattern` `bars` times at `tempo` with `sounds`, and on until the last sound ends.
 // A hit ends the slot's own sounding voice; at most kMostVoices sound at once, and a hit
 // beyond them ends the voice that started first (of hits on one step, the one whose line
@@ -60,7 +87,7 @@ std::string DroppedHitsText(std::uint64_t dropped);
 
 // Renders the kit the slot texts name, as the image built from them holds it (nothing is
 // written but the WAV file; `options` as for the build), into a 31250 Hz mono 16-bit WAV file at
-// wavPath. A slot whose file cannot be opened is silent and reported through onSlotOpenFailed. The
+// wavPath. A slot whose file cannot be opened is silent and reported through onSlotFailed. The
 // WAV file replaces wavPath only when complete, and never one of the slots' files nor moreInputs
 // (the project, the pattern). Gives the rendering's length, its clamped samples and its dropped
 // hits.
@@ -71,7 +98,13 @@ struct KitRenderSummary {
 };
 Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
                                         const std::string& programFolder, const KitPattern& pattern,
-                                        int tempo, int bars, const SlotOpenFailed& onSlotOpenFailed,
+                                        int tempo, int bars, const SlotFailed& onSlotFailed,
+                                        const InputPaths& moreInputs = {},
+                                        const ImageBuildOptions& options = {});
+// The same for hits already timed (a MIDI file's).
+Result<KitRenderSummary> WriteKitRender(const std::string& wavPath, const SlotTexts& slotTexts,
+                                        const std::string& programFolder, const KitHits& hits,
+                                        const SlotFailed& onSlotFailed,
                                         const InputPaths& moreInputs = {},
                                         const ImageBuildOptions& options = {});
 

@@ -36,6 +36,11 @@ extern const std::array<SoundSlot, SlotCount> SlotTable;
 // Indexes into SlotTable, in the order the ranges lie in the image.
 const std::array<int, SlotCount>& SlotsInImageOrder();
 
+// The key of a slot by its index into SlotTable ("BD1"), for messages.
+inline std::string_view KeyOfSlot(int slot) {
+    return SlotTable[static_cast<std::size_t>(slot)].Key;
+}
+
 // Index into SlotTable of the slot with this key (exact spelling), or -1.
 int FindSlot(std::string_view key);
 

@@ -72,7 +72,7 @@ class AtomicFile {
     void Abort();
 
   private:
-    Status OpenTemp();  // the platform's part of Open
+    Status OpenTemp();  // looks at the target and makes the temporary file beside it
     Status OpenStandardOutput();
     void ForgetTemp();
 

@@ -1,27 +1,21 @@
-// AtomicFile on Windows: the temporary file is made with CreateFileW in the target's folder,
-// flushed with FlushFileBuffers and moved over the target with MoveFileExW, which replaces
-// the old file in one step (never delete, then rename). The shared part of the class is in
-// atomic_file.cpp.
-#include "core/io/atomic_file.h"
-
+// AtomicFile's steps on Windows: the temporary file is made with CreateFileW in the target's
+// folder, flushed with FlushFileBuffers and moved over the target with MoveFileExW, which
+// replaces the old file in one step (never delete, then rename).
 #include <fcntl.h>
 #include <io.h>
 #include "core/io/windows_api.h"
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "core/io/file_system.h"
+#include "core/io/atomic_file_platform.h"
 #include "core/io/path_text.h"
 #include "core/io/temp_file_registry.h"
 
-namespace brevik {
+namespace brevik::atomic_platform {
 
 namespace {
-
-constexpr std::size_t kStreamBuffer = 1 << 16;
 
 // Where the file name starts: after the last "\", "/" or the ":" of a drive ("C:name").
 std::size_t NameStart(const std::string& path) {
@@ -63,34 +57,56 @@ std::string FollowLinks(const std::string& path) {
 
 }  // namespace
 
-Status AtomicFile::OpenTemp() {
-    finalPath_ = placement_.entryItself ? target_ : FollowLinks(target_);
-    FileKind kind = KindOf(finalPath_);
-    if (kind == FileKind::Folder) {
-        return Failure("Could not write " + target_ + ": it is a folder");
-    }
-    if (kind == FileKind::Other && !placement_.entryItself) {
-        // A device such as NUL, or a pipe: written directly, never replaced.
-        stream_ = OpenFile(finalPath_, "wb");
-        if (!stream_) {
-            return Failure("Could not write " + target_ + ": " + ErrorText(errno));
-        }
-        std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
+std::string WhyNoFileName(const std::string& target) {
+    // NUL alone is the null device, asked for on purpose; any other device name, or NUL with an
+    // extension, is a file the user expects to find afterwards.
+    const std::string device = WindowsDeviceName(target);
+    if (device.empty() || (device == "NUL" && EqualsIgnoreAsciiCase(FileNamePart(target), "NUL"))) {
         return {};
     }
-    if (kind == FileKind::Regular) {
-        // Moving a file over a read-only one would succeed on some file systems; a read-only
-        // target is refused here, as writing it in place would be.
-        DWORD attributes = ::GetFileAttributesW(WideText(finalPath_).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-            return Failure("Could not write " + target_ + ": " +
-                           WindowsErrorText(ERROR_ACCESS_DENIED));
-        }
-    }
+    return "Windows takes the name " + FileNamePart(target) + " for its device " + device +
+           ", whatever the extension; choose another name";
+}
 
-    const std::size_t nameStart = NameStart(finalPath_);
-    const std::string prefix = finalPath_.substr(0, nameStart);
-    std::string folder = FolderPart(finalPath_);
+std::FILE* DuplicateStandardOutput(std::string& reason) {
+    const int fd = ::_dup(::_fileno(stdout));
+    if (fd >= 0) ::_setmode(fd, _O_BINARY);
+    std::FILE* stream = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+    const int err = errno;
+    if (!stream) {
+        if (fd >= 0) ::_close(fd);
+        reason = ErrorText(err);
+    }
+    return stream;
+}
+
+TargetEntry Examine(const std::string& target, bool entryItself) {
+    TargetEntry entry;
+    entry.finalPath = entryItself ? target : FollowLinks(target);
+    entry.kind = KindOf(entry.finalPath);
+    return entry;
+}
+
+std::string WhyNotReplaceable(const std::string& path) {
+    // Moving a file over a read-only one would succeed on some file systems.
+    DWORD attributes = ::GetFileAttributesW(WideText(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        return WindowsErrorText(ERROR_ACCESS_DENIED);
+    }
+    return {};
+}
+
+std::FILE* OpenInPlace(const std::string& path, std::string& reason) {
+    std::FILE* stream = OpenFile(path, "wb");
+    if (!stream) reason = ErrorText(errno);
+    return stream;
+}
+
+std::FILE* CreateTempBeside(const std::string& finalPath, bool, std::string& tempPath,
+                            EntryHold& hold, std::string& reason) {
+    const std::size_t nameStart = NameStart(finalPath);
+    const std::string prefix = finalPath.substr(0, nameStart);
+    std::string folder = FolderPart(finalPath);
     if (folder.empty()) folder = prefix.empty() ? "." : prefix;
     HANDLE h = INVALID_HANDLE_VALUE;
     std::wstring temp;
@@ -104,122 +120,85 @@ Status AtomicFile::OpenTemp() {
         failure = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        return Failure("Could not write " + target_ +
-                       ": no temporary file can be created in the folder " + folder + ": " +
-                       WindowsErrorText(failure));
+        reason = "no temporary file can be created in the folder " + folder + ": " +
+                 WindowsErrorText(failure);
+        return nullptr;
     }
-    tempPath_ = Utf8Text(temp);
-    RegisterTempFile(tempPath_);
+    const std::string name = Utf8Text(temp);
+    RegisterTempFile(name);
     // A second handle on the same opening keeps the file unshared after the stream is closed,
     // until it takes the target's place: no other run's cleanup can remove it meanwhile.
-    HANDLE hold = nullptr;
-    if (::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &hold, 0, FALSE,
+    HANDLE second = nullptr;
+    if (::DuplicateHandle(::GetCurrentProcess(), h, ::GetCurrentProcess(), &second, 0, FALSE,
                           DUPLICATE_SAME_ACCESS)) {
-        tempHold_.Adopt(hold);
+        hold.Adopt(second);
     }
     int fd = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) ::CloseHandle(h);
-    stream_ = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
-    if (!stream_) {
-        int err = errno;
+    std::FILE* stream = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+    if (!stream) {
+        reason = ErrorText(errno);
         if (fd >= 0) ::_close(fd);
+        hold.Release();
         ::DeleteFileW(temp.c_str());
-        ForgetTemp();
-        return Failure("Could not write " + target_ + ": " + ErrorText(err));
+        UnregisterTempFile(name);
+        return nullptr;
     }
-    std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
-    return {};
+    tempPath = name;
+    return stream;
 }
 
-Status AtomicFile::Finish() {
-    if (!stream_) {
-        return Failure("Could not write " + target_);
-    }
-    std::FILE* stream = std::exchange(stream_, nullptr);
+std::string PutOnDisk(std::FILE* stream, bool isTemp, std::optional<unsigned>,
+                      std::optional<FileIdentity>& identity) {
     std::string reason;
     if (std::fflush(stream) != 0 || std::ferror(stream)) reason = ErrorText(errno ? errno : EIO);
-    if (reason.empty() && !tempPath_.empty()) {
+    if (reason.empty() && isTemp) {
         HANDLE h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
         if (!::FlushFileBuffers(h)) reason = WindowsErrorText(::GetLastError());
         BY_HANDLE_FILE_INFORMATION info{};
         if (reason.empty() && ::GetFileInformationByHandle(h, &info)) {
-            identity_ =
+            identity =
                 FileIdentity{info.dwVolumeSerialNumber,
                              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
         }
     }
     if (std::fclose(stream) != 0 && reason.empty()) reason = ErrorText(errno ? errno : EIO);
-    if (!reason.empty()) {
-        tempHold_.Release();
-        if (!tempPath_.empty()) ::DeleteFileW(WideText(tempPath_).c_str());
-        ForgetTemp();
-        return Failure("Could not write " + TargetText(target_) + ": " + reason);
-    }
-    finished_ = true;
-    return {};
+    return reason;
 }
 
-Status AtomicFile::Publish() {
-    if (!finished_) {
-        return Failure("Could not write " + target_);
-    }
-    finished_ = false;
-    if (tempPath_.empty()) return {};  // a device written in place
-    const std::wstring finalWide = WideText(finalPath_);
-    if (placement_.keepReplaced && !placement_.noReplace &&
-        ::GetFileAttributesW(finalWide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        const std::string prefix = finalPath_.substr(0, NameStart(finalPath_));
-        for (unsigned attempt = 0; attempt < 100 && keptPath_.empty(); ++attempt) {
-            const std::wstring kept = WideText(prefix + TempFileName(attempt));
-            if (::CreateHardLinkW(kept.c_str(), finalWide.c_str(), nullptr)) {
-                keptPath_ = Utf8Text(kept);
-                RegisterTempFile(keptPath_);
-            } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
-                break;
-            }
+std::string KeepEntry(const std::string& path) {
+    const std::wstring wide = WideText(path);
+    if (::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    const std::string prefix = path.substr(0, NameStart(path));
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring kept = WideText(prefix + TempFileName(attempt));
+        if (::CreateHardLinkW(kept.c_str(), wide.c_str(), nullptr)) {
+            std::string name = Utf8Text(kept);
+            RegisterTempFile(name);
+            return name;
         }
+        if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    // Without MOVEFILE_REPLACE_EXISTING the move fails when anything stands at the target.
-    const DWORD flags = MOVEFILE_WRITE_THROUGH |
-                        (placement_.noReplace ? 0 : static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING));
-    std::wstring temp = WideText(tempPath_);
-    tempHold_.Release();
-    if (!::MoveFileExW(temp.c_str(), finalWide.c_str(), flags)) {
-        const DWORD code = ::GetLastError();
-        ::DeleteFileW(temp.c_str());
-        ForgetTemp();
-        DropReplaced();
-        const bool inTheWay =
-            placement_.noReplace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
-        return Failure(inTheWay ? target_ + " appeared while Brevik was writing it; " + kInTheWay
-                                : "Could not write " + target_ + ": " + WindowsErrorText(code));
-    }
-    ForgetTemp();
-    published_ = true;
-    // Held only now: an open handle on the file would keep the move from replacing it.
-    if (!keptPath_.empty()) keptHold_.Hold(keptPath_);
     return {};
 }
 
-void AtomicFile::DropReplaced() {
-    keptHold_.Release();
-    if (keptPath_.empty()) return;
-    ::DeleteFileW(WideText(keptPath_).c_str());
-    UnregisterTempFile(keptPath_);
-    keptPath_.clear();
+std::string MoveOver(const std::string& tempPath, const std::string& finalPath, bool noReplace,
+                     bool& inTheWay) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when anything stands at the target.
+    const DWORD flags =
+        MOVEFILE_WRITE_THROUGH | (noReplace ? 0 : static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING));
+    if (::MoveFileExW(WideText(tempPath).c_str(), WideText(finalPath).c_str(), flags)) return {};
+    const DWORD code = ::GetLastError();
+    inTheWay = noReplace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
+    return WindowsErrorText(code);
 }
 
-void AtomicFile::Abort() {
-    if (stream_) {
-        std::fclose(stream_);
-        stream_ = nullptr;
-    }
-    finished_ = false;
-    tempHold_.Release();
-    if (!tempPath_.empty()) {
-        ::DeleteFileW(WideText(tempPath_).c_str());
-        ForgetTemp();
-    }
+std::string MakeMoveDurable(const std::string&) {
+    return {};  // MOVEFILE_WRITE_THROUGH returns once the move is on disk
 }
 
-}  // namespace brevik
+void RemoveEntry(const std::string& path) {
+    ::DeleteFileW(WideText(path).c_str());
+}
+
+}  // namespace brevik::atomic_platform

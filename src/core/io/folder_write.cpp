@@ -125,7 +125,8 @@ Result<Plan> CheckAll(const std::string& root, const std::vector<FolderFile>& fi
         if (entry == EntryKind::Folder) {
             return Failure("Could not write " + TextForMessage(file.path) + ": it is a folder");
         }
-        if (entry != EntryKind::None && !options.replace) return Failure(InTheWayText(file.path));
+        if (entry != EntryKind::None && !options.replace)
+            return Failure(InTheWayText(file.path), FailureKind::InTheWay);
     }
     if (rootExists && writesIntoRoot) {
         if (Status writable = CheckWritable(root); !writable) return writable;
@@ -222,7 +223,7 @@ struct NewFolder {
         hold.Release();
         Status moved = MoveNoReplace(temp, path, appeared);
         if (!moved) {
-            return appeared ? Failure(AppearedText(path))
+            return appeared ? Failure(AppearedText(path), FailureKind::InTheWay)
                             : Failure("Could not create the folder " + TextForMessage(path) + ": " +
                                       moved.error());
         }

@@ -98,7 +98,7 @@ Result<std::vector<ExportedKit>> ExportImageKit(const std::string& imagePath,
 Result<ExportedKit> ExportProjectKit(const std::string& projectPath, const SlotTexts& slotTexts,
                                      const std::string& programFolder, const std::string& folder,
                                      const KitExportOptions& options,
-                                     const SlotOpenFailed& onSlotOpenFailed,
+                                     const SlotFailed& onSlotFailed,
                                      const ImageBuildOptions& buildOptions) {
     if (options.bank != 0) {
         return Failure(TextForMessage(projectPath) +
@@ -112,8 +112,8 @@ Result<ExportedKit> ExportProjectKit(const std::string& projectPath, const SlotT
     std::vector<PlannedKit> plan(1);
     plan[0].folder = root;
     plan[0].name = FolderName(root);
-    plan[0].sounds = KitSoundsOfImage(
-        BuildImageFromFiles(slotTexts, programFolder, onSlotOpenFailed, buildOptions));
+    plan[0].sounds =
+        KitSoundsOfImage(BuildImageFromFiles(slotTexts, programFolder, onSlotFailed, buildOptions));
     Result<std::vector<ExportedKit>> kits = WriteKits(root, plan, options, std::move(inputs));
     if (!kits) return kits.status();
     return std::move(kits->front());

@@ -44,12 +44,12 @@ Result<std::vector<ExportedKit>> ExportImageKit(const std::string& imagePath,
 
 // The kit of the image the slot texts build (as BuildImageFromFiles builds it with
 // `buildOptions`), written as ExportImageKit writes one; a slot whose file cannot be opened is
-// silent, so it is left out, and is reported through onSlotOpenFailed. Never writes over the
+// silent, so it is left out, and is reported through onSlotFailed. Never writes over the
 // project (projectPath) or a slot's sound.
 Result<ExportedKit> ExportProjectKit(const std::string& projectPath, const SlotTexts& slotTexts,
                                      const std::string& programFolder, const std::string& folder,
                                      const KitExportOptions& options,
-                                     const SlotOpenFailed& onSlotOpenFailed,
+                                     const SlotFailed& onSlotFailed,
                                      const ImageBuildOptions& buildOptions = {});
 
 }  // namespace brevik

@@ -151,7 +151,7 @@ Status LoadProjectFile(const std::string& path, SlotTexts& slotTexts, bool* hasS
     const IniRead read = ini.LoadKeys(path, kProjectSection, SlotKeys());
     if (!read.status) return read.status;
     // A file that is not there fails without a text: there is nothing more to tell.
-    if (read.missing) return Failure("");
+    if (read.missing) return Failure("", FailureKind::Missing);
     TakeSlotTexts(ini, slotTexts, hasSection);
     return {};
 }

@@ -98,6 +98,40 @@ TEST(DrumNotes, InstrumentNamesInAnySpellingLeadToTheirSlots) {
     for (const Case& c : cases) EXPECT_EQ(KeyOf(SlotOfInstrumentName(c.name)), c.key) << c.name;
 }
 
+// Names as real kits give them: a TR-808 kit's "Cymbal", a sample pack's "808 CH" and its
+// folders of "Kicks/01.wav".
+TEST(DrumNotes, SamplePackAndDrumMachineNamesLeadToTheirSlots) {
+    struct Case {
+        std::string_view name;
+        std::string_view key;
+    };
+    const Case cases[] = {
+        {"808 CH", "HHCL"},
+        {"808 OH", "HHOP"},
+        {"Cymbal", "Crs1"},
+        {"KD_01", "BD1"},
+        {"SN 2", "SD1"},
+        {"Finger Snap", "Clps"},
+        {"Wood Block", "Clvs"},
+        {"Bongo Hi", "Cong"},
+        {"Kicks/01", "BD1"},
+        {"Snares/Tight", "SD1"},
+        {"Cymbals/18 inch", "Crs1"},
+        {"Rides/Jazz", "Rid1"},
+        {"Shakers/egg", "Shak"},
+        {"Chimes", "(none)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeyOf(SlotOfInstrumentName(c.name)), c.key) << c.name;
+}
+
+// Every rule leads to a slot that exists: a mistyped key would send a kit's sounds nowhere.
+TEST(DrumNotes, EveryNameRuleLeadsToASlot) {
+    for (const DrumNameRule& rule : DrumNameRules()) {
+        EXPECT_GE(FindSlot(rule.key), 0) << rule.key;
+        EXPECT_FALSE(rule.words.empty()) << rule.key;
+    }
+}
+
 TEST(DrumNotes, SlotsOfTheSameKindStartWithTheSlotItself) {
     struct Case {
         std::string_view key;

@@ -31,11 +31,11 @@ struct Built {
 Built Build(const std::string& imagePath, const SlotTexts& texts,
             const std::string& programFolder = "/nonexistent/") {
     Built b;
-    b.worked =
-        test::Worked(BuildEpromImage(imagePath, texts, programFolder,
-                                     [&](const SoundSlot& s, const std::string&,
-                                         const std::string&) { b.failedKeys.emplace_back(s.Key); }),
-                     &b.error);
+    b.worked = test::Worked(BuildEpromImage(imagePath, texts, programFolder,
+                                            [&](int s, const std::string&) {
+                                                b.failedKeys.emplace_back(KeyOfSlot(s));
+                                            }),
+                            &b.error);
     b.image = ReadBytes(imagePath);
     return b;
 }

@@ -46,10 +46,8 @@ std::vector<std::uint8_t> BuildFromProject(const TempDir& dir, const std::string
     const std::string image = dir / name;
     EXPECT_TRUE(BuildEpromImage(
         image, texts, "/nonexistent/",
-        [](const SoundSlot& s, const std::string&, const std::string& why) {
-            ADD_FAILURE() << s.Key << ": " << why;
-        },
-        {}, options));
+        [](int s, const std::string& why) { ADD_FAILURE() << KeyOfSlot(s) << ": " << why; }, {},
+        options));
     return ReadBytes(image);
 }
 

@@ -391,11 +391,9 @@ TEST(KitRender, WritesTheKitAsTheImageHoldsIt) {
     texts[static_cast<std::size_t>(FindSlot("SD1"))] = dir / "gone.wav";
     const KitPattern pattern = Pattern("BD1 x.x.\nSD1 ..x.");
     std::vector<std::string> missing;
-    const Result<KitRenderSummary> written =
-        WriteKitRender(dir / "kit.wav", texts, "", pattern, 120, 2,
-                       [&](const SoundSlot& slot, const std::string&, const std::string&) {
-                           missing.emplace_back(slot.Key);
-                       });
+    const Result<KitRenderSummary> written = WriteKitRender(
+        dir / "kit.wav", texts, "", pattern, 120, 2,
+        [&](int slot, const std::string&) { missing.emplace_back(KeyOfSlot(slot)); });
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(missing, std::vector<std::string>{"SD1"});
     // The same as rendering the sounds of the image the builder makes.

@@ -319,9 +319,7 @@ TEST(KitExport, ProjectKitIsTheKitOfTheBuiltImage) {
     texts[static_cast<std::size_t>(FindSlot("TomL"))] = dir / "TomL_in.wav";
     texts[static_cast<std::size_t>(FindSlot("SD1"))] = dir / "gone.wav";
     std::vector<std::string> failed;
-    auto onFailed = [&](const SoundSlot& slot, const std::string&, const std::string&) {
-        failed.emplace_back(slot.Key);
-    };
+    auto onFailed = [&](int slot, const std::string&) { failed.emplace_back(KeyOfSlot(slot)); };
     KitExportOptions options;
     options.format = KitFormat::Sfz;
     const auto exported =
