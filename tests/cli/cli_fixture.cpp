@@ -51,6 +51,8 @@ std::vector<std::string> CliCommandLine(const CliCommand& command, const CliFile
             line.push_back(files.raw);
         } else if (operand == "SOUND.wav" || operand == "IN") {
             line.push_back(files.sound);
+        } else if (operand == "PATTERN") {
+            line.push_back(files.pattern);
         } else {
             ADD_FAILURE() << command.name << ": no file for its operand " << operand
                           << " in CliCommandLine";
