@@ -35,7 +35,9 @@ int ImportUlaw(const CliArgs& args, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-// A path as a shell takes it: bare when it holds nothing a shell reads otherwise.
+#ifdef BREVIK_HAS_PREPARE
+// A path as a shell takes it: bare when it holds nothing a shell reads otherwise. Only check's
+// advice to prepare a sound uses it, so only a build that prepares has it.
 std::string ShellWord(const std::string& path) {
     const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._-+/:@%,", c);
@@ -49,6 +51,7 @@ std::string ShellWord(const std::string& path) {
     return quoted + "'";
 #endif
 }
+#endif
 
 // What a file that is no WAV file is, for check.
 std::string NotWavText(const std::string& sound, std::string_view key) {

@@ -11,14 +11,18 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
+#include "cli/cli_commands.h"
+#include "cli/cli_fixture.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
@@ -73,12 +77,10 @@ std::string FullProject(const TempDir& dir, const std::string& sound) {
     return project;
 }
 
-// The files every fault case starts from: a sound, a project of it, an image, a raw u-law file.
+// The files every fault case starts from: a sound, a project of it, an image, a raw u-law file
+// and a pattern (the command-line tests' shared fixture).
 void MakeCommonFiles(const TempDir& dir) {
-    test::WriteRampWav(dir / "k.wav", 100);
-    FullProject(dir, dir / "k.wav");
-    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
-    test::WriteBytes(dir / "raw.bin", {1, 2, 3});
+    test::MakeCliFiles(dir.path());
 }
 
 void Link(const TempDir& dir, const std::string& to, const std::string& name) {
@@ -87,7 +89,7 @@ void Link(const TempDir& dir, const std::string& to, const std::string& name) {
 
 // One way a reader or writer can be let down, and what must hold afterwards.
 struct FaultCase {
-    const char* name;
+    std::string name;
     std::function<void(const TempDir&)> setup;  // beyond the common files
     std::vector<std::string> args;
     int status;
@@ -105,339 +107,362 @@ std::string LongName(std::size_t bytes) {
     return std::string(bytes - 4, 'n') + ".bin";
 }
 
+// A command's name as a case's name: "import-ulaw" as "ImportUlaw".
+std::string CaseName(std::string_view command) {
+    std::string name;
+    bool upper = true;
+    for (char c : command) {
+        if (c == '-') {
+            upper = true;
+            continue;
+        }
+        name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return name;
+}
+
+// The cases every writer of one file has, made from the commands' records: a full disk is said,
+// naming the device, and it stays a device; an output that is the command's own first input is
+// refused, both named, nothing written.
+std::vector<FaultCase> WriterCases() {
+    const test::CliFiles files{"@/k.wav", "@/kit.ini", "@/a.bin", "@/raw.bin", "@/beat.txt"};
+    std::vector<FaultCase> cases;
+    for (const CliCommand* command : test::OneFileWriters()) {
+        const std::vector<std::string> line = test::CliCommandLine(*command, files);
+        std::vector<std::string> toFullDisk = line;
+        toFullDisk.insert(toFullDisk.end(), {"-o", "/dev/full"});
+        cases.push_back({CaseName(command->name) + "ToFullDisk",
+                         nullptr,
+                         toFullDisk,
+                         1,
+                         {"/dev/full"},
+                         {},
+                         {}});
+        if (line.size() < 2) continue;
+        const std::string input = line[1];
+        std::vector<std::string> overInput = line;
+        overInput.insert(overInput.end(), {"-o", input});
+        cases.push_back({CaseName(command->name) + "OverItsFirstInput",
+                         nullptr,
+                         overInput,
+                         1,
+                         {"same file", input},
+                         {input},
+                         {}});
+    }
+    return cases;
+}
+
 const std::vector<FaultCase>& FaultCases() {
-    static const std::vector<FaultCase> cases = {
-        // A full disk: every writer says so, naming the device, and it stays a device.
-        {"BuildToFullDisk",
-         nullptr,
-         {"build", "@/kit.ini", "-o", "/dev/full"},
-         1,
-         {"/dev/full"},
-         {},
-         {}},
-        {"ToWavToFullDisk",
-         nullptr,
-         {"to-wav", "@/a.bin", "-o", "/dev/full"},
-         1,
-         {"/dev/full"},
-         {},
-         {}},
-        {"VastbankToFullDisk",
-         nullptr,
-         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "/dev/full"},
-         1,
-         {"/dev/full"},
-         {},
-         {}},
-        {"ImportUlawToFullDisk",
-         nullptr,
-         {"import-ulaw", "@/raw.bin", "-o", "/dev/full"},
-         1,
-         {"/dev/full"},
-         {},
-         {}},
+    static const std::vector<FaultCase> cases = [] {
+        std::vector<FaultCase> all = WriterCases();
+        const std::vector<FaultCase> more = {
+            // Inputs that are folders or dangling links are named.
+            {"ToWavOfAFolder",
+             [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+             {"to-wav", "@/folder.bin"},
+             1,
+             {"@/folder.bin"},
+             {},
+             {"@/folder.wav"}},
+            {"ImportUlawOfAFolder",
+             [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+             {"import-ulaw", "@/folder.bin", "-o", "@/x.wav"},
+             1,
+             {"@/folder.bin"},
+             {},
+             {"@/x.wav"}},
+            {"VastbankOfAFolder",
+             [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
+             {"vastbank", "@/folder.bin", "@/folder.bin", "@/folder.bin", "@/folder.bin", "-o",
+              "@/v.bin"},
+             1,
+             {"@/folder.bin"},
+             {},
+             {"@/v.bin"}},
+            {"ToWavOfADanglingLink",
+             [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+             {"to-wav", "@/dangling.bin"},
+             1,
+             {"@/dangling.bin"},
+             {},
+             {"@/dangling.wav"}},
+            {"ImportUlawOfADanglingLink",
+             [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+             {"import-ulaw", "@/dangling.bin", "-o", "@/x.wav"},
+             1,
+             {"@/dangling.bin"},
+             {},
+             {"@/x.wav"}},
+            {"VastbankOfADanglingLink",
+             [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
+             {"vastbank", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin",
+              "-o", "@/v.bin"},
+             1,
+             {"@/dangling.bin"},
+             {},
+             {"@/v.bin"}},
+            {"BuildIntoAMissingFolder",
+             nullptr,
+             {"build", "@/kit.ini", "-o", "@/missing-folder/x.bin"},
+             1,
+             {"@/missing-folder/x.bin", "@/missing-folder"},
+             {},
+             {}},
 
-        // Inputs that are folders or dangling links are named.
-        {"ToWavOfAFolder",
-         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
-         {"to-wav", "@/folder.bin"},
-         1,
-         {"@/folder.bin"},
-         {},
-         {"@/folder.wav"}},
-        {"ImportUlawOfAFolder",
-         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
-         {"import-ulaw", "@/folder.bin", "-o", "@/x.wav"},
-         1,
-         {"@/folder.bin"},
-         {},
-         {"@/x.wav"}},
-        {"VastbankOfAFolder",
-         [](const TempDir& d) { test::MakeFolder(d / "folder.bin"); },
-         {"vastbank", "@/folder.bin", "@/folder.bin", "@/folder.bin", "@/folder.bin", "-o",
-          "@/v.bin"},
-         1,
-         {"@/folder.bin"},
-         {},
-         {"@/v.bin"}},
-        {"ToWavOfADanglingLink",
-         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
-         {"to-wav", "@/dangling.bin"},
-         1,
-         {"@/dangling.bin"},
-         {},
-         {"@/dangling.wav"}},
-        {"ImportUlawOfADanglingLink",
-         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
-         {"import-ulaw", "@/dangling.bin", "-o", "@/x.wav"},
-         1,
-         {"@/dangling.bin"},
-         {},
-         {"@/x.wav"}},
-        {"VastbankOfADanglingLink",
-         [](const TempDir& d) { Link(d, d / "nowhere.bin", "dangling.bin"); },
-         {"vastbank", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "@/dangling.bin", "-o",
-          "@/v.bin"},
-         1,
-         {"@/dangling.bin"},
-         {},
-         {"@/v.bin"}},
-        {"BuildIntoAMissingFolder",
-         nullptr,
-         {"build", "@/kit.ini", "-o", "@/missing-folder/x.bin"},
-         1,
-         {"@/missing-folder/x.bin", "@/missing-folder"},
-         {},
-         {}},
-
-        // The output is one of the command's own inputs, by any name: refused, both named,
-        // nothing written.
-        {"BuildOverItsProject",
-         nullptr,
-         {"build", "@/kit.ini", "-o", "@/kit.ini"},
-         1,
-         {"same file", "@/kit.ini"},
-         {"@/kit.ini"},
-         {}},
-        {"BuildOverItsProjectThroughALink",
-         [](const TempDir& d) { Link(d, "kit.ini", "kit-link.ini"); },
-         {"build", "@/kit.ini", "-o", "@/kit-link.ini"},
-         1,
-         {"same file", "@/kit-link.ini", "@/kit.ini"},
-         {"@/kit.ini"},
-         {}},
-        {"BuildOverASlotSound",
-         nullptr,
-         {"build", "@/kit.ini", "-o", "@/k.wav"},
-         1,
-         {"same file", "@/k.wav"},
-         {"@/k.wav", "@/kit.ini"},
-         {}},
-        {"BuildOverASlotSoundByARelativeName",
-         nullptr,
-         {"build", "kit.ini", "-o", "./k.wav"},
-         1,
-         {"same file", "./k.wav", "@/k.wav"},
-         {"@/k.wav"},
-         {},
-         "cd '@' && "},
-        {"BuildOverASlotSoundThroughALink",
-         [](const TempDir& d) { Link(d, d / "k.wav", "sound-link.wav"); },
-         {"build", "@/kit.ini", "-o", "@/sound-link.wav"},
-         1,
-         {"same file", "@/sound-link.wav", "@/k.wav"},
-         {"@/k.wav"},
-         {}},
-        {"VastbankOverOneOfItsBanks",
-         nullptr,
-         {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/a.bin"},
-         1,
-         {"same file", "@/a.bin"},
-         {"@/a.bin"},
-         {}},
-        {"ToWavBesideAnImageItsWavNameLeadsTo",
-         [](const TempDir& d) { Link(d, "a.bin", "a.wav"); },
-         {"to-wav", "@/a.bin"},
-         1,
-         {"same file", "@/a.wav", "@/a.bin"},
-         {"@/a.bin"},
-         {}},
-        {"ToWavOverItsImage",
-         nullptr,
-         {"to-wav", "@/a.bin", "-o", "@/./a.bin"},
-         1,
-         {"same file", "@/./a.bin", "@/a.bin"},
-         {"@/a.bin"},
-         {}},
-        {"ImportUlawBesideARawFileItsWavNameLeadsTo",
-         [](const TempDir& d) { Link(d, "raw.bin", "raw.wav"); },
-         {"import-ulaw", "@/raw.bin"},
-         1,
-         {"same file", "@/raw.wav", "@/raw.bin"},
-         {"@/raw.bin"},
-         {}},
+            // The output is one of the command's own inputs, by any name: refused, both named,
+            // nothing written.
+            {"BuildOverItsProject",
+             nullptr,
+             {"build", "@/kit.ini", "-o", "@/kit.ini"},
+             1,
+             {"same file", "@/kit.ini"},
+             {"@/kit.ini"},
+             {}},
+            {"BuildOverItsProjectThroughALink",
+             [](const TempDir& d) { Link(d, "kit.ini", "kit-link.ini"); },
+             {"build", "@/kit.ini", "-o", "@/kit-link.ini"},
+             1,
+             {"same file", "@/kit-link.ini", "@/kit.ini"},
+             {"@/kit.ini"},
+             {}},
+            {"BuildOverASlotSound",
+             nullptr,
+             {"build", "@/kit.ini", "-o", "@/k.wav"},
+             1,
+             {"same file", "@/k.wav"},
+             {"@/k.wav", "@/kit.ini"},
+             {}},
+            {"BuildOverASlotSoundByARelativeName",
+             nullptr,
+             {"build", "kit.ini", "-o", "./k.wav"},
+             1,
+             {"same file", "./k.wav", "@/k.wav"},
+             {"@/k.wav"},
+             {},
+             "cd '@' && "},
+            {"BuildOverASlotSoundThroughALink",
+             [](const TempDir& d) { Link(d, d / "k.wav", "sound-link.wav"); },
+             {"build", "@/kit.ini", "-o", "@/sound-link.wav"},
+             1,
+             {"same file", "@/sound-link.wav", "@/k.wav"},
+             {"@/k.wav"},
+             {}},
+            {"VastbankOverOneOfItsBanks",
+             nullptr,
+             {"vastbank", "@/a.bin", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/a.bin"},
+             1,
+             {"same file", "@/a.bin"},
+             {"@/a.bin"},
+             {}},
+            {"ToWavBesideAnImageItsWavNameLeadsTo",
+             [](const TempDir& d) { Link(d, "a.bin", "a.wav"); },
+             {"to-wav", "@/a.bin"},
+             1,
+             {"same file", "@/a.wav", "@/a.bin"},
+             {"@/a.bin"},
+             {}},
+            {"ToWavOverItsImage",
+             nullptr,
+             {"to-wav", "@/a.bin", "-o", "@/./a.bin"},
+             1,
+             {"same file", "@/./a.bin", "@/a.bin"},
+             {"@/a.bin"},
+             {}},
+            {"ImportUlawBesideARawFileItsWavNameLeadsTo",
+             [](const TempDir& d) { Link(d, "raw.bin", "raw.wav"); },
+             {"import-ulaw", "@/raw.bin"},
+             1,
+             {"same file", "@/raw.wav", "@/raw.bin"},
+             {"@/raw.bin"},
+             {}},
 #ifdef BREVIK_HAS_PREPARE
-        {"PrepareOverItsSource",
-         [](const TempDir& d) { Link(d, "k.wav", "prepared.wav"); },
-         {"prepare", "@/k.wav", "-o", "@/prepared.wav"},
-         1,
-         {"same file", "@/prepared.wav", "@/k.wav"},
-         {"@/k.wav"},
-         {}},
+            {"PrepareOverItsSource",
+             [](const TempDir& d) { Link(d, "k.wav", "prepared.wav"); },
+             {"prepare", "@/k.wav", "-o", "@/prepared.wav"},
+             1,
+             {"same file", "@/prepared.wav", "@/k.wav"},
+             {"@/k.wav"},
+             {}},
 #endif
 
-        {"ExportOverItsImage",
-         nullptr,
-         {"export", "@/a.bin", "--format", "ihex", "-o", "@/a.bin"},
-         1,
-         {"same file", "@/a.bin"},
-         {"@/a.bin"},
-         {}},
-        {"ExtractOverItsImage",
-         [](const TempDir& d) {
-             test::MakeFolder(d / "x");
-             test::WriteBytes(d / "x/BD1.wav", test::PatternImage(3));
-         },
-         {"extract", "@/x/BD1.wav", "-o", "@/x", "--force"},
-         1,
-         {"same file", "@/x/BD1.wav"},
-         {"@/x/BD1.wav"},
-         {}},
+            {"ExportOverItsImage",
+             nullptr,
+             {"export", "@/a.bin", "--format", "ihex", "-o", "@/a.bin"},
+             1,
+             {"same file", "@/a.bin"},
+             {"@/a.bin"},
+             {}},
+            {"ExtractOverItsImage",
+             [](const TempDir& d) {
+                 test::MakeFolder(d / "x");
+                 test::WriteBytes(d / "x/BD1.wav", test::PatternImage(3));
+             },
+             {"extract", "@/x/BD1.wav", "-o", "@/x", "--force"},
+             1,
+             {"same file", "@/x/BD1.wav"},
+             {"@/x/BD1.wav"},
+             {}},
 
-        // A read error is not the end of a file: the run fails naming it.
-        {"VastbankWithABankThatCannotBeRead",
-         nullptr,
-         {"vastbank", "/proc/self/mem", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/v.bin"},
-         1,
-         {"Could not read /proc/self/mem"},
-         {},
-         {"@/v.bin"}},
+            // A read error is not the end of a file: the run fails naming it.
+            {"VastbankWithABankThatCannotBeRead",
+             nullptr,
+             {"vastbank", "/proc/self/mem", "@/a.bin", "@/a.bin", "@/a.bin", "-o", "@/v.bin"},
+             1,
+             {"Could not read /proc/self/mem"},
+             {},
+             {"@/v.bin"}},
 
-        // Files that are no project build no image.
-        {"BuildFromAnImage",
-         nullptr,
-         {"build", "@/a.bin", "-o", "@/out.bin"},
-         1,
-         {"@/a.bin"},
-         {},
-         {"@/out.bin"}},
-        {"BuildFromAnotherTextFile",
-         nullptr,
-         {"build", "/etc/passwd", "-o", "@/out.bin"},
-         1,
-         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
-         {},
-         {"@/out.bin"}},
-        {"BuildFromAnEmptyFile",
-         [](const TempDir& d) { test::WriteText(d / "empty.ini", ""); },
-         {"build", "@/empty.ini", "-o", "@/out.bin"},
-         1,
-         {"@/empty.ini", "not a project file (no [WAV_FILES] section)"},
-         {},
-         {"@/out.bin"}},
-        {"BuildFromAUtf16Project",
-         [](const TempDir& d) {
-             std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-             for (char c : std::string("[WAV_FILES]\r\nBD1=" + d / "k.wav" + "\r\n")) {
-                 bytes.push_back(static_cast<std::uint8_t>(c));
-                 bytes.push_back(0);
-             }
-             test::WriteBytes(d / "utf16.ini", bytes);
-         },
-         {"build", "@/utf16.ini", "-o", "@/out.bin"},
-         1,
-         {"@/utf16.ini"},
-         {},
-         {"@/out.bin"}},
-        {"BuildFromAProjectHoldingANulByte",
-         [](const TempDir& d) {
-             std::string text = "[WAV_FILES]\nBD1=" + d / "k.wav" + "\n";
-             text += '\0';
-             text += "SD1=" + d / "k.wav" + "\n";
-             test::WriteText(d / "nul.ini", text);
-         },
-         {"build", "@/nul.ini", "-o", "@/out.bin"},
-         1,
-         {"@/nul.ini", "NUL"},
-         {},
-         {"@/out.bin"}},
-        {"LevelsOfAFileThatIsNoProject",
-         nullptr,
-         {"levels", "/etc/passwd"},
-         1,
-         {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
-         {},
-         {}},
+            // Files that are no project build no image.
+            {"BuildFromAnImage",
+             nullptr,
+             {"build", "@/a.bin", "-o", "@/out.bin"},
+             1,
+             {"@/a.bin"},
+             {},
+             {"@/out.bin"}},
+            {"BuildFromAnotherTextFile",
+             nullptr,
+             {"build", "/etc/passwd", "-o", "@/out.bin"},
+             1,
+             {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
+             {},
+             {"@/out.bin"}},
+            {"BuildFromAnEmptyFile",
+             [](const TempDir& d) { test::WriteText(d / "empty.ini", ""); },
+             {"build", "@/empty.ini", "-o", "@/out.bin"},
+             1,
+             {"@/empty.ini", "not a project file (no [WAV_FILES] section)"},
+             {},
+             {"@/out.bin"}},
+            {"BuildFromAUtf16Project",
+             [](const TempDir& d) {
+                 std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+                 for (char c : std::string("[WAV_FILES]\r\nBD1=" + d / "k.wav" + "\r\n")) {
+                     bytes.push_back(static_cast<std::uint8_t>(c));
+                     bytes.push_back(0);
+                 }
+                 test::WriteBytes(d / "utf16.ini", bytes);
+             },
+             {"build", "@/utf16.ini", "-o", "@/out.bin"},
+             1,
+             {"@/utf16.ini"},
+             {},
+             {"@/out.bin"}},
+            {"BuildFromAProjectHoldingANulByte",
+             [](const TempDir& d) {
+                 std::string text = "[WAV_FILES]\nBD1=" + d / "k.wav" + "\n";
+                 text += '\0';
+                 text += "SD1=" + d / "k.wav" + "\n";
+                 test::WriteText(d / "nul.ini", text);
+             },
+             {"build", "@/nul.ini", "-o", "@/out.bin"},
+             1,
+             {"@/nul.ini", "NUL"},
+             {},
+             {"@/out.bin"}},
+            {"LevelsOfAFileThatIsNoProject",
+             nullptr,
+             {"levels", "/etc/passwd"},
+             1,
+             {"/etc/passwd", "not a project file (no [WAV_FILES] section)"},
+             {},
+             {}},
 
-        // Why a slot cannot be used is said for each: a folder, a socket, a read error.
-        {"BuildSaysWhyEachSlotCannotBeOpened",
-         [](const TempDir& d) {
-             test::MakeFolder(d / "folder.wav");
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const std::string socketPath = d / "socket.wav";
-             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-             ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-             ::close(fd);
-             test::WriteText(d / "reasons.ini", "[WAV_FILES]\nBD1=" + d / "folder.wav" + "\nSD1=" +
-                                                    socketPath + "\nHHCL=/proc/self/mem\n");
-         },
-         {"build", "@/reasons.ini", "-o", "@/out.bin"},
-         1,
-         {"BD1: Could not open @/folder.wav: it is a folder",
-          "SD1: Could not open @/socket.wav: No such device or address",
-          "HHCL: Could not read /proc/self/mem: Input/output error"},
-         {},
-         {}},
-        // A value of a megabyte is quoted by its start and its length, not printed whole.
-        {"BuildQuotesAHugeValueByItsStart",
-         [](const TempDir& d) {
-             test::WriteText(d / "huge.ini",
-                             "[WAV_FILES]\nBD1=/" + std::string(1 << 20, 'x') + "\n");
-         },
-         {"build", "@/huge.ini", "-o", "@/out.bin"},
-         1,
-         {"BD1: Could not open ", "xxxxxxxx... (", " bytes): File name too long"},
-         {},
-         {}},
-        // A file that opens but cannot be read is no sound to judge: no notes from filler.
-        {"CheckOfAFileThatFailsToRead",
-         nullptr,
-         {"check", "/proc/self/mem", "--slot", "BD1"},
-         1,
-         {"Could not read /proc/self/mem: Input/output error"},
-         {},
-         {}},
-        // A folder name with a line break would put a second key into the project file.
-        {"ExtractIntoAFolderWithALineBreak",
-         nullptr,
-         {"extract", "@/a.bin", "-o", "@/new\nBD1=x"},
-         1,
-         {"holds a line break"},
-         {},
-         {"@/new\nBD1=x"}},
-        // An image named like one of the files it becomes: nothing is written, even forced.
-        {"ExtractOverItsOwnImageNamedLikeASound",
-         [](const TempDir& d) {
-             test::MakeFolder(d / "out");
-             test::WriteBytes(d / "out/Chna.wav", std::vector<std::uint8_t>(524288, 0xFF));
-         },
-         {"extract", "@/out/Chna.wav", "-o", "@/out", "--force"},
-         1,
-         {"same file as the input @/out/Chna.wav"},
-         {"@/out/Chna.wav"},
-         {"@/out/BD1.wav", "@/out/Chna.ini"}},
+            // Why a slot cannot be used is said for each: a folder, a socket, a read error.
+            {"BuildSaysWhyEachSlotCannotBeOpened",
+             [](const TempDir& d) {
+                 test::MakeFolder(d / "folder.wav");
+                 const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un address{};
+                 address.sun_family = AF_UNIX;
+                 const std::string socketPath = d / "socket.wav";
+                 std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+                 ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                 ::close(fd);
+                 test::WriteText(d / "reasons.ini", "[WAV_FILES]\nBD1=" + d / "folder.wav" +
+                                                        "\nSD1=" + socketPath +
+                                                        "\nHHCL=/proc/self/mem\n");
+             },
+             {"build", "@/reasons.ini", "-o", "@/out.bin"},
+             1,
+             {"BD1: Could not open @/folder.wav: it is a folder",
+              "SD1: Could not open @/socket.wav: No such device or address",
+              "HHCL: Could not read /proc/self/mem: Input/output error"},
+             {},
+             {}},
+            // A value of a megabyte is quoted by its start and its length, not printed whole.
+            {"BuildQuotesAHugeValueByItsStart",
+             [](const TempDir& d) {
+                 test::WriteText(d / "huge.ini",
+                                 "[WAV_FILES]\nBD1=/" + std::string(1 << 20, 'x') + "\n");
+             },
+             {"build", "@/huge.ini", "-o", "@/out.bin"},
+             1,
+             {"BD1: Could not open ", "xxxxxxxx... (", " bytes): File name too long"},
+             {},
+             {}},
+            // A file that opens but cannot be read is no sound to judge: no notes from filler.
+            {"CheckOfAFileThatFailsToRead",
+             nullptr,
+             {"check", "/proc/self/mem", "--slot", "BD1"},
+             1,
+             {"Could not read /proc/self/mem: Input/output error"},
+             {},
+             {}},
+            // A folder name with a line break would put a second key into the project file.
+            {"ExtractIntoAFolderWithALineBreak",
+             nullptr,
+             {"extract", "@/a.bin", "-o", "@/new\nBD1=x"},
+             1,
+             {"holds a line break"},
+             {},
+             {"@/new\nBD1=x"}},
+            // An image named like one of the files it becomes: nothing is written, even forced.
+            {"ExtractOverItsOwnImageNamedLikeASound",
+             [](const TempDir& d) {
+                 test::MakeFolder(d / "out");
+                 test::WriteBytes(d / "out/Chna.wav", std::vector<std::uint8_t>(524288, 0xFF));
+             },
+             {"extract", "@/out/Chna.wav", "-o", "@/out", "--force"},
+             1,
+             {"same file as the input @/out/Chna.wav"},
+             {"@/out/Chna.wav"},
+             {"@/out/BD1.wav", "@/out/Chna.ini"}},
 
-        // Past the file-size limit the write fails and says so; the old image stays.
-        {"BuildPastTheFileSizeLimit",
-         [](const TempDir& d) {
-             test::WriteBytes(d / "out.bin", {9, 9});
-         },
-         {"build", "@/kit.ini", "-o", "@/out.bin"},
-         1,
-         {"@/out.bin", "File too large"},
-         {"@/out.bin"},
-         {},
-         "ulimit -f 64; "},
+            // Past the file-size limit the write fails and says so; the old image stays.
+            {"BuildPastTheFileSizeLimit",
+             [](const TempDir& d) {
+                 test::WriteBytes(d / "out.bin", {9, 9});
+             },
+             {"build", "@/kit.ini", "-o", "@/out.bin"},
+             1,
+             {"@/out.bin", "File too large"},
+             {"@/out.bin"},
+             {},
+             "ulimit -f 64; "},
 
-        // The longest names the file system takes are written, here and in the current folder.
-        {"BuildToALongName",
-         nullptr,
-         {"build", "@/kit.ini", "-o", "@/" + LongName(255)},
-         0,
-         {},
-         {},
-         {}},
-        {"BuildToALongNameInTheCurrentFolder",
-         nullptr,
-         {"build", "kit.ini", "-o", LongName(241)},
-         0,
-         {},
-         {},
-         {},
-         "cd '@' && "},
-    };
+            // The longest names the file system takes are written, here and in the current folder.
+            {"BuildToALongName",
+             nullptr,
+             {"build", "@/kit.ini", "-o", "@/" + LongName(255)},
+             0,
+             {},
+             {},
+             {}},
+            {"BuildToALongNameInTheCurrentFolder",
+             nullptr,
+             {"build", "kit.ini", "-o", LongName(241)},
+             0,
+             {},
+             {},
+             {},
+             "cd '@' && "},
+        };
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }();
     return cases;
 }
 
@@ -472,7 +497,7 @@ TEST_P(CliFault, FailsSafelyAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, CliFault, ::testing::ValuesIn(FaultCases()),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
-                             return std::string(param.param.name);
+                             return param.param.name;
                          });
 
 TEST(CliFaults, UnwritableFolderOrTargetLeavesEverythingAsItWas) {
@@ -685,19 +710,16 @@ std::string Quoted(const std::vector<std::string>& words) {
 TEST(CliFaults, StandardOutputAsTheOutputGetsTheSameBytesAsAFile) {
     TempDir dir;
     MakeCommonFiles(dir);
-    test::WriteText(dir / "beat.txt", "BD1 x.x.\n");
-    const std::string a = dir / "a.bin";
-    // The first two are run with every case.
-    const std::vector<std::vector<std::string>> writers = {
-        {"build", dir / "kit.ini"},
-        {"to-wav", a},
-        {"vastbank", a, a, a, a},
-        {"import-ulaw", dir / "raw.bin"},
-        {"export", a, "--format", "srec"},
-        {"render", dir / "kit.ini", "--pattern", dir / "beat.txt"},
-#ifdef BREVIK_HAS_PREPARE
-        {"prepare", dir / "k.wav", "--slot", "BD1"},
-#endif
+    const test::CliFiles files{dir / "k.wav", dir / "kit.ini", dir / "a.bin", dir / "raw.bin",
+                               dir / "beat.txt"};
+    std::vector<std::vector<std::string>> writers;
+    for (const CliCommand* command : test::OneFileWriters()) {
+        writers.push_back(test::CliCommandLine(*command, files));
+    }
+    ASSERT_FALSE(writers.empty());
+    // build and to-wav are run with every case, the others with those marked everyWriter.
+    auto everyCase = [](const std::vector<std::string>& writer) {
+        return writer[0] == "build" || writer[0] == "to-wav";
     };
     struct Case {
         const char* target;  // as bash reads it
@@ -720,15 +742,14 @@ TEST(CliFaults, StandardOutputAsTheOutputGetsTheSameBytesAsAFile) {
     // a pipe holds is sure to meet the reader gone).
     const Failing failing[] = {
         {">/dev/full", true}, {">&-", false}, {"| head -c 1 >/dev/null", false}};
-    for (std::size_t w = 0; w < writers.size(); ++w) {
-        const std::vector<std::string>& writer = writers[w];
+    for (const std::vector<std::string>& writer : writers) {
         SCOPED_TRACE(writer[0]);
         std::vector<std::string> toFile = writer;
         toFile.insert(toFile.end(), {"-o", dir / "reference"});
         ASSERT_EQ(RunCli(dir, toFile).status, 0);
         const std::vector<std::uint8_t> reference = ReadBytes(dir / "reference");
         for (const Case& c : cases) {
-            if (!c.everyWriter && w >= 2) continue;
+            if (!c.everyWriter && !everyCase(writer)) continue;
             SCOPED_TRACE(std::string(c.target) + " " + c.tail);
             std::remove((dir / "out").c_str());
             const Result r =
@@ -740,7 +761,7 @@ TEST(CliFaults, StandardOutputAsTheOutputGetsTheSameBytesAsAFile) {
             }
         }
         for (const Failing& f : failing) {
-            if (!f.everyWriter && w >= 2) continue;
+            if (!f.everyWriter && !everyCase(writer)) continue;
             SCOPED_TRACE(f.tail);
             if (f.tail[0] == '|') {
                 ASSERT_GT(reference.size(), 256u * 1024);

@@ -13,6 +13,7 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_fixture.h"
 #include "core/audio/sound_check.h"
 #include "core/audio/ulaw.h"
 #include "core/audio/wav_header.h"
@@ -126,9 +127,9 @@ TEST(CliArgs, UsageErrorsExitWith2) {
 TEST(Cli, HelpAndVersion) {
     CliRun help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* cmd : {"build", "to-wav", "vastbank", "import-ulaw", "check", "slots",
-                            "prepare", "levels", "extract", "info", "export"}) {
-        EXPECT_NE(help.out.find(std::string("brevik-cli ") + cmd), std::string::npos) << cmd;
+    for (const CliCommand& command : CliCommands()) {
+        EXPECT_NE(help.out.find("brevik-cli " + std::string(command.name)), std::string::npos)
+            << command.name;
     }
     EXPECT_EQ(Cli({"--version"}).out, "brevik-cli 1.10\n");
     // Help with words after it is still help (a version request with them is not).
@@ -605,22 +606,12 @@ TEST(Cli, AMissingSlotFileIsNamedAsTheProjectWritesIt) {
 // refuses it, naming it. Elsewhere it is an ordinary name.
 TEST(Cli, WindowsDeviceNamesAreNoOutputsThere) {
     TempDir dir;
-    test::WriteRampWav(dir / "kick.wav", 300);
-    SlotTexts texts;
-    texts[static_cast<std::size_t>(FindSlot("BD1"))] = dir / "kick.wav";
-    SaveProjectFile(dir / "kit.ini", texts, "");
-    test::WriteBytes(dir / "a.bin", test::PatternImage(1));
-    test::WriteBytes(dir / "raw.bin", {0x80, 0x00, 0xA5});
-    test::WriteText(dir / "beat.txt", "BD1 x...\n");
-    const std::string a = dir / "a.bin";
-    const std::vector<std::vector<std::string>> writers = {
-        {"build", dir / "kit.ini"},
-        {"to-wav", a},
-        {"vastbank", a, a, a, a},
-        {"import-ulaw", dir / "raw.bin"},
-        {"export", a, "--format", "ihex"},
-        {"render", dir / "kit.ini", "--pattern", dir / "beat.txt"},
-    };
+    const test::CliFiles files = test::MakeCliFiles(dir.path());
+    std::vector<std::vector<std::string>> writers;
+    for (const CliCommand* command : test::OneFileWriters()) {
+        writers.push_back(test::CliCommandLine(*command, files));
+    }
+    ASSERT_FALSE(writers.empty());
     std::vector<std::string> targets;
     for (const char* name : {"aux.wav", "AUX.wav", "nul.wav", "COM1", "COM1.wav"}) {
         targets.push_back(dir / name);
@@ -647,7 +638,7 @@ TEST(Cli, WindowsDeviceNamesAreNoOutputsThere) {
         }
     }
     EXPECT_EQ(dir.Entries(),
-              (std::vector<std::string>{"a.bin", "beat.txt", "kick.wav", "kit.ini", "raw.bin"}));
+              (std::vector<std::string>{"a.bin", "beat.txt", "k.wav", "kit.ini", "raw.bin"}));
 }
 
 TEST(Cli, ToWavVastbankAndImportWriteWhatTheCoreWrites) {
