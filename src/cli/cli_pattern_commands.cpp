@@ -48,6 +48,10 @@ int PatternToMidi(const CliArgs& args, std::ostream& out, std::ostream& err) {
     const int bars = args.bars ? args.bars : kDefaultBars;
     const Result<MidiFile> midi = MidiOfPattern(*pattern, tempo, bars);
     if (!midi) return Failed(err, TextForMessage(input) + ": " + midi.error());
+    // The pattern itself named as the output is lost whatever --force says: told as such first.
+    if (Status apart = TargetIsNoInput(args.output, {input}); !apart) {
+        return Failed(err, apart.error());
+    }
     // A file already there may be the user's own groove: replaced only when asked.
     const std::string hint = args.force ? "" : " (use --force to replace it)";
     if (!args.force && args.output != kStandardOutput && KindOf(args.output) == FileKind::Regular) {
