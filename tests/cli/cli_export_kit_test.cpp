@@ -9,6 +9,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "core/eprom/drum_notes.h"
 #include "core/eprom/kit_export.h"
@@ -23,17 +24,8 @@ namespace {
 
 using test::TempDir;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int status = RunCli(args, out, err, "/nonexistent/");
-    return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 // A drum-like sound: a short rise, then a tone decaying to a sixteenth by its end, its peak
 // about `level`.

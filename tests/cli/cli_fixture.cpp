@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "cli/cli_options.h"
+#include "cli/cli_run.h"
 #include "core/eprom/slot_table.h"
 #include "core/project/project_file.h"
 #include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 namespace brevik::test {
+
+CliRun Cli(std::vector<std::string> args, const std::string& programFolder) {
+    std::ostringstream out, err;
+    const int status = RunCli(args, out, err, programFolder);
+    return {status, out.str(), err.str()};
+}
 
 CliFiles MakeCliFiles(const std::string& folder) {
     const CliFiles files{folder + "/k.wav", folder + "/kit.ini", folder + "/a.bin",

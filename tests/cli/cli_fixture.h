@@ -10,6 +10,16 @@
 // input of a new kind, by one line in CliCommandLine).
 namespace brevik::test {
 
+// What a brevik-cli run ended with and said.
+struct CliRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs brevik-cli in this process, its program folder one that does not exist unless given.
+CliRun Cli(std::vector<std::string> args, const std::string& programFolder = "/nonexistent/");
+
 // The files a command runs on, in one folder: a short sound, a project whose every slot names
 // it, an image, a raw u-law file and a pattern.
 struct CliFiles {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "support/fixtures.h"
 #include "support/sound_writer.h"
@@ -17,17 +18,8 @@ namespace {
 using test::TempDir;
 using test::WriteText;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err, "/nonexistent/");
-    return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 // A line's columns as the table prints them: separated by two spaces or more.
 std::vector<std::string> Columns(const std::string& line) {

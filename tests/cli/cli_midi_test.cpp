@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "cli/cli_fixture.h"
 #include "cli/cli_run.h"
 #include "core/audio/wav_header.h"
 #include "core/eprom/image_builder.h"
@@ -31,17 +32,8 @@ using test::TempDir;
 using test::Tempo;
 using test::Track;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunCli(args, out, err, "/nonexistent/");
-    return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 // A kit of four sounds that tell their slots and positions apart, and its project.
 SlotTexts WriteKit(const TempDir& dir) {

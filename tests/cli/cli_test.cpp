@@ -37,17 +37,8 @@ namespace {
 using test::ReadBytes;
 using test::TempDir;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun Cli(std::vector<std::string> args, const std::string& programFolder = "/nonexistent/") {
-    std::ostringstream out, err;
-    int status = RunCli(args, out, err, programFolder);
-    return {status, out.str(), err.str()};
-}
+using test::Cli;
+using test::CliRun;
 
 TEST(CliArgs, UsageErrorsExitWith2) {
     const std::vector<std::vector<std::string>> bad = {
